@@ -1,0 +1,44 @@
+// Program-wide state, owned by the main window and handed by reference to the windows
+// and hooks that need it. Tests build their own.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "layers/effects.h"
+#include "layers/layer.h"
+#include "main/media_api.h"
+#include "main/video_item.h"
+
+struct AppState {
+    QString ProgramFolder;  // with a trailing "/"
+    QString DataFolder;     // with a trailing "/"
+
+    std::vector<std::unique_ptr<TList_item>> VideoList;
+    int CurrentIndex = -1;
+
+    TLayerList LayerList;
+    int SelectedLayer = -1;
+    bool Updating = false;
+    QImage EditorFrame;
+
+    EffectSettings Effects;
+
+    bool Closing = false;
+    bool Dragging = false;
+    bool PausedByDrag = false;
+
+    // Run state shared by the main window, the output window and the silent track writer.
+    QString LastOutputFile;
+    std::atomic<bool> StopRequested{false};
+    std::atomic<bool> WavBusy{false};
+    int AfterDone = 2;  // "Open Destination Folder" at every start
+
+    MediaApi Media;
+    std::unique_ptr<ffpack::Decoder> FFDecoder;
+    std::unique_ptr<ffpack::Player> FFPlayer;
+    std::unique_ptr<ffpack::Encoder> FFEncoder;
+};

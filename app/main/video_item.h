@@ -1,0 +1,26 @@
+// One listed video: its path, the texts the list shows and the facts the output options
+// are built from.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+struct TList_item {
+    bool Highlighted = false;
+    QImage Thumbnail;  // 100 x 80
+    QString ShortName;
+    QString SourcePath;
+    QString DurationText;
+    QString SizeText;
+    QString FrameRateText;
+    QString VideoBitrateText;
+    QString AudioBitrateText;
+    int32_t AudioChannels = -1;
+    float AspectRatio = -1.0f;
+    QString AudioCodec;
+    QString VideoCodec;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int64_t Duration = -1;
+};

@@ -1,0 +1,28 @@
+# Helpers shared by the folders' CMakeLists.
+
+# A program of the suite: placed at the top of the build folder like an installed program.
+function(stampora_program target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${STAMPORA_OUT}
+    BUILD_RPATH "$ORIGIN/Data"
+    INSTALL_RPATH "$ORIGIN/Data")
+endfunction()
+
+# One GoogleTest program registered as one ctest test. The shared test main gives every
+# program its own temporary HOME and XDG folders, the offscreen platform and a dummy
+# audio driver.
+# stampora_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+function(stampora_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE stampora_testsupport ${T_LIBS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "STAMPORA_BUILD_DIR=${CMAKE_BINARY_DIR};STAMPORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,50 @@
+// Decoder component: opens one file at a time, decodes the default video stream into
+// 32-bit pictures and reports the facts the video list and the effects stage rely on.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+namespace ffpack {
+
+struct AudioStreamFacts {
+    int64_t bitRate = -1;  // bits per second, -1 when the file has no audio stream
+    int channels = -1;
+    int sampleRate = -1;
+};
+
+struct VideoStreamFacts {
+    int64_t bitRate = -1;  // bits per second, 0 or -1 when unknown
+    int width = 0;
+    int height = 0;
+    float aspectRatio = -1.0f;  // display aspect ratio, -1 when no sample aspect ratio
+    int frameRateNum = 0;
+    int frameRateDen = 1;
+};
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+
+    // True when the container opens; the decoder then holds the file.
+    virtual bool openFile(const QString& path) = 0;
+    // Decodes the next frame of the default video stream (streamIndex -1).
+    virtual bool decodeNextFrame(int streamIndex = -1) = 0;
+    // Multi-line information text, lines ending in "\r\n".
+    virtual QString informationText() const = 0;
+    virtual AudioStreamFacts audioStreamFacts() const = 0;
+    virtual VideoStreamFacts videoStreamFacts() const = 0;
+    // Duration of the file in microseconds, -1 when the file does not tell.
+    virtual int64_t fileDuration() const = 0;
+    // Positions the next decode near `time` (microseconds from the start of the file).
+    virtual bool seek(int64_t time) = 0;
+    // Time stamp of the last decoded frame in microseconds from the start of the file.
+    virtual int64_t frameTime() const = 0;
+    // Copies the last decoded frame into `picture` (Format_RGB32) at its own size.
+    virtual bool copyPicture(QImage& picture) = 0;
+    // Releases the file; allowed when nothing is open.
+    virtual void closeFile() = 0;
+};
+
+}  // namespace ffpack

@@ -1,0 +1,62 @@
+// Encoder component: a queue of conversion tasks driven by FFmpeg command-line style
+// option texts, run one task at a time on its own threads.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QObject;
+
+namespace ffpack {
+
+struct ProgressReport {
+    int taskIndex = 0;
+    int64_t timeDone = 0;   // microseconds of output written
+    int64_t totalTime = 0;  // microseconds of the task's input
+};
+
+struct TaskEndReport {
+    int taskIndex = -1;  // -1 when the whole queue has ended
+    bool finished = false;
+    bool failed = false;
+    QString errorText;
+};
+
+struct EncoderEvents {
+    std::function<void(const ProgressReport&)> progress;
+    std::function<void(const TaskEndReport&)> taskEnd;
+};
+
+// Called on the encoding thread for every input video frame (Format_RGB32); the frame
+// goes back into the stream when the hook returns.
+using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
+
+class Encoder {
+public:
+    virtual ~Encoder() = default;
+
+    virtual void setEvents(QObject* context, EncoderEvents events) = 0;
+    virtual void setVideoInputHook(VideoInputHook hook) = 0;
+
+    // Each returns the task index (AddTask) or 0, negative on failure; lastError() tells why.
+    virtual int addTask(const QString& inputFile, const QString& inputOptions) = 0;
+    virtual int addInput(int task, const QString& file, const QString& inputOptions) = 0;
+    virtual int setOutput(int task, const QString& outputFile, const QString& outputOptions) = 0;
+    virtual void removeTask(int task) = 0;
+    virtual void clearTasks() = 0;
+    virtual int taskCount() const = 0;
+    virtual QString outputFile(int task, int output = 0) const = 0;
+    // Starts the queued tasks, `simultaneous` of them at a time (the product uses 1).
+    virtual bool startTask(int simultaneous = 1) = 0;
+    virtual bool working() const = 0;
+    virtual bool paused() const = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void stop(bool wait) = 0;
+    virtual QString lastError() const = 0;
+    virtual void setThreadPriority(int priority) = 0;  // 0 idle .. 5 highest
+};
+
+}  // namespace ffpack

@@ -1,0 +1,20 @@
+// Entry points of the media library (Data/libffpack.so). The main program reaches them
+// through dlsym; tests and stampora-cli link the library directly.
+#pragma once
+
+#include <QString>
+
+#include "ffpack/decoder.h"
+#include "ffpack/encoder.h"
+#include "ffpack/player.h"
+
+#define FFPACK_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+// Each returns a new component owned by the caller (wrap it in a std::unique_ptr).
+FFPACK_EXPORT ffpack::Decoder* ffpack_create_decoder();
+FFPACK_EXPORT ffpack::Player* ffpack_create_player();
+FFPACK_EXPORT ffpack::Encoder* ffpack_create_encoder();
+// Plays a WAV file through SDL without waiting; false when it cannot be played.
+FFPACK_EXPORT bool ffpack_play_sound(const QString& path);
+}

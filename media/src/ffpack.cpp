@@ -1,0 +1,10 @@
+// Factory entry points of the media library.
+#include "ffpack/ffpack.h"
+
+extern "C" {
+
+ffpack::Decoder* ffpack_create_decoder() { return nullptr; }
+ffpack::Player* ffpack_create_player() { return nullptr; }
+ffpack::Encoder* ffpack_create_encoder() { return nullptr; }
+bool ffpack_play_sound(const QString&) { return false; }
+}

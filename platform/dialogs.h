@@ -1,0 +1,88 @@
+// Message boxes and the open, folder and colour dialogs, behind one service so that tests
+// can script the answers and read back every text and caption shown.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Warning, Question, Error };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual MsgResult message(QWidget* parent, const QString& text, const QString& caption,
+                              MsgButtons buttons = MsgButtons::Ok,
+                              MsgIcon icon = MsgIcon::Information) = 0;
+    // `filter` uses the "Description|*.a;*.b|..." form; `filterIndex` is 1-based.
+    // Empty when cancelled.
+    virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
+                                  int filterIndex, bool multiple) = 0;
+    virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& start) = 0;
+    // Empty when cancelled.
+    virtual QString folder(QWidget* parent, const QString& title, const QString& start) = 0;
+    virtual std::optional<QColor> color(QWidget* parent, const QColor& initial) = 0;
+    virtual void beep() = 0;
+};
+
+// The real dialogs.
+class QtDialogs : public Dialogs {
+public:
+    MsgResult message(QWidget* parent, const QString& text, const QString& caption,
+                      MsgButtons buttons, MsgIcon icon) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
+                          int filterIndex, bool multiple) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& start) override;
+    QString folder(QWidget* parent, const QString& title, const QString& start) override;
+    std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
+    void beep() override;
+};
+
+// Converts "AVI *.avi|*.avi;*.avm|All Files *.*|*.*" into Qt's ";;"-separated name filters.
+QStringList QtNameFilters(const QString& filter);
+
+// For tests: answers from queues and a record of everything shown. An empty queue answers
+// Ok (or Yes), an empty file list, an empty folder and no colour.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        QString kind;  // "message", "openFiles", "saveFile", "folder", "color", "beep"
+        QString text;
+        QString caption;
+        MsgButtons buttons = MsgButtons::Ok;
+        MsgIcon icon = MsgIcon::None;
+    };
+
+    std::deque<MsgResult> messageAnswers;
+    std::deque<QStringList> fileAnswers;
+    std::deque<QString> folderAnswers;
+    std::deque<std::optional<QColor>> colorAnswers;
+    std::vector<Shown> shown;
+
+    MsgResult message(QWidget* parent, const QString& text, const QString& caption,
+                      MsgButtons buttons, MsgIcon icon) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
+                          int filterIndex, bool multiple) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& start) override;
+    QString folder(QWidget* parent, const QString& title, const QString& start) override;
+    std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
+    void beep() override;
+
+    // The messages shown so far, in order.
+    std::vector<Shown> messages() const;
+};
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QMutex>
+#include <QProcess>
+
+#include "ffpack/ffpack.h"
+
+namespace testing_support {
+
+namespace {
+QString withSlash(QString s) {
+    if (!s.isEmpty() && !s.endsWith('/')) s += '/';
+    return s;
+}
+}  // namespace
+
+QString TempDir() { return qEnvironmentVariable("STAMPORA_TEST_TMP"); }
+QString BuildDir() { return withSlash(qEnvironmentVariable("STAMPORA_BUILD_DIR")); }
+QString SourceDir() { return withSlash(qEnvironmentVariable("STAMPORA_SOURCE_DIR")); }
+
+QString MakeClip(const QString& name, const QStringList& args) {
+    static QMutex mutex;
+    static QMap<QString, QString> made;
+    QMutexLocker lock(&mutex);
+    if (made.contains(name)) return made.value(name);
+    const QString dir = TempDir() + "/clips";
+    QDir().mkpath(dir);
+    const QString out = dir + "/" + name;
+    QProcess p;
+    QStringList all{"-y", "-hide_banner", "-loglevel", "error"};
+    all << args << out;
+    p.start("ffmpeg", all);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0 || !QFileInfo(out).isFile()) {
+        qWarning("ffmpeg failed for %s: %s", qPrintable(name), p.readAllStandardError().constData());
+        return QString();
+    }
+    made.insert(name, out);
+    return out;
+}
+
+QString MakeTestClip(const QString& name, int width, int height, double seconds, bool audio,
+                     const QString& rate) {
+    QStringList args{"-f", "lavfi", "-i",
+                     QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                         .arg(width).arg(height).arg(rate).arg(seconds)};
+    if (audio) {
+        args << "-f" << "lavfi" << "-i"
+             << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
+    }
+    args << "-pix_fmt" << "yuv420p";
+    return MakeClip(name, args);
+}
+
+QString Probe(const QString& path, const QString& entry, const QString& stream) {
+    QStringList args{"-v", "error"};
+    if (!stream.isEmpty()) args << "-select_streams" << stream;
+    args << "-show_entries" << entry << "-of" << "default=noprint_wrappers=1:nokey=1" << path;
+    QProcess p;
+    p.start("ffprobe", args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+MediaApi LinkedMedia() {
+    MediaApi api;
+    api.createDecoder = &ffpack_create_decoder;
+    api.createPlayer = &ffpack_create_player;
+    api.createEncoder = &ffpack_create_encoder;
+    api.playSound = &ffpack_play_sound;
+    return api;
+}
+
+}  // namespace testing_support

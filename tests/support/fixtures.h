@@ -1,0 +1,34 @@
+// Test fixtures: clips made at test time with the ffmpeg command-line tool, the media
+// library linked directly, and the build and source folders.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "main/media_api.h"
+
+namespace testing_support {
+
+// The folder where every fixture of this test program lives (removed at exit).
+QString TempDir();
+QString BuildDir();   // with a trailing "/"
+QString SourceDir();  // with a trailing "/"
+
+// Runs ffmpeg with `args` (after "-y -hide_banner -loglevel error") writing `name` inside
+// TempDir(); returns the full path, or an empty string when ffmpeg failed. Results are
+// cached per name within one test program.
+QString MakeClip(const QString& name, const QStringList& args);
+
+// A short test-pattern clip: `seconds` long, width x height, with a sine tone unless
+// `audio` is false. The extension of `name` picks the container.
+QString MakeTestClip(const QString& name, int width = 320, int height = 240,
+                     double seconds = 2.0, bool audio = true, const QString& rate = "25");
+
+// Runs ffprobe on a file and returns the value of one entry, e.g.
+// Probe(path, "stream=codec_name", "v:0").
+QString Probe(const QString& path, const QString& entry, const QString& stream = QString());
+
+// The media library's factories, linked into the test program.
+MediaApi LinkedMedia();
+
+}  // namespace testing_support

@@ -1,0 +1,66 @@
+// One palette and painted artwork for every window of the suite: backgrounds, image
+// buttons with vector glyphs in normal, hover, pressed and disabled states.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+class QPainter;
+
+namespace skin {
+
+inline const QColor kBackgroundTop{0x1f, 0x23, 0x29};
+inline const QColor kBackgroundBottom{0x2b, 0x30, 0x39};
+inline const QColor kAccent{0x19, 0xa7, 0xa1};
+inline const QColor kText{0xe6, 0xe9, 0xee};
+inline const QColor kListRow{0xe4, 0xe6, 0xea};
+
+enum class Glyph {
+    None, Add, Remove, Clear, Play, Pause, Stop, Snapshot, MenuArrow, Effect, Sound, Mute,
+    Text, Image, Shape, Run, Folder, Web, Options, Ok, Cancel, Browse, Back, Tray, Reset,
+    FlipHorizontal, FlipVertical, Info
+};
+
+// Paints the dark graphite window background into `rect`.
+void PaintBackground(QPainter& p, const QRect& rect);
+
+// Paints `glyph` centred in `rect` with `color`.
+void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& rect, const QColor& color);
+
+// A clickable picture: a glyph and an optional caption, painted in code.
+class ImageButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ImageButton(Glyph glyph, const QString& caption, QWidget* parent, bool primary = false);
+
+    Glyph glyph() const { return glyph_; }
+    void setGlyph(Glyph g) { glyph_ = g; update(); }
+    bool primary() const { return primary_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    Glyph glyph_;
+    bool primary_;
+    bool hover_ = false;
+};
+
+// A fixed-size dialog with the painted background; `caption` is the window title.
+class SkinDialog : public QDialog {
+    Q_OBJECT
+public:
+    SkinDialog(const QString& caption, int width, int height, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Centres a window on its screen: left = screen width / 2 - window width / 2, likewise top.
+void CentreOnScreen(QWidget* w);
+
+}  // namespace skin
