@@ -1,0 +1,1 @@
+stampora_gtest(NAME test_media_api SOURCES test_media_api.cpp)
