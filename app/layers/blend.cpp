@@ -1,0 +1,394 @@
+// Blending of a colour picture through a coverage mask into a frame, turned blending, tiling
+// and the bilinear resize. These run for every layer of every frame: integer arithmetic over
+// scanLine() rows, with the blend mode and the mask layout chosen once per call.
+#include "layers/blend.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool Is32(const QImage& image) { return image.depth() == 32; }
+bool IsGray(const QImage& image) {
+    return image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Alpha8;
+}
+
+// A picture or mask in a layout the loops read directly; other formats are converted once.
+const QImage& Readable32(const QImage& image, QImage& holder) {
+    if (Is32(image)) return image;
+    holder = image.convertToFormat(QImage::Format_RGB32);
+    return holder;
+}
+const QImage& ReadableMask(const QImage& mask, QImage& holder) {
+    if (Is32(mask) || IsGray(mask)) return mask;
+    holder = mask.convertToFormat(QImage::Format_RGB32);
+    return holder;
+}
+
+bool PrepareFrame(QImage& frame) {
+    if (frame.isNull()) return false;
+    if (!Is32(frame)) frame = frame.convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
+template <int Mode>
+inline int Apply(int s, int d) {
+    if constexpr (Mode == bmNormal) {
+        (void)d;
+        return s;
+    } else {
+        return BlendModeValue(Mode, s, d);
+    }
+}
+
+template <int Mode, bool GrayMask>
+void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
+                     int y) {
+    const int w = std::min(picture.width(), mask.width());
+    const int h = std::min(picture.height(), mask.height());
+    const int i0 = std::max(0, -x);
+    const int j0 = std::max(0, -y);
+    const int i1 = static_cast<int>(std::min<int64_t>(w, int64_t(frame.width()) - x));
+    const int j1 = static_cast<int>(std::min<int64_t>(h, int64_t(frame.height()) - y));
+    if (i0 >= i1 || j0 >= j1) return;
+    const int bias = opacity - 255;
+    for (int j = j0; j < j1; ++j) {
+        const uchar* s = picture.constScanLine(j) + 4 * i0;
+        const uchar* m = mask.constScanLine(j) + (GrayMask ? 1 : 4) * i0;
+        uchar* d = frame.scanLine(j + y) + 4 * (i0 + x);
+        for (int i = i0; i < i1; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
+            if constexpr (GrayMask) {
+                const int a = m[0] + bias;
+                if (a <= 0) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const int dv = d[c];
+                    d[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s[c], dv) - dv)) >> 8));
+                }
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    const int a = m[c] + bias;
+                    if (a <= 0) continue;
+                    const int dv = d[c];
+                    d[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s[c], dv) - dv)) >> 8));
+                }
+            }
+        }
+    }
+}
+
+template <int Mode>
+void BlendMaskedDispatchMask(const QImage& picture, const QImage& mask, QImage& frame, int opacity,
+                             int x, int y) {
+    if (IsGray(mask))
+        BlendMaskedRows<Mode, true>(picture, mask, frame, opacity, x, y);
+    else
+        BlendMaskedRows<Mode, false>(picture, mask, frame, opacity, x, y);
+}
+
+// Rounds half to even and clamps to a byte.
+inline int ClampByte(double v) {
+    const long r = std::lrint(v);
+    return r < 0 ? 0 : (r > 255 ? 255 : static_cast<int>(r));
+}
+
+template <int Mode, bool GrayMask>
+void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
+                      double turn, int opacity, int cx, int cy) {
+    const int pw = std::min(picture.width(), mask.width());
+    const int ph = std::min(picture.height(), mask.height());
+    const int fw = frame.width();
+    const int fh = frame.height();
+    if (pw <= 0 || ph <= 0) return;
+    const double t = turn * M_PI / 180.0;
+    const double ct = std::cos(t);
+    const double st = std::sin(t);
+    // Offset of the picture's top-left corner against (cx, cy) in source pixels.
+    double ox = 0, oy = 0;
+    if (centred) {
+        ox = cx - (fw - pw) / 2;
+        oy = cy - (fh - ph) / 2;
+    }
+    // Only frame pixels whose source can land in the picture are visited: the box of the
+    // picture's corners (grown by a pixel) mapped back into the frame.
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (double sx : {-1.0 - ox, pw - ox}) {
+        for (double sy : {-1.0 - oy, ph - oy}) {
+            const double a = 2 * sx + 1, b = 2 * sy + 1;
+            const double u = a * ct + b * st;
+            const double v = -a * st + b * ct;
+            const double fx = (u - 1) / 2 + cx, fy = (v - 1) / 2 + cy;
+            minX = std::min(minX, fx);
+            maxX = std::max(maxX, fx);
+            minY = std::min(minY, fy);
+            maxY = std::max(maxY, fy);
+        }
+    }
+    const int x0 = static_cast<int>(std::max(0.0, std::floor(minX) - 2));
+    const int x1 = static_cast<int>(std::min<double>(fw, std::ceil(maxX) + 3));
+    const int y0 = static_cast<int>(std::max(0.0, std::floor(minY) - 2));
+    const int y1 = static_cast<int>(std::min<double>(fh, std::ceil(maxY) + 3));
+    const int bias = opacity - 255;
+    constexpr int kStride = GrayMask ? 1 : 4;
+    for (int y = y0; y < y1; ++y) {
+        const double v = 2.0 * (y - cy) + 1;
+        uchar* d = frame.scanLine(y);
+        for (int x = x0; x < x1; ++x) {
+            const double u = 2.0 * (x - cx) + 1;
+            const double sx = (u * ct - v * st - 1) / 2 + ox;
+            const double sy = (u * st + v * ct - 1) / 2 + oy;
+            const long i = std::lrint(sx);
+            const long j = std::lrint(sy);
+            if (i < 0 || j < 0 || i >= pw || j >= ph) continue;
+            const double fx = sx - i;
+            const double fy = sy - j;
+            const int i1 = static_cast<int>(std::clamp<long>(i + 1, 0, pw - 1));
+            const int j1 = static_cast<int>(std::clamp<long>(j + 1, 0, ph - 1));
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy);
+            const double w01 = (1 - fx) * fy, w11 = fx * fy;
+            const uchar* p0 = picture.constScanLine(int(j));
+            const uchar* p1 = picture.constScanLine(j1);
+            const uchar* m0 = mask.constScanLine(int(j));
+            const uchar* m1 = mask.constScanLine(j1);
+            const uchar* s00 = p0 + 4 * i;
+            const uchar* s10 = p0 + 4 * i1;
+            const uchar* s01 = p1 + 4 * i;
+            const uchar* s11 = p1 + 4 * i1;
+            const uchar* k00 = m0 + kStride * i;
+            const uchar* k10 = m0 + kStride * i1;
+            const uchar* k01 = m1 + kStride * i;
+            const uchar* k11 = m1 + kStride * i1;
+            uchar* dp = d + 4 * x;
+            int gray = 0;
+            if constexpr (GrayMask) {
+                gray = ClampByte(k00[0] * w00 + k10[0] * w10 + k01[0] * w01 + k11[0] * w11);
+                if (gray + bias <= 0) continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                int k = gray;
+                if constexpr (!GrayMask) {
+                    k = ClampByte(k00[c] * w00 + k10[c] * w10 + k01[c] * w01 + k11[c] * w11);
+                }
+                const int a = k + bias;
+                if (a <= 0) continue;
+                const int s = ClampByte(s00[c] * w00 + s10[c] * w10 + s01[c] * w01 + s11[c] * w11);
+                const int dv = dp[c];
+                dp[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s, dv) - dv)) >> 8));
+            }
+        }
+    }
+}
+
+template <int Mode>
+void BlendRotatedDispatchMask(const QImage& picture, const QImage& mask, QImage& frame,
+                              bool centred, double turn, int opacity, int cx, int cy) {
+    if (IsGray(mask))
+        BlendRotatedRows<Mode, true>(picture, mask, frame, centred, turn, opacity, cx, cy);
+    else
+        BlendRotatedRows<Mode, false>(picture, mask, frame, centred, turn, opacity, cx, cy);
+}
+
+}  // namespace
+
+const char* BlendModeCaption(int32_t mode) {
+    static const char* const captions[kBlendModeCount] = {"Normal",   "Linear Dodge", "Linear Burn",
+                                                          "Multiply", "Screen",       "Lighten",
+                                                          "Darken",   "Exclusion",    "Difference"};
+    return mode >= 0 && mode < kBlendModeCount ? captions[mode] : "";
+}
+
+const int16_t* BlendProductRow(int a) {
+    static const std::vector<int16_t> table = [] {
+        std::vector<int16_t> t(256 * 511);
+        for (int row = 0; row < 256; ++row)
+            for (int x = -255; x <= 255; ++x)
+                t[row * 511 + x + 255] = static_cast<int16_t>((row * x) >> 8);
+        return t;
+    }();
+    return table.data() + std::clamp(a, 0, 255) * 511 + 255;
+}
+
+int BlendProduct(int a, int x) { return BlendProductRow(a)[std::clamp(x, -255, 255)]; }
+
+void BlendMasked(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
+                 int y) {
+    BlendMaskedMode(picture, mask, frame, bmNormal, opacity, x, y);
+}
+
+void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
+                     int opacity, int x, int y) {
+    if (picture.isNull() || mask.isNull() || !PrepareFrame(frame)) return;
+    opacity = std::clamp(opacity, 0, 255);
+    QImage ph, mh;
+    const QImage& p = Readable32(picture, ph);
+    const QImage& m = ReadableMask(mask, mh);
+    switch (mode) {
+        case bmLinearDodge:
+            BlendMaskedDispatchMask<bmLinearDodge>(p, m, frame, opacity, x, y);
+            break;
+        case bmLinearBurn:
+            BlendMaskedDispatchMask<bmLinearBurn>(p, m, frame, opacity, x, y);
+            break;
+        case bmMultiply:
+            BlendMaskedDispatchMask<bmMultiply>(p, m, frame, opacity, x, y);
+            break;
+        case bmScreen:
+            BlendMaskedDispatchMask<bmScreen>(p, m, frame, opacity, x, y);
+            break;
+        case bmLighten:
+            BlendMaskedDispatchMask<bmLighten>(p, m, frame, opacity, x, y);
+            break;
+        case bmDarken:
+            BlendMaskedDispatchMask<bmDarken>(p, m, frame, opacity, x, y);
+            break;
+        case bmExclusion:
+            BlendMaskedDispatchMask<bmExclusion>(p, m, frame, opacity, x, y);
+            break;
+        case bmDifference:
+            BlendMaskedDispatchMask<bmDifference>(p, m, frame, opacity, x, y);
+            break;
+        default:
+            BlendMaskedDispatchMask<bmNormal>(p, m, frame, opacity, x, y);
+            break;
+    }
+}
+
+void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
+                  double turn, int opacity, int cx, int cy) {
+    BlendRotatedMode(picture, mask, frame, centred, turn, bmNormal, opacity, cx, cy);
+}
+
+void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
+                      double turn, int32_t mode, int opacity, int cx, int cy) {
+    if (picture.isNull() || mask.isNull() || !PrepareFrame(frame)) return;
+    opacity = std::clamp(opacity, 0, 255);
+    QImage ph, mh;
+    const QImage& p = Readable32(picture, ph);
+    const QImage& m = ReadableMask(mask, mh);
+#define STAMPORA_ROT(M) BlendRotatedDispatchMask<M>(p, m, frame, centred, turn, opacity, cx, cy)
+    switch (mode) {
+        case bmLinearDodge:
+            STAMPORA_ROT(bmLinearDodge);
+            break;
+        case bmLinearBurn:
+            STAMPORA_ROT(bmLinearBurn);
+            break;
+        case bmMultiply:
+            STAMPORA_ROT(bmMultiply);
+            break;
+        case bmScreen:
+            STAMPORA_ROT(bmScreen);
+            break;
+        case bmLighten:
+            STAMPORA_ROT(bmLighten);
+            break;
+        case bmDarken:
+            STAMPORA_ROT(bmDarken);
+            break;
+        case bmExclusion:
+            STAMPORA_ROT(bmExclusion);
+            break;
+        case bmDifference:
+            STAMPORA_ROT(bmDifference);
+            break;
+        default:
+            STAMPORA_ROT(bmNormal);
+            break;
+    }
+#undef STAMPORA_ROT
+}
+
+void TilePicture(const QImage& source, QImage& destination, int gap) {
+    if (source.isNull() || destination.isNull()) return;
+    const int bpp = destination.depth() / 8;
+    if (bpp != 1 && bpp != 4) return;
+    QImage holder;
+    const QImage* src = &source;
+    if (source.depth() != destination.depth() ||
+        (bpp == 1 && source.format() != destination.format())) {
+        holder = source.convertToFormat(destination.format());
+        src = &holder;
+    }
+    const int w = src->width(), h = src->height();
+    const int dw = destination.width(), dh = destination.height();
+    gap = std::max(gap, 0);
+    // 1. The source at (0, 0).
+    const int cw = std::min(w, dw), ch = std::min(h, dh);
+    for (int j = 0; j < ch; ++j)
+        std::memcpy(destination.scanLine(j), src->constScanLine(j), size_t(cw) * bpp);
+    // 2. Columns doubled across. Only the first cell's rows matter: every row below them is
+    // replaced by the row doubling that follows.
+    const int rows = static_cast<int>(std::min<int64_t>(int64_t(h) + gap, dh));
+    for (int64_t f = int64_t(w) + gap; f < dw; f *= 2) {
+        const int64_t n = std::min<int64_t>(f, dw - f);
+        for (int j = 0; j < rows; ++j) {
+            uchar* row = destination.scanLine(j);
+            std::memcpy(row + f * bpp, row, size_t(n) * bpp);
+        }
+    }
+    // 3. Rows doubled down.
+    const size_t rowBytes = size_t(dw) * bpp;
+    for (int64_t r = int64_t(h) + gap; r < dh; r *= 2) {
+        const int64_t n = std::min<int64_t>(r, dh - r);
+        for (int64_t j = 0; j < n; ++j)
+            std::memcpy(destination.scanLine(int(r + j)), destination.constScanLine(int(j)),
+                        rowBytes);
+    }
+}
+
+QImage ResizeBilinear(const QImage& picture, int newWidth, int newHeight) {
+    if (picture.isNull()) return {};
+    newWidth = std::max(newWidth, 1);
+    newHeight = std::max(newHeight, 1);
+    QImage holder;
+    const QImage* src = &picture;
+    if (!Is32(picture) && !IsGray(picture)) {
+        holder = picture.convertToFormat(QImage::Format_RGB32);
+        src = &holder;
+    }
+    const int bpp = src->depth() / 8;
+    QImage out(newWidth, newHeight, src->format());
+    if (out.isNull()) return {};
+    const int sw = src->width(), sh = src->height();
+    constexpr int kOne = 1 << 15;
+    // Pixel-centre sampling: destination pixel x looks at (x + 0.5) * sw / dw - 0.5.
+    auto axis = [](int dst, int srcSize, std::vector<int>& p0, std::vector<int>& p1,
+                   std::vector<int>& w) {
+        p0.resize(dst);
+        p1.resize(dst);
+        w.resize(dst);
+        const double scale = double(srcSize) / dst;
+        for (int x = 0; x < dst; ++x) {
+            double s = (x + 0.5) * scale - 0.5;
+            if (s < 0) s = 0;
+            int i = static_cast<int>(s);
+            if (i > srcSize - 1) i = srcSize - 1;
+            p0[x] = i;
+            p1[x] = std::min(i + 1, srcSize - 1);
+            w[x] = static_cast<int>(std::lrint((s - i) * kOne));
+            if (w[x] > kOne) w[x] = kOne;
+        }
+    };
+    std::vector<int> x0, x1, wx, y0, y1, wy;
+    axis(newWidth, sw, x0, x1, wx);
+    axis(newHeight, sh, y0, y1, wy);
+    const int channels = bpp == 4 ? 4 : 1;
+    for (int y = 0; y < newHeight; ++y) {
+        const uchar* r0 = src->constScanLine(y0[y]);
+        const uchar* r1 = src->constScanLine(y1[y]);
+        const int64_t b = wy[y], a = kOne - b;
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < newWidth; ++x) {
+            const int c0 = x0[x] * bpp, c1 = x1[x] * bpp;
+            const int fb = wx[x], fa = kOne - fb;
+            for (int c = 0; c < channels; ++c) {
+                const int64_t top = int64_t(r0[c0 + c]) * fa + int64_t(r0[c1 + c]) * fb;
+                const int64_t bottom = int64_t(r1[c0 + c]) * fa + int64_t(r1[c1 + c]) * fb;
+                o[x * bpp + c] = static_cast<uchar>((top * a + bottom * b + (1LL << 29)) >> 30);
+            }
+        }
+    }
+    return out;
+}

@@ -1,0 +1,92 @@
+// Pixel operations that put a layer's colour picture into a video frame through a coverage
+// mask: plain and mode blending, turned blending, tiling and the bilinear resize.
+//
+// Pictures and frames: QImage Format_RGB32 (or ARGB32 / ARGB32_Premultiplied; only the B, G, R
+// bytes are read and written, the fourth byte of a frame is left as it is).
+// Masks: either QImage Format_Grayscale8 (one coverage byte for all three channels) or a
+// 32-bit QImage (Format_RGB32 / ARGB32) whose B, G, R bytes are the coverage of each channel.
+// A mask must be at least as large as its picture; coverage 0 leaves the frame untouched and
+// 255 is full coverage.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+
+// Blend modes, in the order the image editor lists them.
+enum TBlendMode : int32_t {
+    bmNormal = 0,
+    bmLinearDodge = 1,
+    bmLinearBurn = 2,
+    bmMultiply = 3,
+    bmScreen = 4,
+    bmLighten = 5,
+    bmDarken = 6,
+    bmExclusion = 7,
+    bmDifference = 8,
+};
+constexpr int32_t kBlendModeCount = 9;
+
+// The captions of the blend modes as the image editor lists them ("Normal", "Linear Dodge",
+// ...); an empty string for an index out of range.
+const char* BlendModeCaption(int32_t mode);
+
+// The new layer value s for a mode from the layer value s and the frame value d (0..255).
+// Unknown modes behave as "Normal".
+inline int BlendModeValue(int32_t mode, int s, int d) {
+    switch (mode) {
+        case bmLinearDodge:
+            return s + d > 255 ? 255 : s + d;
+        case bmLinearBurn:
+            return s + d - 255 < 0 ? 0 : s + d - 255;
+        case bmMultiply:
+            return d * s / 255;
+        case bmScreen:
+            return s + d - d * s / 255;
+        case bmLighten:
+            return s > d ? s : d;
+        case bmDarken:
+            return s < d ? s : d;
+        case bmExclusion:
+            return (s + d - s * d / 128) & 0xFF;
+        case bmDifference:
+            return s > d ? s - d : d - s;
+        default:
+            return s;
+    }
+}
+
+// The product table: T(a, x) = (a * x) >> 8 with the sign kept, a in 0..255, x in -255..255.
+// Built once on first use; the blending loops compute the same value inline.
+int BlendProduct(int a, int x);
+// Row `a` of the table, indexable from -255 to 255.
+const int16_t* BlendProductRow(int a);
+
+// One blended channel: the frame value d moved towards s by coverage k at `opacity`.
+inline int BlendChannel(int s, int d, int k, int opacity) {
+    const int a = k + opacity - 255;
+    return a > 0 ? d + ((a * (s - d)) >> 8) : d;
+}
+
+// Blends `picture` into `frame` with its top-left corner at (x, y); clipped on every side.
+void BlendMasked(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
+                 int y);
+// The same, with the layer value first replaced by the blend mode's value.
+void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
+                     int opacity, int x, int y);
+
+// Blends `picture` turned by `turn` degrees (positive: counter-clockwise on screen). When
+// `centred`, the picture's centre sits on (cx, cy); otherwise its top-left corner does.
+// Colour and mask are sampled bilinearly with neighbours clamped to the picture.
+void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
+                  double turn, int opacity, int cx, int cy);
+void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
+                      double turn, int32_t mode, int opacity, int cx, int cy);
+
+// Fills `destination` with copies of `source` in cells of (w + gap) x (h + gap), starting at
+// the top-left corner; the gap part of each cell keeps the destination's earlier content.
+// Both images must have the same format (32-bit or Grayscale8).
+void TilePicture(const QImage& source, QImage& destination, int gap);
+
+// Bilinear resize (pixel-centre sampling, neighbours clamped). Keeps the input's format for
+// 32-bit and Grayscale8 pictures; sizes below 1 become 1.
+QImage ResizeBilinear(const QImage& picture, int newWidth, int newHeight);

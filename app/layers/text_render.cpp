@@ -1,0 +1,607 @@
+// Text layer drawing: the plain block (optionally turned or laid on an arc), the tiled
+// pattern over the whole frame, and the scrolling strip with faded ends.
+#include "layers/text_render.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "layers/blend.h"
+#include "layers/layer.h"
+#include "layers/shape_geometry.h"
+#include "layers/shape_sprite.h"
+#include "layers/text_outline.h"
+
+namespace {
+
+constexpr int kTileMargin = 3;
+constexpr int kScrollMargin = 5;
+// Room below the last baseline for descenders, as a share of the line height.
+constexpr double kDescentShare = 0.38;
+
+// Everything that shapes the drawn pictures apart from the frame and time; two equal looks
+// give equal pictures.
+struct TextLook {
+    QStringList Lines;
+    TextOutlineKey Outline;
+    int LineSpacing = 0;
+    uint8_t Opacity = 0;
+    TColor TextColor = 0;
+    int64_t Rotation = 0;
+    bool AlignLeft = false;
+    bool AlignCenter = false;
+    bool AlignRight = false;
+    bool ShadowEnabled = false;
+    TColor ShadowColor = 0;
+    int32_t ShadowOffset = 0;
+    bool StrokeEnabled = false;
+    int32_t StrokeWidth = 0;
+    bool InnerFilled = false;
+    TColor InnerColor = 0;
+    bool ArcEnabled = false;
+    int32_t ArcRadiusX = 0;
+    int32_t ArcRadiusY = 0;
+    int32_t ArcStart = 0;
+    int32_t ArcEnd = 0;
+    int32_t TileSpacing = 0;
+    double X = 0;
+    double Y = 0;
+    QSize Frame;
+    bool operator==(const TextLook&) const = default;
+};
+
+}  // namespace
+
+struct TextRenderCache {
+    std::unique_ptr<TextOutlineEngine> Engine;
+
+    std::optional<TextLook> PlainLook;
+    CoverageSprite PlainSprite;
+
+    std::optional<TextLook> TileLook;
+    QImage TileColour;
+    QImage TileMask;
+    QPoint TileOffset;  // shift of the tiled pictures against the full square's corner
+
+    TextOutlineEngine& EngineFor(const TextOutlineKey& key) {
+        if (!Engine || !(Engine->Key() == TextOutlineEngine::Normalized(key))) {
+            Engine = std::make_unique<TextOutlineEngine>(key);
+        }
+        return *Engine;
+    }
+};
+
+namespace {
+
+// Rotation as the text uses it: only positive turns turn the text.
+double EffectiveRotation(const TMyTEXT_LAYER& s) {
+    return s.Rotation > 0 ? double(s.Rotation) : 0.0;
+}
+
+QColor ColourOf(TColor c, int alpha) {
+    QColor q = QColor::fromRgb(TColorToRgb(c));
+    q.setAlpha(std::clamp(alpha, 0, 255));
+    return q;
+}
+
+// Measurements of the block that every path needs.
+struct Block {
+    int LH = 0;                // line height
+    int MW = 0;                // widest line
+    int LS = 0;                // line spacing in use
+    int N = 0;                 // lines
+    std::vector<int> Offsets;  // alignment offset per line
+};
+
+Block MeasureBlock(TextOutlineEngine& engine, const TTextLayer& layer, int frameHeight) {
+    const TMyTEXT_LAYER& s = layer.Settings;
+    Block b;
+    b.N = int(layer.Lines.size());
+    b.LS = TextLineSpacing(s, frameHeight);
+    const QString first = layer.Lines.value(0);
+    b.LH = int(RoundEven(engine.Measure(first.isEmpty() ? QStringLiteral(" ") : first).height()));
+    std::vector<int> widths;
+    widths.reserve(size_t(b.N));
+    for (const QString& line : layer.Lines) {
+        const int w = int(RoundEven(engine.Measure(line).width()));
+        widths.push_back(w);
+        b.MW = std::max(b.MW, w);
+    }
+    for (int w : widths) b.Offsets.push_back(TextAlignOffset(s, w, b.MW));
+    return b;
+}
+
+// How one drawing of the lines is coloured.
+struct Inks {
+    QColor Text;         // glyph fill, or outline when stroked
+    QColor Inner;        // inside of stroked glyphs (alpha 0: hollow)
+    QColor Shadow;       // shadow fill or outline
+    QColor ShadowInner;  // inside of stroked shadow glyphs
+};
+
+// Inks of the plain path: the drawing's own alpha carries the opacity.
+Inks PlainInks(const TMyTEXT_LAYER& s) {
+    const int op = s.Opacity;
+    const int half = int(RoundEven(op * 0.5));
+    Inks k;
+    k.Text = ColourOf(s.TextColor, op);
+    k.Inner = s.InnerFilled ? ColourOf(s.InnerColor, op) : QColor(Qt::transparent);
+    k.Shadow = ColourOf(s.ShadowColor, half);
+    k.ShadowInner = s.InnerFilled ? ColourOf(s.ShadowColor, half) : QColor(Qt::transparent);
+    return k;
+}
+
+// Inks of a colour picture: full colours, the mask and the blend carry the opacity.
+Inks PictureInks(const TMyTEXT_LAYER& s) {
+    Inks k;
+    k.Text = ColourOf(s.TextColor, 255);
+    k.Inner = s.InnerFilled ? ColourOf(s.InnerColor, s.Opacity) : QColor(Qt::transparent);
+    k.Shadow = ColourOf(s.ShadowColor, 255);
+    k.ShadowInner = s.InnerFilled ? ColourOf(s.ShadowColor, 255) : QColor(Qt::transparent);
+    return k;
+}
+
+// Inks of a mask: white text, half-white shadow.
+Inks MaskInks(const TMyTEXT_LAYER& s) {
+    Inks k;
+    k.Text = QColor(255, 255, 255);
+    k.Inner = s.InnerFilled ? QColor(255, 255, 255) : QColor(Qt::transparent);
+    k.Shadow = QColor(255, 255, 255, 0x80);
+    k.ShadowInner = s.InnerFilled ? QColor(255, 255, 255, 0x80) : QColor(Qt::transparent);
+    return k;
+}
+
+void DrawGlyphs(QPainter& p, const QPainterPath& path, const QColor& fill, const QColor& inner,
+                const TMyTEXT_LAYER& s) {
+    if (path.isEmpty()) return;
+    if (!s.StrokeEnabled) {
+        if (fill.alpha() > 0) p.fillPath(path, fill);
+        return;
+    }
+    if (inner.alpha() > 0) p.fillPath(path, inner);
+    if (fill.alpha() > 0 && s.StrokeWidth > 0) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(s.StrokeWidth);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCapStyle(Qt::RoundCap);
+        p.fillPath(stroker.createStroke(path), fill);
+    }
+}
+
+// Shadow first, then the text on top.
+void DrawText(QPainter& p, const QPainterPath& text, const TMyTEXT_LAYER& s, const Inks& inks) {
+    if (s.ShadowEnabled) {
+        const QPainterPath shadow = text.translated(s.ShadowOffset, s.ShadowOffset);
+        DrawGlyphs(p, shadow, inks.Shadow, inks.ShadowInner, s);
+    }
+    DrawGlyphs(p, text, inks.Text, inks.Inner, s);
+}
+
+// The outline of every line of the block; the first line's text origin is at `origin`, line
+// k lies k x (LH + LS) lower. Arc lines run on ellipses centred on `arcCentre`, shrinking by
+// LH + LS per line. `turn` (degrees, counter-clockwise) turns plain lines about
+// `turnCentre`, arc paths about the arc centre; `glyphTurnOnly` turns each line about its own
+// origin instead (the scrolling strip).
+QPainterPath BlockPath(TextOutlineEngine& engine, const TTextLayer& layer, const Block& b,
+                       QPointF origin, QPointF arcCentre, double turn, QPointF turnCentre,
+                       bool glyphTurnOnly) {
+    const TMyTEXT_LAYER& s = layer.Settings;
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    for (int k = 0; k < b.N; ++k) {
+        const QString& text = layer.Lines[k];
+        const double step = double(k) * (b.LH + b.LS);
+        if (s.ArcEnabled) {
+            const double rx = s.ArcRadiusX - step;
+            const double ry = s.ArcRadiusY - step;
+            if (rx <= 0 || ry <= 0) continue;  // the ellipse has shrunk away
+            QPolygonF arc =
+                ArcPoints(QRectF(arcCentre.x() - rx, arcCentre.y() - ry, 2 * rx, 2 * ry),
+                          s.ArcStart, s.ArcEnd);
+            if (turn != 0) {
+                for (QPointF& pt : arc) pt = TurnPoint(pt, arcCentre, turn);
+            }
+            out.addPath(engine.AlongPath(text, arc, b.LH));
+            continue;
+        }
+        const QPainterPath& line = engine.Shape(text).Path;
+        if (line.isEmpty()) continue;
+        const QPointF anchor(origin.x() + b.Offsets[size_t(k)], origin.y() + step);
+        QTransform t;
+        if (turn != 0) {
+            const QPointF c = glyphTurnOnly ? anchor : turnCentre;
+            // QTransform turns clockwise on screen for positive angles.
+            t.translate(c.x(), c.y());
+            t.rotate(-turn);
+            t.translate(-c.x(), -c.y());
+        }
+        t.translate(anchor.x(), anchor.y());
+        out.addPath(t.map(line));
+    }
+    return out;
+}
+
+TextLook MakeLook(const TTextLayer& layer, const TextOutlineKey& key, int ls, QSize frame) {
+    const TMyTEXT_LAYER& s = layer.Settings;
+    TextLook l;
+    l.Lines = layer.Lines;
+    l.Outline = key;
+    l.LineSpacing = ls;
+    l.Opacity = s.Opacity;
+    l.TextColor = s.TextColor;
+    l.Rotation = s.Rotation > 0 ? s.Rotation : 0;
+    l.AlignLeft = s.AlignLeft;
+    l.AlignCenter = s.AlignCenter;
+    l.AlignRight = s.AlignRight;
+    l.ShadowEnabled = s.ShadowEnabled;
+    l.ShadowColor = s.ShadowColor;
+    l.ShadowOffset = s.ShadowOffset;
+    l.StrokeEnabled = s.StrokeEnabled;
+    l.StrokeWidth = s.StrokeWidth;
+    l.InnerFilled = s.InnerFilled;
+    l.InnerColor = s.InnerColor;
+    l.ArcEnabled = s.ArcEnabled;
+    l.ArcRadiusX = s.ArcRadiusX;
+    l.ArcRadiusY = s.ArcRadiusY;
+    l.ArcStart = s.ArcStart;
+    l.ArcEnd = s.ArcEnd;
+    l.TileSpacing = s.TileSpacing;
+    l.X = s.X;
+    l.Y = s.Y;
+    l.Frame = frame;
+    return l;
+}
+
+TRect RoundedRect(double left, double top, double right, double bottom) {
+    TRect r;
+    r.Left = int32_t(RoundEven(left));
+    r.Top = int32_t(RoundEven(top));
+    r.Right = int32_t(RoundEven(right));
+    r.Bottom = int32_t(RoundEven(bottom));
+    return r;
+}
+
+void PaintPlain(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& engine,
+                const TextOutlineKey& key, const Block& b, QImage& frame) {
+    TMyTEXT_LAYER& s = layer.Settings;
+    const double W = frame.width();
+    const double H = frame.height();
+    const double px = s.X / 100.0 * W;
+    const double py = s.Y / 100.0 * H;
+    const double turn = EffectiveRotation(s);
+    const int blockHeight = b.N * b.LH + (b.N - 1) * b.LS;
+    s.BlockWidth = b.MW;
+    s.BlockHeight = blockHeight;
+    s.LineHeight = b.LH;
+
+    const QPointF centre(px + b.MW / 2.0, py - b.LH + blockHeight / 2.0);
+    if (s.ArcEnabled) {
+        const int rpx = int(RoundEven(px));
+        const int rpy = int(RoundEven(py));
+        s.Bounds =
+            TRect{rpx - s.ArcRadiusX, rpy - s.ArcRadiusY, rpx + s.ArcRadiusX, rpy + s.ArcRadiusY};
+    } else {
+        QPolygonF corners{QPointF(px, py - b.LH), QPointF(px + b.MW, py - b.LH),
+                          QPointF(px + b.MW, py - b.LH + blockHeight),
+                          QPointF(px, py - b.LH + blockHeight)};
+        if (turn != 0) {
+            for (QPointF& c : corners) c = TurnPoint(c, centre, turn);
+        }
+        const QRectF box = corners.boundingRect();
+        s.Bounds = RoundedRect(box.left(), box.top(), box.right(), box.bottom());
+    }
+
+    const TextLook look = MakeLook(layer, key, b.LS, frame.size());
+    if (!cache.PlainLook || !(*cache.PlainLook == look)) {
+        const QPainterPath text =
+            BlockPath(engine, layer, b, QPointF(px, py), QPointF(px, py), turn, centre, false);
+        QRectF area = text.boundingRect();
+        if (s.ShadowEnabled) area |= area.translated(s.ShadowOffset, s.ShadowOffset);
+        if (s.StrokeEnabled) {
+            const double grow = s.StrokeWidth / 2.0 + 1;
+            area.adjust(-grow, -grow, grow, grow);
+        }
+        const Inks inks = PlainInks(s);
+        cache.PlainSprite =
+            RenderSprite(area, frame.rect(), [&](QPainter& p) { DrawText(p, text, s, inks); });
+        cache.PlainLook = look;
+    }
+    BlendSprite(cache.PlainSprite, frame);
+}
+
+void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& engine,
+                const TextOutlineKey& key, const Block& b, QImage& frame) {
+    TMyTEXT_LAYER& s = layer.Settings;
+    const int W = frame.width();
+    const int H = frame.height();
+    const int M = kTileMargin;
+    const int pitch = b.LH + b.LS;
+    s.BlockWidth = b.MW;
+    s.BlockHeight = b.N * b.LH + (b.N - 1) * b.LS;
+    s.LineHeight = b.LH;
+    // Tiles cover the whole frame and cannot be picked by a click.
+    s.Bounds = TRect{-100, -100, -10, -10};
+
+    const bool turned = s.Rotation > 0;
+    TextLook look = MakeLook(layer, key, b.LS, frame.size());
+    look.X = look.Y = 0;
+    look.Opacity = 0;
+    look.Rotation = turned ? 1 : 0;
+    if (!cache.TileLook || !(*cache.TileLook == look)) {
+        cache.TileLook.reset();
+        int tw, th;
+        if (s.ArcEnabled) {
+            tw = 2 * std::max(0, s.ArcRadiusX) + 2 * M;
+            th = 2 * std::max(0, s.ArcRadiusY) + 2 * M;
+        } else {
+            tw = b.MW + 2 * M;
+            // Room under the last line so descenders are not cut off.
+            th = b.N * pitch + 2 * M + int(RoundEven(b.LH * kDescentShare));
+        }
+        // Glyphs larger than the frame many times over would only make huge pictures.
+        tw = std::clamp(tw, 1, 4 * std::max(W, H));
+        th = std::clamp(th, 1, 4 * std::max(W, H));
+        QImage colour(tw, th, QImage::Format_RGB32);
+        QImage mask(tw, th, QImage::Format_RGB32);
+        colour.fill(ColourOf(s.TextColor, 255));
+        mask.fill(Qt::black);
+        const QPainterPath text =
+            BlockPath(engine, layer, b, QPointF(M, M + pitch),
+                      QPointF(s.ArcRadiusX + M, s.ArcRadiusY + M), 0, QPointF(), false);
+        for (auto [target, inks] : {std::pair{&colour, PictureInks(s)}, {&mask, MaskInks(s)}}) {
+            QPainter p(target);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            DrawText(p, text, s, inks);
+        }
+
+        // The pattern is a square of twice the frame width centred on the frame (large enough
+        // for any turn of a landscape frame; taller frames get their diagonal). Only the part
+        // a frame can show is made: whole cells are dropped from its edges so the tiles keep
+        // their places.
+        const double diagonal = std::hypot(double(W), double(H));
+        int side = std::max(2 * W, int(std::ceil(diagonal)) + 2);
+        side += side & 1;
+        const int cellW = tw + std::max(0, s.TileSpacing);
+        const int cellH = th + std::max(0, s.TileSpacing);
+        const int needW = turned ? int(std::ceil(diagonal)) + 4 : W + 2;
+        const int needH = turned ? int(std::ceil(diagonal)) + 4 : H + 2;
+        const int dropX = std::max(0, (side - needW) / (2 * cellW));
+        const int dropY = std::max(0, (side - needH) / (2 * cellH));
+        const int pw = side - 2 * dropX * cellW;
+        const int ph = side - 2 * dropY * cellH;
+        cache.TileColour = QImage(pw, ph, QImage::Format_RGB32);
+        cache.TileMask = QImage(pw, ph, QImage::Format_RGB32);
+        cache.TileColour.fill(Qt::black);
+        cache.TileMask.fill(Qt::black);
+        TilePicture(colour, cache.TileColour, std::max(0, s.TileSpacing));
+        TilePicture(mask, cache.TileMask, std::max(0, s.TileSpacing));
+        cache.TileOffset =
+            QPoint(W / 2 - side / 2 + dropX * cellW, H / 2 - side / 2 + dropY * cellH);
+        cache.TileLook = look;
+    }
+    if (turned) {
+        // The tiled text turns clockwise on screen, the other way from the plain block.
+        BlendRotated(cache.TileColour, cache.TileMask, frame, true, -double(s.Rotation), s.Opacity,
+                     W / 2, H / 2);
+    } else {
+        BlendMasked(cache.TileColour, cache.TileMask, frame, s.Opacity, cache.TileOffset.x(),
+                    cache.TileOffset.y());
+    }
+}
+
+void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, QImage& frame,
+                 bool final) {
+    TMyTEXT_LAYER& s = layer.Settings;
+    const double px = s.X / 100.0 * frame.width();
+    const double py = s.Y / 100.0 * frame.height();
+    const int M = kScrollMargin;
+    const int pitch = b.LH + b.LS;
+    const bool vertical = s.ScrollDirection == 1;
+    const int shadow = s.ShadowEnabled ? std::abs(s.ShadowOffset) : 0;
+    s.BlockWidth = b.MW;
+    s.BlockHeight = b.N * b.LH + (b.N - 1) * b.LS;
+    s.LineHeight = b.LH;
+
+    const TextStripSize strip = TextScrollStrip(s, b.N, b.LH, b.MW, b.LS);
+    const QPoint origin(int(RoundEven(px)), int(RoundEven(py - b.LH - M)));
+    s.Bounds = TRect{origin.x(), origin.y(), origin.x() + strip.Width, origin.y() + strip.Height};
+
+    // Only the part of the strip inside the frame is made.
+    const QRect visible = QRect(origin, QSize(strip.Width, strip.Height)) & frame.rect();
+    if (visible.isEmpty()) return;
+    const QPoint shift = visible.topLeft() - origin;
+
+    const int64_t firstKey = layer.Keys.empty() ? 0 : layer.Keys.front()->KeyTime;
+    const double travel = TextScrollShift(layer.RenderTime - firstKey, s.ScrollSpeed);
+    const double turn = EffectiveRotation(s);
+
+    QPainterPath text;
+    text.setFillRule(Qt::WindingFill);
+    auto addLine = [&](int k, QPointF anchor) {
+        const QPainterPath& line = engine.Shape(layer.Lines[k]).Path;
+        if (line.isEmpty()) return;
+        QTransform t;
+        t.translate(anchor.x(), anchor.y());
+        if (turn != 0) t.rotate(-turn);
+        text.addPath(t.map(line));
+    };
+
+    if (vertical) {
+        const double copyStep = double(b.N) * pitch;
+        const double y0 = strip.Height + b.LH - travel;
+        // Copies follow the first one while they still start inside the strip.
+        auto drawCopy = [&](double top) {
+            for (int k = 0; k < b.N; ++k) {
+                const double y = top + double(k) * pitch;
+                if (y <= 0 || y - b.LH >= strip.Height) continue;
+                int x = M + b.Offsets[size_t(k)];
+                if (s.AlignLeft) x = M + (s.ShadowEnabled && s.ShadowOffset <= 0 ? shadow : 0);
+                addLine(k, QPointF(x, y));
+            }
+        };
+        if (!s.ScrollRepeat || copyStep < 1) {
+            drawCopy(y0);
+        } else {
+            // The first copy that has not yet left through the top, up to the last one that
+            // starts inside the strip.
+            const double first = std::max(0.0, std::floor((-y0 - copyStep) / copyStep));
+            for (double j = first; y0 + j * copyStep - b.LH < strip.Height; ++j) {
+                drawCopy(y0 + j * copyStep);
+            }
+        }
+    } else {
+        const double base = s.ShadowOffset > 0 ? b.LH + M : b.LH + M + shadow;
+        const double x0 = strip.Width - travel;
+        auto drawCopy = [&](double left) {
+            for (int k = 0; k < b.N; ++k) {
+                const double x = left + b.Offsets[size_t(k)];
+                if (x + b.MW <= 0 || x >= strip.Width) continue;
+                addLine(k, QPointF(x, base + double(k) * pitch));
+            }
+        };
+        const double step = b.MW;
+        if (!s.ScrollRepeat || step < 1) {
+            drawCopy(x0);
+        } else {
+            const double first = std::max(0.0, std::floor((-x0 - step) / step));
+            for (double j = first; x0 + j * step < strip.Width; ++j) drawCopy(x0 + j * step);
+        }
+    }
+
+    QImage colour(visible.size(), QImage::Format_RGB32);
+    QImage mask(visible.size(), QImage::Format_RGB32);
+    colour.fill(ColourOf(s.TextColor, 255));
+    mask.fill(Qt::black);
+    for (auto [target, inks] : {std::pair{&colour, PictureInks(s)}, {&mask, MaskInks(s)}}) {
+        QPainter p(target);
+        p.translate(-shift.x(), -shift.y());
+        p.setRenderHint(QPainter::Antialiasing, true);
+        DrawText(p, text, s, inks);
+    }
+
+    if (!final) {
+        // The strip's outline so the user sees where the text will run.
+        QPainter p(&colour);
+        p.translate(-shift.x(), -shift.y());
+        const QRectF border(1.5, 1.5, strip.Width - 3, strip.Height - 3);
+        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        p.drawRect(border);
+        QPen dash(Qt::white, 3, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        dash.setDashPattern({5.0 / 3.0, 5.0 / 3.0});
+        p.setPen(dash);
+        p.drawRect(border);
+        p.end();
+        QPainter m(&mask);
+        m.translate(-shift.x(), -shift.y());
+        m.setPen(QPen(Qt::white, 1));
+        m.drawRect(QRectF(0.5, 0.5, strip.Width - 1, strip.Height - 1));
+    }
+
+    if (s.ScrollFadeFar || s.ScrollFadeNear) {
+        const int length = vertical ? strip.Height : strip.Width;
+        for (int y = 0; y < mask.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
+            for (int x = 0; x < mask.width(); ++x) {
+                const int pos = vertical ? y + shift.y() : x + shift.x();
+                const int fade = TextScrollFade(s, pos, length);
+                if (fade == 0) {
+                    if (!vertical) continue;
+                    break;  // a whole row without fade
+                }
+                const QRgb v = row[x];
+                row[x] = qRgb(std::max(0, qRed(v) - fade), std::max(0, qGreen(v) - fade),
+                              std::max(0, qBlue(v) - fade));
+            }
+        }
+    }
+    BlendMasked(colour, mask, frame, s.Opacity, visible.left(), visible.top());
+}
+
+}  // namespace
+
+int TextFontSize(const TMyTEXT_LAYER& s, int frameWidth) {
+    if (!s.AutoSize) return s.FontSize;
+    const double v = double(frameWidth) * s.AutoFontRatio;
+    return std::isfinite(v) ? int(std::clamp<double>(RoundEven(v), -1e6, 1e6)) : s.FontSize;
+}
+
+int TextLineSpacing(const TMyTEXT_LAYER& s, int frameHeight) {
+    if (!s.AutoSize) return s.LineSpacing;
+    const double v = double(frameHeight) * s.AutoSpacingRatio;
+    return std::isfinite(v) ? int(std::clamp<double>(RoundEven(v), -1e6, 1e6)) : s.LineSpacing;
+}
+
+int TextAlignOffset(const TMyTEXT_LAYER& s, int width, int blockWidth) {
+    if (s.AlignLeft || width >= blockWidth) return 0;
+    if (s.AlignCenter) return (blockWidth - width) / 2;
+    if (s.AlignRight) return blockWidth - width;
+    return 0;
+}
+
+double TextScrollShift(int64_t elapsed, double speed) {
+    // The speed box runs from 1 to 100; anything below would stop or reverse the text.
+    const double v = std::isfinite(speed) ? std::max(1.0, speed) : 50.0;
+    return double(elapsed) / 100000.0 / (v / 100.0);
+}
+
+TextStripSize TextScrollStrip(const TMyTEXT_LAYER& s, int lines, int lineHeight, int blockWidth,
+                              int lineSpacing) {
+    const int M = kScrollMargin;
+    const int shadow = s.ShadowEnabled ? std::abs(s.ShadowOffset) : 0;
+    const double len =
+        std::isfinite(s.ScrollLength) ? std::clamp(s.ScrollLength, 1.0, 10000.0) : 200.0;
+    const int length = int(RoundEven(len));
+    const int descent = int(RoundEven(lineHeight * kDescentShare));
+    TextStripSize out;
+    if (s.ScrollDirection == 1) {
+        out.Width = int(RoundEven(lineHeight * 0.1)) + blockWidth + shadow + 10;
+        out.Height = length + shadow + descent + 10;
+    } else {
+        out.Width = length + 2 * M + shadow;
+        out.Height = lines * lineHeight + (lines - 1) * lineSpacing + 2 * M + shadow + descent;
+    }
+    out.Width = std::max(1, out.Width);
+    out.Height = std::max(1, out.Height);
+    return out;
+}
+
+int TextScrollFade(const TMyTEXT_LAYER& s, int position, int length) {
+    const int fadeLength = int(RoundEven(length * 0.25));
+    if (fadeLength <= 0) return 0;
+    int fade = 0;
+    if (s.ScrollFadeNear && position < fadeLength) fade += 255 - position * 255 / fadeLength;
+    if (s.ScrollFadeFar && position >= length - fadeLength) {
+        fade += (position - (length - fadeLength) + 1) * 255 / fadeLength;
+    }
+    return std::clamp(fade, 0, 255);
+}
+
+void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
+    TMyTEXT_LAYER& s = layer.Settings;
+    if (layer.Lines.isEmpty() || s.Opacity == 0 || frame.isNull()) return;
+    if (!layer.RenderCache) layer.RenderCache = std::make_shared<TextRenderCache>();
+    TextRenderCache& cache = *layer.RenderCache;
+
+    TextOutlineKey key;
+    key.FontName = s.FontName;
+    key.Bold = s.Bold;
+    key.Italic = s.Italic;
+    key.FontSize = TextFontSize(s, frame.width());
+    key.CharSpacing = s.CharSpacing;
+    key.ScaleX = s.ScaleWidth / 100.0;
+    key.ScaleY = s.ScaleHeight / 100.0;
+    TextOutlineEngine& engine = cache.EngineFor(key);
+    const Block b = MeasureBlock(engine, layer, frame.height());
+
+    if (s.TileMode) {
+        PaintTiled(layer, cache, engine, key, b, frame);
+    } else if (s.ScrollEnabled) {
+        PaintScroll(layer, engine, b, frame, final);
+    } else {
+        PaintPlain(layer, cache, engine, key, b, frame);
+    }
+}
