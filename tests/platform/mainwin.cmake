@@ -1,0 +1,2 @@
+stampora_gtest(NAME test_platform_settings SOURCES test_ini_file.cpp test_folders.cpp)
+stampora_gtest(NAME test_single_instance SOURCES test_single_instance.cpp TIMEOUT 60)
