@@ -1,3 +1,4 @@
+// One palette and painted artwork for every window of the suite.
 #include "ui/skin/skin.h"
 
 #include <QGuiApplication>
@@ -5,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <cmath>
 
 namespace skin {
 
@@ -15,65 +17,214 @@ void PaintBackground(QPainter& p, const QRect& rect) {
     p.fillRect(rect, g);
 }
 
+namespace {
+
+QPainterPath Triangle(QPointF a, QPointF b, QPointF c) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    return path;
+}
+
+// A loudspeaker body facing right, centred a little left of `c`.
+QPainterPath Speaker(QPointF c, qreal h) {
+    QPainterPath path;
+    path.moveTo(c.x() - h * 1.0, c.y() - h * 0.35);
+    path.lineTo(c.x() - h * 0.5, c.y() - h * 0.35);
+    path.lineTo(c.x() + h * 0.05, c.y() - h * 0.85);
+    path.lineTo(c.x() + h * 0.05, c.y() + h * 0.85);
+    path.lineTo(c.x() - h * 0.5, c.y() + h * 0.35);
+    path.lineTo(c.x() - h * 1.0, c.y() + h * 0.35);
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
 void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& color) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = std::min(r.width(), r.height());
     const QPointF c = r.center();
-    QPen pen(color, std::max<qreal>(1.5, s / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const qreal w = std::max<qreal>(1.4, s / 11);
+    QPen pen(color, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const qreal h = s * 0.32;
+    const auto pt = [&](qreal dx, qreal dy) { return QPointF(c.x() + dx * h, c.y() + dy * h); };
     switch (glyph) {
-        case Glyph::Play: {
-            QPainterPath path;
-            path.moveTo(c.x() - h * 0.7, c.y() - h);
-            path.lineTo(c.x() + h, c.y());
-            path.lineTo(c.x() - h * 0.7, c.y() + h);
-            path.closeSubpath();
-            p.fillPath(path, color);
+        case Glyph::Play:
+            p.fillPath(Triangle(pt(-0.7, -1), pt(1, 0), pt(-0.7, 1)), color);
             break;
-        }
         case Glyph::Pause:
             p.fillRect(QRectF(c.x() - h * 0.8, c.y() - h, h * 0.55, 2 * h), color);
             p.fillRect(QRectF(c.x() + h * 0.25, c.y() - h, h * 0.55, 2 * h), color);
             break;
-        case Glyph::Stop: p.fillRect(QRectF(c.x() - h * 0.8, c.y() - h * 0.8, 1.6 * h, 1.6 * h), color); break;
+        case Glyph::Stop:
+            p.fillRect(QRectF(c.x() - h * 0.8, c.y() - h * 0.8, 1.6 * h, 1.6 * h), color);
+            break;
         case Glyph::Add:
-            p.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y()));
-            p.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
+            p.drawLine(pt(-1, 0), pt(1, 0));
+            p.drawLine(pt(0, -1), pt(0, 1));
             break;
-        case Glyph::Remove: p.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y())); break;
-        case Glyph::Clear:
-        case Glyph::Cancel:
-            p.drawLine(QPointF(c.x() - h, c.y() - h), QPointF(c.x() + h, c.y() + h));
-            p.drawLine(QPointF(c.x() - h, c.y() + h), QPointF(c.x() + h, c.y() - h));
-            break;
-        case Glyph::Ok:
-            p.drawPolyline(QPolygonF({QPointF(c.x() - h, c.y()), QPointF(c.x() - h * 0.2, c.y() + h * 0.8),
-                                      QPointF(c.x() + h, c.y() - h * 0.8)}));
-            break;
-        case Glyph::MenuArrow: {
-            QPainterPath path;
-            path.moveTo(c.x() - h * 0.6, c.y() - h * 0.3);
-            path.lineTo(c.x() + h * 0.6, c.y() - h * 0.3);
-            path.lineTo(c.x(), c.y() + h * 0.4);
-            path.closeSubpath();
-            p.fillPath(path, color);
+        case Glyph::Remove: {
+            // A waste bin.
+            p.drawLine(pt(-1, -0.7), pt(1, -0.7));
+            p.drawLine(pt(-0.3, -0.7), pt(-0.3, -1));
+            p.drawLine(pt(-0.3, -1), pt(0.3, -1));
+            p.drawLine(pt(0.3, -1), pt(0.3, -0.7));
+            QPainterPath bin;
+            bin.moveTo(pt(-0.75, -0.45));
+            bin.lineTo(pt(-0.6, 1));
+            bin.lineTo(pt(0.6, 1));
+            bin.lineTo(pt(0.75, -0.45));
+            p.drawPath(bin);
+            p.drawLine(pt(-0.2, -0.2), pt(-0.2, 0.7));
+            p.drawLine(pt(0.2, -0.2), pt(0.2, 0.7));
             break;
         }
+        case Glyph::Clear:
+        case Glyph::Cancel:
+            p.drawLine(pt(-0.85, -0.85), pt(0.85, 0.85));
+            p.drawLine(pt(-0.85, 0.85), pt(0.85, -0.85));
+            break;
+        case Glyph::Ok:
+            p.drawPolyline(QPolygonF({pt(-1, 0), pt(-0.2, 0.8), pt(1, -0.8)}));
+            break;
+        case Glyph::MenuArrow:
+            p.fillPath(Triangle(pt(-0.6, -0.3), pt(0.6, -0.3), pt(0, 0.4)), color);
+            break;
         case Glyph::Run: {
             p.drawEllipse(c, h * 1.4, h * 1.4);
-            QPainterPath path;
-            path.moveTo(c.x() - h * 0.5, c.y() - h * 0.8);
-            path.lineTo(c.x() + h * 0.8, c.y());
-            path.lineTo(c.x() - h * 0.5, c.y() + h * 0.8);
-            path.closeSubpath();
-            p.fillPath(path, color);
+            p.fillPath(Triangle(pt(-0.5, -0.8), pt(0.8, 0), pt(-0.5, 0.8)), color);
+            break;
+        }
+        case Glyph::Snapshot: {
+            p.drawRoundedRect(QRectF(pt(-1, -0.55), pt(1, 0.9)), h * 0.2, h * 0.2);
+            p.drawLine(pt(-0.35, -0.55), pt(-0.2, -0.85));
+            p.drawLine(pt(-0.2, -0.85), pt(0.3, -0.85));
+            p.drawLine(pt(0.3, -0.85), pt(0.45, -0.55));
+            p.drawEllipse(pt(0, 0.18), h * 0.4, h * 0.4);
+            break;
+        }
+        case Glyph::Effect: {
+            // A magic wand with a spark.
+            p.drawLine(pt(-0.9, 0.9), pt(0.3, -0.3));
+            QPainterPath star;
+            const QPointF sc = pt(0.55, -0.55);
+            for (int i = 0; i < 8; ++i) {
+                const qreal a = i * M_PI / 4;
+                const qreal rr = (i % 2 == 0) ? h * 0.55 : h * 0.18;
+                const QPointF q(sc.x() + rr * std::cos(a), sc.y() + rr * std::sin(a));
+                if (i == 0) star.moveTo(q); else star.lineTo(q);
+            }
+            star.closeSubpath();
+            p.fillPath(star, color);
+            break;
+        }
+        case Glyph::Sound:
+            p.fillPath(Speaker(c, h), color);
+            p.drawArc(QRectF(pt(-0.45, -0.6), pt(0.75, 0.6)), -45 * 16, 90 * 16);
+            p.drawArc(QRectF(pt(-0.8, -1), pt(1.1, 1)), -45 * 16, 90 * 16);
+            break;
+        case Glyph::Mute:
+            p.fillPath(Speaker(c, h), color);
+            p.drawLine(pt(0.4, -0.4), pt(1.0, 0.4));
+            p.drawLine(pt(0.4, 0.4), pt(1.0, -0.4));
+            break;
+        case Glyph::Text: {
+            p.drawLine(pt(-0.9, -0.9), pt(0.9, -0.9));
+            p.drawLine(pt(0, -0.9), pt(0, 1));
+            p.drawLine(pt(-0.35, 1), pt(0.35, 1));
+            break;
+        }
+        case Glyph::Image: {
+            p.drawRoundedRect(QRectF(pt(-1, -0.8), pt(1, 0.8)), h * 0.12, h * 0.12);
+            QPainterPath hills;
+            hills.moveTo(pt(-0.85, 0.65));
+            hills.lineTo(pt(-0.3, 0));
+            hills.lineTo(pt(0.1, 0.4));
+            hills.lineTo(pt(0.45, 0.1));
+            hills.lineTo(pt(0.85, 0.65));
+            hills.closeSubpath();
+            p.fillPath(hills, color);
+            p.setBrush(color);
+            p.drawEllipse(pt(0.45, -0.4), h * 0.15, h * 0.15);
+            break;
+        }
+        case Glyph::Shape:
+            p.drawRect(QRectF(pt(-1, -0.2), pt(0.1, 0.9)));
+            p.drawEllipse(pt(0.4, -0.35), h * 0.6, h * 0.6);
+            break;
+        case Glyph::Folder: {
+            QPainterPath f;
+            f.moveTo(pt(-1, -0.7));
+            f.lineTo(pt(-0.35, -0.7));
+            f.lineTo(pt(-0.15, -0.45));
+            f.lineTo(pt(1, -0.45));
+            f.lineTo(pt(1, 0.8));
+            f.lineTo(pt(-1, 0.8));
+            f.closeSubpath();
+            p.drawPath(f);
+            p.drawLine(pt(-1, -0.15), pt(1, -0.15));
+            break;
+        }
+        case Glyph::Web:
+            p.drawEllipse(c, h, h);
+            p.drawEllipse(c, h * 0.42, h);
+            p.drawLine(pt(-1, 0), pt(1, 0));
+            break;
+        case Glyph::Options: {
+            // A cog: eight teeth around a ring.
+            p.setPen(QPen(color, w * 1.6, Qt::SolidLine, Qt::FlatCap));
+            for (int i = 0; i < 8; ++i) {
+                const qreal a = i * M_PI / 4;
+                p.drawLine(QPointF(c.x() + h * 0.6 * std::cos(a), c.y() + h * 0.6 * std::sin(a)),
+                           QPointF(c.x() + h * 1.0 * std::cos(a), c.y() + h * 1.0 * std::sin(a)));
+            }
+            p.setPen(pen);
+            p.drawEllipse(c, h * 0.62, h * 0.62);
+            p.drawEllipse(c, h * 0.22, h * 0.22);
+            break;
+        }
+        case Glyph::Info:
+            p.drawEllipse(c, h, h);
+            p.drawLine(pt(0, -0.1), pt(0, 0.55));
+            p.setBrush(color);
+            p.drawEllipse(pt(0, -0.45), w * 0.4, w * 0.4);
+            break;
+        case Glyph::Browse:
+            for (qreal dx : {-0.6, 0.0, 0.6}) {
+                p.setBrush(color);
+                p.drawEllipse(pt(dx, 0), w * 0.5, w * 0.5);
+            }
+            break;
+        case Glyph::Back:
+            p.drawLine(pt(-0.9, 0), pt(0.9, 0));
+            p.drawPolyline(QPolygonF({pt(-0.2, -0.7), pt(-0.9, 0), pt(-0.2, 0.7)}));
+            break;
+        case Glyph::Reset:
+            p.drawArc(QRectF(pt(-0.85, -0.85), pt(0.85, 0.85)), 60 * 16, 280 * 16);
+            p.fillPath(Triangle(pt(0.2, -1.15), pt(0.75, -0.75), pt(0.15, -0.45)), color);
+            break;
+        case Glyph::FlipHorizontal:
+            p.drawLine(pt(0, -1), pt(0, 1));
+            p.fillPath(Triangle(pt(-0.2, -0.6), pt(-1, 0), pt(-0.2, 0.6)), color);
+            p.drawPath(Triangle(pt(0.2, -0.6), pt(1, 0), pt(0.2, 0.6)));
+            break;
+        case Glyph::FlipVertical:
+            p.drawLine(pt(-1, 0), pt(1, 0));
+            p.fillPath(Triangle(pt(-0.6, -0.2), pt(0, -1), pt(0.6, -0.2)), color);
+            p.drawPath(Triangle(pt(-0.6, 0.2), pt(0, 1), pt(0.6, 0.2)));
+            break;
+        case Glyph::Tray: {
+            p.drawRoundedRect(QRectF(pt(-1, -1), pt(1, 1)), h * 0.4, h * 0.4);
+            p.fillPath(Triangle(pt(-0.3, -0.45), pt(0.5, 0), pt(-0.3, 0.45)), color);
             break;
         }
         case Glyph::None: break;
-        default: p.drawEllipse(c, h * 0.7, h * 0.7); break;
     }
     p.restore();
 }
@@ -83,6 +234,7 @@ ImageButton::ImageButton(Glyph glyph, const QString& caption, QWidget* parent, b
     setText(caption);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
 }
 
 void ImageButton::enterEvent(QEnterEvent*) {
@@ -98,25 +250,153 @@ void ImageButton::leaveEvent(QEvent*) {
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor base = primary_ ? kAccent : QColor(0x3a, 0x40, 0x4b);
-    if (!isEnabled()) base = QColor(0x33, 0x37, 0x3f);
-    else if (isDown()) base = base.darker(125);
-    else if (hover_) base = base.lighter(120);
-    p.setPen(QPen(base.lighter(130), 1));
-    p.setBrush(base);
-    p.drawRoundedRect(r, 4, 4);
-    const QColor fg = isEnabled() ? kText : QColor(0x70, 0x76, 0x80);
-    if (text().isEmpty()) {
-        PaintGlyph(p, glyph_, r, fg);
+    const bool enabled = isEnabled();
+    const bool down = isDown() || isChecked();
+    const qreal radius = std::min<qreal>(5, r.height() / 4);
+
+    QColor fg = enabled ? kText : QColor(0x6a, 0x70, 0x7a);
+    if (toolbar_ && !primary_) {
+        // Flat in the strip; a soft plate shows on hover and press.
+        if (enabled && (hover_ || down)) {
+            p.setPen(QPen(QColor(0x4a, 0x52, 0x5e), 1));
+            p.setBrush(down ? QColor(0x1a, 0x1e, 0x23) : QColor(0x36, 0x3d, 0x47));
+            p.drawRoundedRect(r, radius, radius);
+        }
+        if (enabled && hover_) fg = kAccent.lighter(150);
     } else {
-        const qreal g = std::min(r.height(), 28.0);
-        QRectF glyphRect(r.left() + 6, r.center().y() - g / 2, glyph_ == Glyph::None ? 0 : g, g);
-        PaintGlyph(p, glyph_, glyphRect, fg);
-        p.setPen(fg);
-        QRectF tr = r.adjusted(glyphRect.width() + 8, 0, -4, 0);
-        p.drawText(tr, Qt::AlignCenter, text());
+        QColor top, bottom;
+        if (primary_) {
+            top = kAccent.lighter(118);
+            bottom = kAccent.darker(118);
+        } else {
+            top = QColor(0x45, 0x4c, 0x58);
+            bottom = QColor(0x33, 0x39, 0x42);
+        }
+        if (!enabled) {
+            top = bottom = QColor(0x2f, 0x34, 0x3b);
+        } else if (down) {
+            std::swap(top, bottom);
+            top = top.darker(115);
+            bottom = bottom.darker(115);
+        } else if (hover_) {
+            top = top.lighter(115);
+            bottom = bottom.lighter(115);
+        }
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, top);
+        g.setColorAt(1, bottom);
+        p.setPen(QPen(enabled ? bottom.darker(140) : QColor(0x3a, 0x40, 0x48), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(r, radius, radius);
+        if (enabled && !down) {
+            // A one-pixel highlight along the top edge.
+            p.setPen(QPen(QColor(255, 255, 255, primary_ ? 60 : 28), 1));
+            p.drawLine(QPointF(r.left() + radius, r.top() + 1), QPointF(r.right() - radius, r.top() + 1));
+        }
     }
+
+    const QPointF shift = down ? QPointF(0, 1) : QPointF(0, 0);
+    if (text().isEmpty()) {
+        PaintGlyph(p, glyph_, r.translated(shift), fg);
+        return;
+    }
+    QFont f = font();
+    f.setFamily(QStringLiteral("Liberation Sans"));
+    f.setBold(true);
+    const bool tall = r.height() >= 50 && r.width() <= 100;
+    f.setPixelSize(tall ? 15 : (r.height() >= 50 ? 14 : 12));
+    p.setFont(f);
+    p.setPen(fg);
+    if (tall) {
+        // Glyph above, caption below (the large Run button).
+        const qreal g = r.height() * 0.5;
+        PaintGlyph(p, glyph_, QRectF(r.center().x() - g / 2, r.top() + r.height() * 0.1, g, g)
+                                  .translated(shift), fg);
+        p.drawText(QRectF(r.left(), r.top() + r.height() * 0.64, r.width(), r.height() * 0.3)
+                       .translated(shift), Qt::AlignCenter, text());
+        return;
+    }
+    // Glyph and caption side by side, centred together.
+    const qreal g = glyph_ == Glyph::None ? 0 : std::min(r.height() * 0.62, 24.0);
+    const qreal gap = g > 0 ? 7 : 0;
+    const qreal tw = p.fontMetrics().horizontalAdvance(text());
+    const qreal total = g + gap + tw;
+    const qreal x0 = r.left() + std::max<qreal>(4, (r.width() - total) / 2);
+    if (g > 0) PaintGlyph(p, glyph_, QRectF(x0, r.center().y() - g / 2, g, g).translated(shift), fg);
+    p.drawText(QRectF(x0 + g + gap, r.top(), r.right() - (x0 + g + gap), r.height()).translated(shift),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+SliderPart::SliderPart(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+    if (kind_ == PositionKnob || kind_ == VolumeKnob) setCursor(Qt::PointingHandCursor);
+}
+
+void SliderPart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    switch (kind_) {
+        case PositionBar:
+        case VolumeBar: {
+            // The filled part of the track, drawn over the track the background carries.
+            const qreal th = 6;
+            const QRectF bar(r.left(), r.center().y() - th / 2, r.width(), th);
+            QLinearGradient g(bar.topLeft(), bar.topRight());
+            g.setColorAt(0, kAccent.darker(130));
+            g.setColorAt(1, kAccent.lighter(115));
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawRoundedRect(bar, 3, 3);
+            break;
+        }
+        case PositionKnob:
+        case VolumeKnob: {
+            const QRectF k = r.adjusted(1, 1, -1, -1);
+            QLinearGradient g(k.topLeft(), k.bottomLeft());
+            g.setColorAt(0, QColor(0xf4, 0xf6, 0xf8));
+            g.setColorAt(1, QColor(0xb8, 0xbf, 0xc8));
+            p.setPen(QPen(QColor(0x14, 0x17, 0x1b), 1));
+            p.setBrush(g);
+            if (kind_ == PositionKnob)
+                p.drawRoundedRect(k, 3, 3);
+            else
+                p.drawEllipse(k);
+            break;
+        }
+    }
+}
+
+QString MenuStyle() {
+    return QStringLiteral(
+        "QMenu { background: #2b3039; color: #e6e9ee; border: 1px solid #14171b; padding: 4px 0; }"
+        "QMenu::item { padding: 4px 26px 4px 24px; }"
+        "QMenu::item:selected { background: #19a7a1; color: white; }"
+        "QMenu::item:disabled { color: #6a707a; }"
+        "QMenu::item:disabled:selected { background: #363d47; }"
+        "QMenu::separator { height: 1px; background: #3a414c; margin: 4px 8px; }"
+        "QMenu::indicator { width: 12px; height: 12px; left: 6px; }");
+}
+
+QString MenuBarStyle() {
+    return QStringLiteral(
+               "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f353e,"
+               " stop:1 #23272e); color: #e6e9ee; border-bottom: 1px solid #14171b; }"
+               "QMenuBar::item { background: transparent; padding: 3px 10px; }"
+               "QMenuBar::item:selected { background: #363d47; }"
+               "QMenuBar::item:pressed { background: #19a7a1; color: white; }") +
+           MenuStyle();
+}
+
+QString ScrollBarStyle() {
+    return QStringLiteral(
+        "QScrollBar:vertical { background: #c4c9d0; width: 17px; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: #7c8591; min-height: 24px; border-radius: 4px;"
+        " margin: 2px 3px; }"
+        "QScrollBar::handle:vertical:hover { background: #19a7a1; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 }
 
 SkinDialog::SkinDialog(const QString& caption, int width, int height, QWidget* parent)

@@ -38,6 +38,8 @@ public:
     Glyph glyph() const { return glyph_; }
     void setGlyph(Glyph g) { glyph_ = g; update(); }
     bool primary() const { return primary_; }
+    // Flat look for buttons that sit in a tool strip: no frame until hovered.
+    void setToolbarStyle(bool on) { toolbar_ = on; update(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -47,8 +49,29 @@ protected:
 private:
     Glyph glyph_;
     bool primary_;
+    bool toolbar_ = false;
     bool hover_ = false;
 };
+
+// The parts of a painted slider: the filled bar and the knob of the position and volume
+// sliders.
+class SliderPart : public QWidget {
+    Q_OBJECT
+public:
+    enum Kind { PositionBar, PositionKnob, VolumeBar, VolumeKnob };
+    SliderPart(Kind kind, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Kind kind_;
+};
+
+// Style sheets that give the stock menu bar, menus and scroll bars the product's look.
+QString MenuBarStyle();
+QString MenuStyle();
+QString ScrollBarStyle();
 
 // A fixed-size dialog with the painted background; `caption` is the window title.
 class SkinDialog : public QDialog {

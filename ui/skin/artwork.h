@@ -1,0 +1,32 @@
+// Painted pictures of the main program: the main window background with its captions,
+// the video-list row backgrounds and shading, the splash picture, the file information
+// background, and the program and tray icons. Painted once and cached.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QRect>
+
+class QPainter;
+
+namespace skin {
+
+// 837 x 520, the main window's background `MAIN_BACK`.
+const QImage& MainBackground();
+// Row backgrounds of the video list, 417 x 81: light grey, and the highlighted row.
+const QImage& ListRow(bool highlighted);
+// 435 x 408 shading multiplied over the video list: white with soft darker edges.
+const QImage& ListShadow();
+// 450 x 220 splash picture.
+const QImage& SplashPicture();
+// The program icon (also the tray icon when idle).
+QIcon ProgramIcon();
+
+// What the list shows in place of a thumbnail that could not be made.
+void PaintMissingThumbnail(QPainter& p, const QRect& rect);
+
+// Caption text drawn on a background: light, small, bold.
+void PaintCaption(QPainter& p, const QRect& rect, const QString& text, int pixelSize = 12,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
+}  // namespace skin
