@@ -32,6 +32,10 @@ bool LoadMediaLibrary(const QString& dataFolder, MediaApi& api) {
     loaded.createPlayer = reinterpret_cast<ffpack::Player* (*)()>(dlsym(pack, "ffpack_create_player"));
     loaded.createEncoder = reinterpret_cast<ffpack::Encoder* (*)()>(dlsym(pack, "ffpack_create_encoder"));
     loaded.playSound = reinterpret_cast<bool (*)(const QString&)>(dlsym(pack, "ffpack_play_sound"));
+    loaded.defaultEncoderName = reinterpret_cast<QString (*)(const QString&, bool)>(
+        dlsym(pack, "ffpack_default_encoder_name"));
+    loaded.encoderAvailable =
+        reinterpret_cast<bool (*)(const QString&)>(dlsym(pack, "ffpack_encoder_available"));
     if (!loaded.loaded()) return false;
     api = loaded;
     return true;

@@ -15,6 +15,9 @@ struct MediaApi {
     ffpack::Player* (*createPlayer)() = nullptr;
     ffpack::Encoder* (*createEncoder)() = nullptr;
     bool (*playSound)(const QString&) = nullptr;
+    // Encoder names for the output options; optional (null: no names are found).
+    QString (*defaultEncoderName)(const QString& fileName, bool video) = nullptr;
+    bool (*encoderAvailable)(const QString& name) = nullptr;
 
     bool loaded() const { return createDecoder && createPlayer && createEncoder && playSound; }
     std::unique_ptr<ffpack::Decoder> decoder() const {

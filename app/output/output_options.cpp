@@ -1,0 +1,598 @@
+// Option text, output name and run arithmetic of the output window.
+#include "output/output_options.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "main/media_api.h"
+
+namespace {
+
+// Whole-number reading of a text, as the list values are read; nullopt when not a number.
+std::optional<int64_t> wholeNumber(const QString& t) {
+    bool ok = false;
+    const qlonglong v = t.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+std::optional<double> realNumber(const QString& t) {
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// Text before the first "(", as the probe writes codec names like "h264(high)".
+QString cutAtParen(const QString& s) {
+    const int p = s.indexOf('(');
+    return p < 0 ? s : s.left(p);
+}
+
+// An even margin from the difference of two lengths.
+int margin(int64_t diff) {
+    const int64_t half = diff / 2;
+    return int(half / 2 * 2);
+}
+
+QString extOfShortName(const QString& shortName) {
+    const int slash = std::max(shortName.lastIndexOf('/'), shortName.lastIndexOf('\\'));
+    const int dot = shortName.lastIndexOf('.');
+    if (dot <= slash) return {};
+    return shortName.mid(dot).toLower();
+}
+
+}  // namespace
+
+QStringList FormatEntries() {
+    return {QStringLiteral("AVI  (*.avi) Audio Video Interleaved"),
+            QStringLiteral("MPG (*.mpg) Moving Pictures Experts Group"),
+            QStringLiteral("MP4  (*.mp4) Optimized for portable device"),
+            QStringLiteral("WMV  (*.wmv) Windows media video"),
+            QStringLiteral("MKV  (*.mkv) Matroska video"),
+            QStringLiteral("MOV  (*.mov) Apple QuickTime format"),
+            QStringLiteral("RM   (*.rm) RealMedia"),
+            QStringLiteral("3GP  (*.3gp) 3GPP file format"),
+            QStringLiteral("FLV  (*.flv) Flash Video"),
+            QStringLiteral("SWF  (*.swf) ShockWave Flash"),
+            QStringLiteral("VCD  (*.mpg) Video compact disc"),
+            QStringLiteral("DVD  (*.vob) Video object")};
+}
+
+QStringList FrameSizeEntries() {
+    return QStringLiteral("Keep Original|128x96|160x120|176x144|320x200|320x240|352x288|"
+                          "640x350|640x480|704x576|720x480|720x576|800x600|852x480|1024x768|"
+                          "1280x720|1280x1024|1366x768|1600x1024|1600x1200|1920x1080")
+        .split('|');
+}
+
+QStringList VideoBitrateEntries() {
+    return QStringLiteral("Smart Fit|64|128|256|384|512|640|768|900|1200|1500|2000|2500|3000|"
+                          "4000|6000|8000|10000|12000|15000|20000|25000|30000|35000|40000|"
+                          "45000|50000")
+        .split('|');
+}
+
+QStringList FrameRateEntries() {
+    return QStringLiteral("Keep Original|10|12|15|23.97|25|29.97|30").split('|');
+}
+
+QStringList AspectRatioEntries() { return QStringLiteral("Auto|4:3|16:9|37:20|47:20").split('|'); }
+
+QStringList AudioChannelEntries() {
+    return QStringLiteral("Keep Original|Mono|Stereo|5.1 Channel Surround").split('|');
+}
+
+QStringList AudioBitrateEntries() {
+    return QStringLiteral("Smart Fit|16|32|64|80|96|128|160|192|256|320|360|400|480").split('|');
+}
+
+QStringList SampleRateEntries() {
+    return QStringLiteral("Keep Original|8000|11025|22050|44100|48000").split('|');
+}
+
+QStringList VolumeEntries() {
+    return QStringLiteral("Keep Original|255|225|200|180|150|100|50|0").split('|');
+}
+
+QStringList InitialVideoEncoderEntries() {
+    return QStringLiteral("Auto|DivX|XviD|H264|MPEG4").split('|');
+}
+
+QStringList InitialAudioEncoderEntries() {
+    return QStringLiteral("Auto|AAC|AC3|FLAC|MP3").split('|');
+}
+
+ProfileLists ListsForProfile(int format) {
+    ProfileLists l;
+    l.norms = QStringLiteral("Auto|PAL|NTSC").split('|');
+    l.frameRates = FrameRateEntries();
+    l.frameSizes = FrameSizeEntries();
+    auto list = [](const char* s) { return QString::fromLatin1(s).split('|'); };
+    switch (format) {
+    case 0:
+        l.videoEncoders = list("Auto|DivX|XviD|MPEG4|H264");
+        l.audioEncoders = list("Auto|MP3");
+        break;
+    case 1:
+        l.videoEncoders = list("Auto|MPEG1VIDEO|MPEG2VIDEO");
+        l.audioEncoders = list("Auto");
+        l.normIndex = 2;
+        break;
+    case 2:
+    case 5:
+        l.videoEncoders = list("Auto|MPEG4|H264");
+        l.audioEncoders = list("Auto|AAC|AC3|MP3");
+        break;
+    case 3:
+        l.videoEncoders = list("Auto|WMV1|WMV2|WMV3");
+        l.audioEncoders = list("Auto|WMAV1|WMAV2");
+        break;
+    case 4:
+        l.videoEncoders = list("Auto|H264|AVC1");
+        l.audioEncoders = list("Auto|AAC|AC3");
+        break;
+    case 6:
+        l.videoEncoders = list("Auto|RV10|RV20");
+        l.audioEncoders = list("Auto");
+        break;
+    case 7:
+        l.videoEncoders = list("Auto|H263");
+        l.audioEncoders = list("Auto");
+        l.frameSizes = list("128x96|176x144|352x288|704x576");
+        l.frameSizeIndex = 1;
+        break;
+    case 8:
+        l.videoEncoders = list("Auto|FLV");
+        l.audioEncoders = list("Auto|AAC|MP3");
+        break;
+    case 9:
+        l.videoEncoders = list("Auto|FLV");
+        l.audioEncoders = list("Auto|MP3");
+        break;
+    default:  // VCD, DVD
+        l.videoEncoders = list("Auto");
+        l.audioEncoders = list("Auto");
+        l.norms = list("PAL|NTSC");
+        l.normIndex = 1;
+        l.frameRates = list("Auto");
+        l.frameSizes = list("Auto");
+        break;
+    }
+    return l;
+}
+
+void ApplyProfileChange(OutputSettings& s, int format) {
+    const ProfileLists l = ListsForProfile(format);
+    s.format = format;
+    s.videoEncoder = {0, l.videoEncoders.at(0)};
+    s.audioEncoder = {0, l.audioEncoders.at(0)};
+    s.norm = {l.normIndex, l.norms.at(l.normIndex)};
+    s.frameRate = {0, l.frameRates.at(0)};
+    s.frameSize = {l.frameSizeIndex, l.frameSizes.at(l.frameSizeIndex)};
+}
+
+QString ProfileExt(int format) {
+    const QStringList entries = FormatEntries();
+    if (format < 0 || format >= entries.size()) format = 0;
+    const QString e = entries.at(format);
+    const int blank = e.indexOf(' ');
+    return "." + (blank < 0 ? e : e.left(blank)).toLower();
+}
+
+EncoderNames EncoderNamesFrom(const MediaApi& api) {
+    return {api.defaultEncoderName, api.encoderAvailable};
+}
+
+QString DefaultEncoderName(const EncoderNames& names, const QString& fileName, bool video) {
+    return names.defaultEncoderName ? names.defaultEncoderName(fileName, video) : QString();
+}
+
+QString AacEncoderName(const EncoderNames& names) {
+    if (names.encoderAvailable && names.encoderAvailable(QStringLiteral("libfaac")))
+        return QStringLiteral("libfaac");
+    return QStringLiteral("aac");
+}
+
+QString MakePadFilter(int w, int h, int top, int bottom, int left, int right) {
+    top = top / 2 * 2;
+    bottom = bottom / 2 * 2;
+    left = left / 2 * 2;
+    right = right / 2 * 2;
+    if (top > 0 || bottom > 0 || left > 0 || right > 0) {
+        return QString::asprintf("pad=%d:%d:%d:%d:black", w + left + right, h + top + bottom,
+                                 left, top);
+    }
+    return {};
+}
+
+int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+
+QString LetterboxFilter(int sw, int sh, int tw, int th) {
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return {};
+    const double srcAR = double(sw) / double(sh);
+    const double targetAR = double(tw) / double(th);
+    auto sideBars = [&] {
+        const int m = margin(RoundEven(targetAR * sh) - sw);
+        return MakePadFilter(sw, sh, 0, 0, m, m);
+    };
+    auto topBars = [&] {
+        const int m = margin(RoundEven(sw / targetAR) - sh);
+        return MakePadFilter(sw, sh, m, m, 0, 0);
+    };
+    if (sw > sh) return RoundEven(tw / srcAR) > th ? sideBars() : topBars();
+    return RoundEven(th * srcAR) > tw ? topBars() : sideBars();
+}
+
+QString DotDecimal(double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    QString t = QString::fromLatin1(buf);
+    for (int i = 1; i < t.size(); ++i) {
+        if (!t.at(i).isDigit() || t.at(i).unicode() > '9') t[i] = '.';
+    }
+    return t;
+}
+
+QString FormatClock(int64_t us) {
+    const int64_t s = us / 1000000;
+    return QString::asprintf("%.2lld:%.2lld:%.2lld", static_cast<long long>(s / 60 / 60),
+                             static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+}
+
+QString UniqueOutputPath(const QString& base, const QString& ext,
+                         const std::function<bool(const QString&)>& exists) {
+    QString path = base + "_(new)" + ext;
+    for (int n = 1; exists(path); ++n) path = base + "_(new_" + QString::number(n) + ")" + ext;
+    return path;
+}
+
+OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
+                                 const BuildContext& ctx) {
+    const QString srcExt = extOfShortName(src.ShortName);
+    const QString audioCodec = src.AudioCodec.toLower();
+    const QString videoCodec = src.VideoCodec.toLower();
+    const EncoderNames& names = ctx.names;
+
+    QString ch, rate, fps, aspect, size, vcodec, acodec, O, F;
+    int tw = 0, th = 0;
+    bool target = false;
+    auto append = [&O](const QString& x) { O += " " + x; };
+    auto addFilter = [&F](const QString& x) { F = F.isEmpty() ? x : F + "," + x; };
+
+    // 1.
+    QString ext = ProfileExt(s.format);
+    QString vdef = DefaultEncoderName(names, ext, true);
+    QString adef = DefaultEncoderName(names, ext, false);
+
+    // 2. A mono or silent source counts as stereo.
+    const int srcChannels = std::max(2, int(src.AudioChannels));
+
+    // 3. Channels.
+    auto surround = [&] {
+        QString name = s.audioEncoder.text == "Auto" ? adef : s.audioEncoder.text;
+        name = name.toLower();
+        if (name.contains("ac3")) name = "ac3";
+        if (name.contains("aac")) name = "aac";
+        ch = (name == "ac3" || name == "aac") ? "6" : "2";
+        if (ch == "6") acodec = name;
+    };
+    if (s.audioChannels.index == 1) {
+        ch = "1";
+    } else if (s.audioChannels.index == 2) {
+        ch = "2";
+    } else if (s.audioChannels.index == 3) {
+        surround();
+    } else if (srcChannels > 2) {
+        surround();
+    } else {
+        ch = QString::number(srcChannels);
+    }
+
+    // 4. Audio encoder.
+    if (s.audioEncoder.index > 0) {
+        acodec = s.audioEncoder.text.toLower();
+        adef = acodec;
+    } else if (ext == ".mkv") {
+        acodec = "ac3";
+        adef = "ac3";
+    }
+
+    // 5. Audio copy. An unknown default encoder never matches: nothing is copied on a guess.
+    if (s.audioBitrate.index == 0 && s.audioChannels.index == 0 && s.sampleRate.index == 0) {
+        const QString sc = cutAtParen(audioCodec);
+        if (sc == "ac3" && acodec.isEmpty() && ext == ".mp4") adef = "ac3";
+        if (!adef.isEmpty() && sc == adef) {
+            acodec = "copy";
+        } else if (!adef.isEmpty() && !sc.isEmpty()) {
+            if (DefaultEncoderName(names, "aaa." + sc, false) == adef) acodec = "copy";
+        }
+        if (srcExt == ext && s.audioEncoder.index == 0) acodec = "copy";
+    }
+
+    // 6.
+    if (s.sampleRate.index > 0) rate = s.sampleRate.text;
+
+    // 7. Volume.
+    if (acodec != "copy") {
+        if (s.volume.index == 8) {
+            append("-an");
+        } else if (s.volume.index >= 1 && s.volume.index <= 7) {
+            append("-vol " + s.volume.text);
+        }
+    }
+
+    // 8. Size.
+    bool sizeChosen = false;
+    {
+        QString e = s.frameSize.text;
+        if (e.contains('x') && e != "Keep Original" && e != "Auto") {
+            const int blank = e.indexOf(' ');
+            if (blank > 0) e = e.left(blank);
+            size = e;
+            const int x = e.indexOf('x');
+            tw = int(wholeNumber(e.left(x)).value_or(0));
+            th = int(wholeNumber(e.mid(x + 1)).value_or(0));
+            sizeChosen = true;
+        }
+    }
+
+    // 9. Frame rate: sources outside 12..30 fps are brought to film rate.
+    if (s.frameRate.index >= 1) {
+        fps = s.frameRate.text;
+    } else {
+        const double v = realNumber(src.FrameRateText).value_or(0);
+        fps = (v < 12 || v >= 30) ? DotDecimal(23.976) : src.FrameRateText;
+    }
+
+    // 10. MPEG-1/2 only know rates from 23.97 to 29.97.
+    if (ext == ".mpg") {
+        const QString basis = s.frameRate.index >= 1 ? fps : src.FrameRateText;
+        const double v = realNumber(basis).value_or(30);
+        if (v > 29.97) {
+            fps = "29.97";
+        } else if (v < 23.97) {
+            fps = "23.97";
+        } else if (s.frameRate.index == 0) {
+            fps = src.FrameRateText;
+        }
+    }
+
+    // 11. The disc targets set their own rate.
+    if (ext == ".vcd" || ext == ".dvd") fps.clear();
+
+    // 12.
+    if (s.aspectRatio.index > 0) aspect = s.aspectRatio.text;
+
+    // 13. Video bit rate.
+    if (s.vbr) {
+        append("-qscale 6 ");
+    } else if (s.videoBitrate.index >= 1) {
+        append("-b:v " + s.videoBitrate.text + "k");
+    } else {
+        const std::optional<int64_t> parsed = wholeNumber(src.VideoBitrateText);
+        const int64_t n = parsed.value_or(1000);
+        // An unreadable source figure falls back to 1000 rather than an empty "-b:v k".
+        const QString B = parsed ? src.VideoBitrateText.trimmed() : QString::number(n);
+        const QString venc = s.videoEncoder.text;
+        if (videoCodec.contains("h264") || videoCodec.contains("avc")) {
+            const bool keep = ((s.videoEncoder.index == 0 || venc == "H264" || venc == "AVC1") &&
+                               ext != ".mpg" && ext != ".wmv" && ext != ".avi") ||
+                              (ext == ".avi" && venc == "H264");
+            append("-b:v " + (keep ? B : QString::number(2 * n)) + "k");
+        } else {
+            const bool h264Bound = venc == "H264" || venc == "AVC1" || ext == ".mkv" ||
+                                   ((ext == ".mp4" || ext == ".mov") && s.videoEncoder.index == 0);
+            QString b;
+            if (srcExt == ".rmvb" || srcExt == ".rm") {
+                b = QString::number(h264Bound ? 2 * n : 4 * n);
+            } else {
+                b = h264Bound ? QString::number(n / 2) : B;
+            }
+            append("-b:v " + b + "k");
+        }
+    }
+
+    // 14. Audio bit rate.
+    const std::optional<int64_t> srcAudioRate = wholeNumber(src.AudioBitrateText);
+    const bool hasAudioRate = srcAudioRate && *srcAudioRate != -1;
+    if (hasAudioRate) {
+        const bool chosen = s.audioBitrate.index > 0;
+        const int64_t A = wholeNumber(s.audioBitrate.text).value_or(0);
+        auto clamp = [](int64_t v, int64_t lo, int64_t hi) {
+            return v < lo ? lo : (v > hi ? hi : v);
+        };
+        if (ext == ".mpg") {
+            append("-b:a " + QString::number(chosen ? clamp(A, 128, 192) : 128) + "k");
+        } else if (ext == ".mkv") {
+            append("-b:a " + QString::number(chosen ? clamp(A, 128, 256) : 256) + "k");
+        } else if (ext == ".3gp" || ext == ".vcd" || ext == ".dvd") {
+            // the profile rules below decide
+        } else if (chosen) {
+            append("-b:a " + QString::number(clamp(A, 64, 256)) + "k");
+        } else {
+            const std::optional<int64_t> sr = wholeNumber(src.AudioBitrateText);
+            QString t = sr ? src.AudioBitrateText.trimmed() : QStringLiteral("128");
+            const int64_t v = sr.value_or(128);
+            if (v > 256) t = "256";
+            if (v < 64) t = "64";
+            append("-b:a " + t + "k");
+        }
+    }
+
+    // 15.
+    const bool hook = ctx.hook;
+
+    // 16.
+    if (s.videoEncoder.index > 0) {
+        vcodec = s.videoEncoder.text.toLower();
+        vdef = vcodec;
+    }
+
+    // 17. Video copy: only when no frame is drawn into and nothing about the picture changes.
+    if (!hook && s.videoBitrate.index == 0 && s.frameRate.index == 0 &&
+        ((tw == src.Width && th == src.Height) || (tw == 0 && th == 0))) {
+        const QString sc = cutAtParen(videoCodec);
+        if (!vdef.isEmpty() && sc == vdef) {
+            vcodec = "copy";
+        } else if (!vdef.isEmpty() && !sc.isEmpty()) {
+            if (DefaultEncoderName(names, "aaa." + sc, true) == vdef) vcodec = "copy";
+        }
+        if (srcExt == ext && s.videoEncoder.index == 0) vcodec = "copy";
+    }
+
+    // 18. Profile rules.
+    if (ext == ".flv" || ext == ".swf") {
+        if (rate != "11025" && rate != "22050" && rate != "44100") rate = "44100";
+    } else if (ext == ".mp4") {
+        if (acodec != "copy") acodec = AacEncoderName(names);
+    } else if (ext == ".mov") {
+        if (s.audioEncoder.index == 0 && acodec != "copy") acodec = AacEncoderName(names);
+    } else if (ext == ".wmv") {
+        if (vcodec.isEmpty()) vcodec = "wmv2";
+        if (acodec.isEmpty()) acodec = "wmav2";
+    } else if (ext == ".mkv") {
+        vcodec = "libx264";
+    } else if (ext == ".3gp") {
+        ch = "1";
+        rate = "8000";
+        append("-b:a 12.2k");
+    } else if (ext == ".vcd" || ext == ".dvd") {
+        target = true;
+        QString name = ext.mid(1);
+        const bool vcd = ext == ".vcd";
+        if (s.norm.index == 0) {
+            tw = vcd ? 352 : 720;
+            th = vcd ? 288 : 576;
+            name = "pal-" + name;
+        } else {
+            tw = vcd ? 352 : 720;
+            th = vcd ? 240 : 480;
+            name = "ntsc-" + name;
+        }
+        size.clear();
+        append("-target " + name);
+        if (aspect.isEmpty()) {
+            if (src.AspectRatio > 0) {
+                append("-aspect " + DotDecimal(double(src.AspectRatio)));
+            } else if (src.Height > 0) {
+                append("-aspect " + DotDecimal(double(src.Width) / double(src.Height)));
+            }
+        }
+    }
+
+    // 19. Sources whose audio rate cannot be read get no audio settings.
+    if (!hasAudioRate) {
+        acodec.clear();
+        ch.clear();
+        rate.clear();
+    }
+
+    // 20.
+    if (!ch.isEmpty()) append("-ac " + ch);
+    if (!rate.isEmpty()) append("-ar " + rate);
+    if (!fps.isEmpty()) append("-r " + fps);
+
+    // 21.
+    if (acodec == "mp3") acodec = "libmp3lame";
+    if (!acodec.isEmpty()) append("-c:a " + acodec);
+    if (acodec == "aac") append("-astrict experimental");
+
+    // 22.
+    if (vcodec == "xvid") vcodec = "libxvid";
+    if (vcodec == "x264" || vcodec == "h264") vcodec = "libx264";
+    if (vcodec == "divx") {
+        vcodec.clear();
+        append("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
+    }
+    if (!vcodec.isEmpty()) append("-c:v " + vcodec);
+
+    // 23.
+    if (target) ext = "_" + s.norm.text.toLower() + "_" + ext.mid(1) + ".mpg";
+
+    // 24. Letterbox: pad to the target's shape first so the picture is never stretched.
+    if (sizeChosen && !target && tw > 0 && th > 0) {
+        aspect = DotDecimal(double(tw) / double(th));
+        const QString pad = LetterboxFilter(src.Width, src.Height, tw, th);
+        if (!pad.isEmpty()) addFilter(pad);
+        size = QString::number(tw) + "x" + QString::number(th);
+    }
+
+    // 25.
+    if (!aspect.isEmpty()) append("-aspect " + aspect);
+
+    // 26.
+    if (!size.isEmpty()) {
+        QString sc = size;
+        sc.replace(sc.indexOf('x'), 1, ":");
+        addFilter("scale=" + sc);
+    }
+
+    // 27. Output path.
+    OutputOptions out;
+    QString base;
+    if (s.toNewFolder) {
+        QString folder = s.outputFolder;
+        if (!folder.endsWith('/')) folder += '/';
+        out.outputFolder = folder;
+        base = folder + QFileInfo(src.SourcePath).completeBaseName();
+    } else {
+        out.outputFolder = s.outputFolder;
+        const QString ext0 = extOfShortName(src.SourcePath);
+        base = src.SourcePath.left(src.SourcePath.size() - ext0.size());
+    }
+    auto exists = ctx.exists ? ctx.exists
+                             : std::function<bool(const QString&)>(
+                                   [](const QString& p) { return QFileInfo::exists(p); });
+    out.outputPath = UniqueOutputPath(base, ext, exists);
+
+    // 28.
+    if (!F.isEmpty()) append("-vf \"" + F + "\"");
+
+    // 29.
+    if (vcodec == "libx264" && ctx.processors > 1)
+        append("-threads " + QString::number(ctx.processors));
+
+    // 30.
+    if (!s.subtitle) append("-sn");
+
+    out.optionText = O;
+    out.videoInputHook = hook;
+    return out;
+}
+
+QString SilentWavSeconds(int64_t duration) {
+    return DotDecimal(double(duration + 2000000) / 1000000.0);
+}
+
+std::optional<int> ClipPercent(int64_t timeDone, int64_t totalTime) {
+    if (totalTime <= 0) return std::nullopt;
+    int64_t p = RoundEven(double(timeDone) / double(totalTime) * 100.0);
+    if (p < 0) return std::nullopt;
+    if (p > 100) p = 100;
+    return int(p);
+}
+
+int OverallPercent(int clipPercent, int taskCount, int taskIndex) {
+    if (taskCount <= 0) return clipPercent;
+    const int64_t m = RoundEven(double(clipPercent) / taskCount + 100.0 / taskCount * taskIndex);
+    return int(std::clamp<int64_t>(m, 0, 100));
+}
+
+QString TrayHint(const QString& title, const QString& elapsed, const QString& remaining,
+                 int overall) {
+    return title + "\nElapsed time:" + elapsed + "\nRemaining time:" + remaining + "\n" +
+           QString::number(overall) + " % Processed";
+}
+
+QString RemainingClockText(int gaugeValue, int gaugeMax, int64_t elapsed, int64_t& remaining) {
+    const int d = gaugeMax - gaugeValue;
+    if (d > 0) {
+        if (gaugeValue <= 0) return QStringLiteral("??:??:??");
+        remaining = RoundEven(double(d) / double(gaugeValue) * double(elapsed));
+    }
+    if (remaining < 0) return QStringLiteral("??:??:??");
+    return FormatClock(remaining);
+}
