@@ -1,0 +1,381 @@
+// The decoder component: demuxing with libavformat, decoding with libavcodec, conversion
+// to Format_RGB32 pictures with libswscale. Every wait on the file is bounded by a
+// deadline, so a broken file that makes a demuxer spin gives up instead of hanging the list.
+#include "decoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ffpack {
+
+namespace {
+
+// Enough to find the streams of any ordinary file, small enough that a hostile one
+// cannot keep the demuxer reading for long.
+constexpr const char* kProbeSize = "5000000";
+constexpr const char* kAnalyzeDuration = "5000000";
+// Broken packets tolerated in a row before a decode gives up.
+constexpr int kMaxDecodeErrors = 200;
+
+QString SizeText(int64_t bytes) {
+    if (bytes < 0) return QStringLiteral("N/A");
+    if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1024 * 1024) return QString::asprintf("%.2f KB", bytes / 1024.0);
+    if (bytes < int64_t(1024) * 1024 * 1024)
+        return QString::asprintf("%.2f MB", bytes / (1024.0 * 1024.0));
+    return QString::asprintf("%.2f GB", bytes / (1024.0 * 1024.0 * 1024.0));
+}
+
+// "hh:mm:ss.mmm", rounded to the millisecond.
+QString ClockText(int64_t us) {
+    const int64_t d = us <= INT64_MAX - 500 ? us + 500 : us;
+    int64_t secs = d / AV_TIME_BASE;
+    const int64_t ms = (d % AV_TIME_BASE) / 1000;
+    int64_t mins = secs / 60;
+    secs %= 60;
+    const int64_t hours = mins / 60;
+    mins %= 60;
+    return QString::asprintf("%02lld:%02lld:%02lld.%03lld", static_cast<long long>(hours),
+                             static_cast<long long>(mins), static_cast<long long>(secs),
+                             static_cast<long long>(ms));
+}
+
+QString StreamLine(const AVFormatContext* format, unsigned index) {
+    const AVStream* st = format->streams[index];
+    QString line = QStringLiteral("  Stream #0:%1").arg(index);
+    if (const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0))
+        line += QStringLiteral("(%1)").arg(QString::fromUtf8(lang->value).left(16));
+    line += QStringLiteral(": ");
+
+    char buf[512] = {};
+    AVCodecContext* ctx = avcodec_alloc_context3(nullptr);
+    if (ctx && avcodec_parameters_to_context(ctx, st->codecpar) >= 0) {
+        avcodec_string(buf, sizeof buf, ctx, 0);
+        line += QString::fromUtf8(buf);
+    } else {
+        line += QString::fromUtf8(av_get_media_type_string(st->codecpar->codec_type)
+                                      ? av_get_media_type_string(st->codecpar->codec_type)
+                                      : "Unknown");
+    }
+    avcodec_free_context(&ctx);
+
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+            line += QString::asprintf(", %.4g fps", av_q2d(st->avg_frame_rate));
+        if (st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0)
+            line += QString::asprintf(", %.4g tbr", av_q2d(st->r_frame_rate));
+        if (st->time_base.num > 0 && st->time_base.den > 0)
+            line += QString::asprintf(", %.4g tbn", 1.0 / av_q2d(st->time_base));
+    }
+    // Line breaks inside codec descriptions would break the one-line-per-stream shape.
+    line.replace('\r', ' ');
+    line.replace('\n', ' ');
+    return line;
+}
+
+}  // namespace
+
+FfmpegDecoder::FfmpegDecoder() : packet_(av_packet_alloc()), frame_(av_frame_alloc()) {}
+
+FfmpegDecoder::~FfmpegDecoder() {
+    closeFile();
+    sws_freeContext(sws_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+}
+
+int FfmpegDecoder::interruptCallback(void* opaque) {
+    const auto* self = static_cast<const FfmpegDecoder*>(opaque);
+    return std::chrono::steady_clock::now() > self->deadline_ ? 1 : 0;
+}
+
+void FfmpegDecoder::armDeadline() { deadline_ = std::chrono::steady_clock::now() + timeLimit_; }
+
+bool FfmpegDecoder::openFile(const QString& path) {
+    closeFile();
+    if (!packet_ || !frame_ || path.isEmpty()) return false;
+    // Only regular files: a pipe or a device would block the open beyond any deadline.
+    const QByteArray localName = QFile::encodeName(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(localName.toStdString()), error))
+        return false;
+
+    format_ = avformat_alloc_context();
+    if (!format_) return false;
+    format_->interrupt_callback.callback = &FfmpegDecoder::interruptCallback;
+    format_->interrupt_callback.opaque = this;
+    armDeadline();
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "probesize", kProbeSize, 0);
+    av_dict_set(&options, "analyzeduration", kAnalyzeDuration, 0);
+    // The path is a local file: never a network address, and a playlist inside the file
+    // may not reach beyond local files either.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const QByteArray url = QByteArray("file:") + localName;
+    const int opened = avformat_open_input(&format_, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        format_ = nullptr;  // freed by avformat_open_input
+        return false;
+    }
+    if (avformat_find_stream_info(format_, nullptr) < 0 && format_->nb_streams == 0) {
+        closeFile();
+        return false;
+    }
+
+    const AVCodec* decoder = nullptr;
+    videoIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    audioIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoIndex_, nullptr, 0);
+    if (videoIndex_ < 0) videoIndex_ = -1;
+    if (audioIndex_ < 0) audioIndex_ = -1;
+
+    if (videoIndex_ >= 0 && decoder) {
+        const AVStream* st = format_->streams[videoIndex_];
+        codec_ = avcodec_alloc_context3(decoder);
+        if (codec_ && avcodec_parameters_to_context(codec_, st->codecpar) >= 0) {
+            codec_->pkt_timebase = st->time_base;
+            codec_->thread_count = 0;
+            if (avcodec_open2(codec_, decoder, nullptr) < 0) avcodec_free_context(&codec_);
+        } else {
+            avcodec_free_context(&codec_);
+        }
+    }
+    // Only the default video stream is read; the demuxer may drop everything else early.
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        if (int(i) != videoIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    // Picture demuxers ("png_pipe", "jpeg_pipe", ...) give no duration; a picture shows
+    // for one frame, which is what tells a still from a video.
+    if (format_->duration == AV_NOPTS_VALUE && format_->iformat &&
+        QByteArray(format_->iformat->name).endsWith("_pipe") && videoIndex_ >= 0) {
+        AVRational rate = av_guess_frame_rate(format_, format_->streams[videoIndex_], nullptr);
+        if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+        format_->duration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
+    }
+    info_ = buildInformationText(path);
+    return true;
+}
+
+QString FfmpegDecoder::buildInformationText(const QString& path) const {
+    QString text;
+    text += QStringLiteral("File Name: ") + path + QStringLiteral("\r\n");
+    int64_t bytes = format_->pb ? avio_size(format_->pb) : -1;
+    if (bytes < 0) bytes = QFileInfo(path).size();
+    text += QStringLiteral("File Size: ") + SizeText(bytes) + QStringLiteral("\r\n");
+    text += QStringLiteral("Input #0, %1:\r\n")
+                .arg(QString::fromUtf8(format_->iformat ? format_->iformat->name : "unknown"));
+
+    text += QStringLiteral("  Duration: ");
+    if (format_->duration != AV_NOPTS_VALUE && format_->duration >= 0)
+        text += ClockText(format_->duration);
+    else
+        text += QStringLiteral("N/A");
+    text += QStringLiteral(", start: ");
+    if (format_->start_time != AV_NOPTS_VALUE) {
+        const int64_t start = format_->start_time;
+        text += QString::asprintf("%s%lld.%06lld", start < 0 ? "-" : "",
+                                  static_cast<long long>(std::llabs(start / AV_TIME_BASE)),
+                                  static_cast<long long>(std::llabs(start % AV_TIME_BASE)));
+    } else {
+        text += QStringLiteral("N/A");
+    }
+    text += QStringLiteral(", bitrate: ");
+    if (format_->bit_rate > 0)
+        text += QStringLiteral("%1 kb/s").arg(format_->bit_rate / 1000);
+    else
+        text += QStringLiteral("N/A");
+    text += QStringLiteral("\r\n");
+
+    for (unsigned i = 0; i < format_->nb_streams; ++i) text += StreamLine(format_, i) + "\r\n";
+    return text;
+}
+
+int64_t FfmpegDecoder::frameTimeOf(const AVFrame* frame) const {
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE) return frameTime_;
+    const AVStream* st = format_->streams[videoIndex_];
+    int64_t us = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+    if (format_->start_time != AV_NOPTS_VALUE) us -= format_->start_time;
+    return us;
+}
+
+bool FfmpegDecoder::receiveFrame() {
+    if (!format_ || !codec_) return false;
+    AVFrame* work = av_frame_alloc();
+    if (!work) return false;
+    int errors = 0;
+    bool got = false;
+    while (std::chrono::steady_clock::now() <= deadline_) {
+        int ret = avcodec_receive_frame(codec_, work);
+        if (ret == 0) {
+            av_frame_unref(frame_);
+            av_frame_move_ref(frame_, work);
+            haveFrame_ = true;
+            frameTime_ = frameTimeOf(frame_);
+            got = true;
+            break;
+        }
+        if (ret == AVERROR_EOF) break;
+        if (ret != AVERROR(EAGAIN)) {
+            // A frame that failed to decode; later ones may still be fine.
+            if (++errors > kMaxDecodeErrors) break;
+            continue;
+        }
+        if (inputEnded_) break;  // drained and nothing more will come
+        ret = av_read_frame(format_, packet_);
+        if (ret == AVERROR(EAGAIN)) continue;
+        if (ret < 0) {
+            // The end of the file, an unreadable stretch or the deadline: drain the codec.
+            inputEnded_ = true;
+            avcodec_send_packet(codec_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == videoIndex_) {
+            ret = avcodec_send_packet(codec_, packet_);
+            if (ret < 0 && ret != AVERROR(EAGAIN) && ++errors > kMaxDecodeErrors) {
+                av_packet_unref(packet_);
+                break;
+            }
+        }
+        av_packet_unref(packet_);
+    }
+    av_frame_free(&work);
+    return got;
+}
+
+bool FfmpegDecoder::decodeNextFrame(int streamIndex) {
+    if (!codec_) return false;
+    if (streamIndex != -1 && streamIndex != videoIndex_) return false;
+    if (pending_) {
+        pending_ = false;
+        return true;
+    }
+    armDeadline();
+    return receiveFrame();
+}
+
+bool FfmpegDecoder::seek(int64_t time) {
+    if (!format_ || !codec_ || videoIndex_ < 0) return false;
+    armDeadline();
+    if (time < 0) time = 0;
+    const AVStream* st = format_->streams[videoIndex_];
+    const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    const int64_t target = start + time;
+    int ret = av_seek_frame(format_, videoIndex_, av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
+                            AVSEEK_FLAG_BACKWARD);
+    if (ret < 0) ret = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
+    if (ret < 0) return false;
+    avcodec_flush_buffers(codec_);
+    inputEnded_ = false;
+    pending_ = false;
+
+    // Land on the frame that shows at `time`: decode forward from the key frame before it.
+    int64_t tolerance = 0;
+    const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(st), nullptr);
+    if (rate.num > 0 && rate.den > 0) tolerance = av_rescale(AV_TIME_BASE / 2, rate.den, rate.num);
+    bool got = false;
+    while (receiveFrame()) {
+        got = true;
+        if (frameTime_ + tolerance >= time) break;
+    }
+    // Past the last frame, the last one decoded stands for the position.
+    pending_ = got;
+    return got;
+}
+
+int64_t FfmpegDecoder::frameTime() const { return frameTime_; }
+
+bool FfmpegDecoder::copyPicture(QImage& picture) {
+    if (!haveFrame_ || frame_->width <= 0 || frame_->height <= 0 || frame_->format < 0)
+        return false;
+    const int w = frame_->width;
+    const int h = frame_->height;
+    if (picture.format() != QImage::Format_RGB32 || picture.width() != w || picture.height() != h) {
+        picture = QImage(w, h, QImage::Format_RGB32);
+        if (picture.isNull()) return false;
+    }
+    const auto source = static_cast<AVPixelFormat>(frame_->format);
+    sws_ = sws_getCachedContext(sws_, w, h, source, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                nullptr, nullptr);
+    if (!sws_) return false;
+    uint8_t* dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dstStride) <= 0) return false;
+    // An opaque picture: the alpha of sources that carry one has no place in RGB32.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+    if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < w; ++x) line[x] |= 0xff000000u;
+        }
+    }
+    return true;
+}
+
+AudioStreamFacts FfmpegDecoder::audioStreamFacts() const {
+    AudioStreamFacts facts;
+    if (!format_ || audioIndex_ < 0) return facts;
+    const AVCodecParameters* par = format_->streams[audioIndex_]->codecpar;
+    facts.bitRate = par->bit_rate;
+    facts.channels = par->ch_layout.nb_channels;
+    facts.sampleRate = par->sample_rate;
+    return facts;
+}
+
+VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
+    VideoStreamFacts facts;
+    if (!format_ || videoIndex_ < 0) return facts;
+    AVStream* st = format_->streams[videoIndex_];
+    const AVCodecParameters* par = st->codecpar;
+    facts.bitRate = par->bit_rate;
+    facts.width = par->width;
+    facts.height = par->height;
+    const AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
+                                                            : par->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0 && par->width > 0 && par->height > 0) {
+        facts.aspectRatio = float(double(par->width) * sar.num / (double(par->height) * sar.den));
+    }
+    AVRational rate = av_guess_frame_rate(format_, st, nullptr);
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{0, 1};
+    facts.frameRateNum = rate.num;
+    facts.frameRateDen = rate.den;
+    return facts;
+}
+
+int64_t FfmpegDecoder::fileDuration() const {
+    if (!format_ || format_->duration == AV_NOPTS_VALUE || format_->duration < 0) return -1;
+    return format_->duration;
+}
+
+QString FfmpegDecoder::informationText() const { return info_; }
+
+void FfmpegDecoder::closeFile() {
+    avcodec_free_context(&codec_);
+    if (format_) avformat_close_input(&format_);
+    format_ = nullptr;
+    if (frame_) av_frame_unref(frame_);
+    if (packet_) av_packet_unref(packet_);
+    videoIndex_ = -1;
+    audioIndex_ = -1;
+    haveFrame_ = false;
+    pending_ = false;
+    inputEnded_ = false;
+    frameTime_ = 0;
+    info_.clear();
+}
+
+}  // namespace ffpack
