@@ -24,6 +24,15 @@ struct PlayerEvents {
 
 // Called on the decoding thread for every frame; the frame goes back into the shown
 // picture when `update` is still true on return.
+// Counters of the current or last playback, for benchmarks and diagnostics. A frame is late
+// when it reached the screen more than half a frame after its time; dropped frames were
+// skipped because playback had fallen behind.
+struct PlayerStats {
+    int64_t shown = 0;
+    int64_t late = 0;
+    int64_t dropped = 0;
+};
+
 using PlayerFrameHook = std::function<void(QImage& frame, int64_t time, bool& update)>;
 
 class Player {
@@ -49,6 +58,7 @@ public:
     virtual void setMute(bool mute) = 0;
     // The frame now shown, as the hook left it.
     virtual QImage currentPicture() const = 0;
+    virtual PlayerStats stats() const = 0;
 };
 
 }  // namespace ffpack
