@@ -4,13 +4,15 @@
 #include <memory>
 
 #include "decoder.h"
+#include "player.h"
+#include "sound.h"
 
 extern "C" {
 
 ffpack::Decoder* ffpack_create_decoder() {
     return std::make_unique<ffpack::FfmpegDecoder>().release();
 }
-ffpack::Player* ffpack_create_player() { return nullptr; }
+ffpack::Player* ffpack_create_player() { return std::make_unique<ffpack::FFPlayer>().release(); }
 ffpack::Encoder* ffpack_create_encoder() { return nullptr; }
-bool ffpack_play_sound(const QString&) { return false; }
+bool ffpack_play_sound(const QString& path) { return ffpack::PlayWaveFile(path); }
 }
