@@ -1,9 +1,18 @@
-// The whole-frame effect chain that runs after the layers in both frame hooks.
+// The whole-frame effect chain that runs after the layers in both frame hooks: flips,
+// brightness, contrast, saturation, mosaic, blur, sharpen, emboss, noise and the old-film look
+// (moving scratch lines, speckle, a grain clip multiplied over the picture, colour loss).
+//
+// Frames are QImage Format_RGB32 (bytes B, G, R, x) worked on in place; the fourth byte is
+// left as it is. The arithmetic is that of 24-bit pictures, channel by channel.
 #pragma once
 
 #include <QImage>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
 
 struct EffectSettings {
     int32_t FlipHorizontal = 0;
@@ -22,4 +31,150 @@ struct EffectSettings {
         return int64_t(FlipHorizontal) + FlipVertical + Brightness + Contrast + Saturation +
                Mosaic + Blur + Sharpen + Emboss + Noise + OldFilm;
     }
+    // True when any value is non-zero, i.e. the chain changes something.
+    bool Any() const {
+        return FlipHorizontal || FlipVertical || Brightness || Contrast || Saturation || Mosaic ||
+               Blur || Sharpen || Emboss || Noise || OldFilm;
+    }
+    bool operator==(const EffectSettings&) const = default;
 };
+
+// Every value pulled into its range (flips 0/1, -255..255, 0..100, 0..10, 0..255), so that a
+// value from a template file can never make a pass loop for ages.
+EffectSettings ClampedEffects(const EffectSettings& s);
+
+// Small, fast random numbers for the per-pixel steps (noise, speckle) and the scratch lines.
+class EffectRandom {
+public:
+    explicit EffectRandom(uint64_t seed = 0x9E3779B97F4A7C15ull) { reseed(seed); }
+    void reseed(uint64_t seed);
+    uint64_t next64() {
+        // xorshift64*: plenty for picture noise and cheap enough for millions a frame.
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1Dull;
+    }
+    // Uniform 0 .. n - 1 (0 when n <= 0).
+    int32_t below(int32_t n) {
+        if (n <= 0) return 0;
+        return int32_t((uint64_t(uint32_t(next64() >> 32)) * uint64_t(n)) >> 32);
+    }
+
+private:
+    uint64_t state_ = 1;
+};
+
+// One moving scratch of the old-film look.
+class TOLDLine {
+public:
+    TOLDLine(double x, int32_t color, double speed, int32_t life);
+    virtual ~TOLDLine() = default;
+
+    // Draws a full-height vertical line of `Color` at column round(X) (nothing when that column
+    // lies outside the picture), then moves by `Speed` and ages by one frame.
+    virtual void Draw(QImage& bitmap);
+
+    bool Done = false;
+    int32_t Life = 0;
+    double X = 0;
+    double Speed = 0;
+    int32_t Color = 0;  // TColor, 0x00BBGGRR
+};
+
+// The grain-and-dust clip that the old-film look multiplies over the picture. The program
+// supplies one over its decoder; the effects stage never waits for frames that cannot come.
+class FilmClipSource {
+public:
+    virtual ~FilmClipSource() = default;
+    virtual bool isOpen() const = 0;
+    // Back to the first frame; false when the clip cannot be read any more.
+    virtual bool rewind() = 0;
+    // The next frame (Format_RGB32); false at the end of the clip or on an error.
+    virtual bool next(QImage& picture) = 0;
+};
+
+// The effects stage: the chain, its scratch lines and the clip. One per program (AppState).
+class EffectsStage {
+public:
+    explicit EffectsStage(const EffectSettings& settings, uint64_t seed = 0);
+    ~EffectsStage();
+
+    // Runs the chain on `frame` unless a run is already in progress (then false, frame left
+    // alone). With `ToFrame` the result replaces the frame's pixels; without it the frame is
+    // left as it was and the result goes to preview().
+    bool TryApplyEffects(QImage& frame, bool ToFrame);
+    // The same, but waits for a run in progress to end instead of skipping (encoder hook).
+    void ApplyEffects(QImage& frame, bool ToFrame);
+
+    // The result of the last run with ToFrame false.
+    const QImage& preview() const { return preview_; }
+
+    // The stage owns the clip given here...
+    void setClip(std::unique_ptr<FilmClipSource> clip);
+    // ...or borrows one that outlives it.
+    void useClip(FilmClipSource* clip);
+    FilmClipSource* clip() const { return clip_; }
+    bool clipOpen() const { return clip_ && clip_->isOpen(); }
+    // Back to the clip's first frame (a conversion starts, the effects window opens).
+    void rewindClip();
+
+    // Releases every scratch line and creates `count` new ones over a picture `width` wide.
+    void ResetScratchLines(int count, int width);
+    std::unique_ptr<TOLDLine> NewScratchLine(int width);
+
+    std::vector<std::unique_ptr<TOLDLine>> ScratchLines;
+    std::atomic<bool> EffectsBusy{false};
+
+private:
+    void run(QImage& frame, bool ToFrame);
+    void oldFilm(QImage& a, int level);
+    bool nextClipFrame(QImage& out);
+
+    const EffectSettings& settings_;
+    std::unique_ptr<FilmClipSource> ownedClip_;
+    FilmClipSource* clip_ = nullptr;
+    EffectRandom random_;
+    std::mt19937_64 speckleRandom_;
+    QImage preview_;
+    QImage clipFrame_;
+};
+
+// The chain applied once to a single picture, for tools that render one frame (stampora-cli
+// render): scratch lines are created for the old-film look and the clip is optional.
+void ApplyEffectsOnce(QImage& frame, const EffectSettings& settings,
+                      FilmClipSource* clip = nullptr, uint64_t seed = 1);
+
+// The steps one by one, for tests and benchmarks. Each works in place on a Format_RGB32
+// picture and leaves the fourth byte of each pixel alone.
+namespace effects {
+
+using ChannelTable = std::array<uint8_t, 256>;
+
+ChannelTable BrightnessTable(int b);
+ChannelTable ContrastTable(int k);
+void ApplyChannelTable(QImage& image, const ChannelTable& table);
+
+void FlipHorizontal(QImage& image);
+void FlipVertical(QImage& image);
+// k = saturation + 255 (0..510); the old-film colour loss uses the same step.
+void Saturate(QImage& image, int k);
+void Mosaic(QImage& image, int n);
+// One blur pass at distance d.
+void BlurPass(QImage& image, int d);
+// All passes of the blur step: d = n, n - 1, ..., 1.
+void Blur(QImage& image, int n);
+void Sharpen(QImage& image, int d);
+void Emboss(QImage& image);
+void Noise(QImage& image, int n, EffectRandom& random);
+// The clip frame `f` (same size as `a`) multiplied over `a`.
+void MultiplyClip(QImage& a, const QImage& f);
+// The multiply blend of one channel: clip value f over picture value a.
+inline int MultiplyChannel(int f, int a) {
+    const int m = f * a / 255;
+    return f + ((255 * (m - f)) >> 8);
+}
+// The saturation factor of the old-film colour loss at `level`.
+inline int OldFilmSaturation(int level) { return level * 25 >= 255 ? 0 : 255 - 25 * level; }
+
+}  // namespace effects

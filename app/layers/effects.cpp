@@ -1,0 +1,651 @@
+// The whole-frame effect chain: each step in place on 32-bit rows with integer tables.
+#include "layers/effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "layers/blend.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kAlpha = 0xFF000000u;
+constexpr uint32_t kColour = 0x00FFFFFFu;
+
+inline uint32_t* Row(uchar* bits, qsizetype bpl, int y) {
+    return reinterpret_cast<uint32_t*>(bits + bpl * y);
+}
+
+// Frames come as RGB32 from the media layer; anything else is brought to a 32-bit layout with
+// B, G, R in the first three bytes.
+void EnsureRgb32(QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        return;
+    default:
+        image.convertTo(QImage::Format_RGB32);
+    }
+}
+
+// Clamp tables indexed with an offset, so that the per-pixel loops have no branches.
+template <int Offset, int Size>
+struct ClampTable {
+    std::array<uint8_t, Size> v{};
+    constexpr ClampTable() {
+        for (int i = 0; i < Size; ++i) v[i] = uint8_t(std::clamp(i - Offset, 0, 255));
+    }
+    uint8_t operator()(int x) const { return v[x + Offset]; }
+};
+
+const ClampTable<512, 1536> kClampWide;  // -512 .. 1023
+
+// m = f * a div 255; result = f + ((255 * (m - f)) >> 8), for every clip value f and picture
+// value a.
+struct MultiplyTable {
+    std::array<uint8_t, 65536> v{};
+    MultiplyTable() {
+        for (int f = 0; f < 256; ++f)
+            for (int a = 0; a < 256; ++a)
+                v[(f << 8) | a] = uint8_t(std::clamp(effects::MultiplyChannel(f, a), 0, 255));
+    }
+};
+
+const MultiplyTable& Multiply() {
+    static const MultiplyTable table;
+    return table;
+}
+
+inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t keep) {
+    const uint32_t br = (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) +
+                        (d & 0x00FF00FFu);
+    const uint32_t g = ((a >> 8) & 0xFFu) + ((b >> 8) & 0xFFu) + ((c >> 8) & 0xFFu) +
+                       ((d >> 8) & 0xFFu);
+    return (keep & kAlpha) | ((br >> 2) & 0x00FF00FFu) | (((g >> 2) & 0xFFu) << 8);
+}
+
+// One blur row read straight from memory, so that a source row that is the row being written
+// (top and bottom rows, where the clamped neighbour row is the row itself) sees the values
+// already replaced to its left, as the in-place pass does.
+void BlurRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
+                    int from, int to) {
+    for (int x = from; x < to; ++x) {
+        const int xl = x - d < 0 ? 0 : x - d;
+        const int xr = x + d > w - 1 ? w - 1 : x + d;
+        cur[x] = Average4(up[xr], up[xl], dn[xr], dn[xl], cur[x]);
+    }
+}
+
+// A row whose source rows are other rows: no dependency inside the row.
+void BlurRowSeparate(uint32_t* __restrict cur, const uint32_t* __restrict up,
+                     const uint32_t* __restrict dn, int w, int d) {
+    const int midFrom = std::min(d, w);
+    const int midTo = std::max(midFrom, w - d);
+    BlurRowInPlace(cur, up, dn, w, d, 0, midFrom);
+    int x = midFrom;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(int(kColour));
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    for (; x + 4 <= midTo; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x - d));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x + d));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dn + x - d));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dn + x + d));
+        __m128i lo = _mm_add_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+            _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero)));
+        __m128i hi = _mm_add_epi16(
+            _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+            _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero)));
+        lo = _mm_srli_epi16(lo, 2);
+        hi = _mm_srli_epi16(hi, 2);
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + x));
+        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), colour),
+                                         _mm_and_si128(keep, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + x), out);
+    }
+#endif
+    for (; x < midTo; ++x)
+        cur[x] = Average4(up[x + d], up[x - d], dn[x + d], dn[x - d], cur[x]);
+    BlurRowInPlace(cur, up, dn, w, d, midTo, w);
+}
+
+// Sharpen of one channel: (256 x centre - 16 x S) >> 7, which is (16 x centre - S) >> 3.
+inline uint32_t SharpenPixel(uint32_t centre, uint32_t sumBr, uint32_t sumG) {
+    const int b = int(centre & 0xFF), g = int((centre >> 8) & 0xFF), r = int((centre >> 16) & 0xFF);
+    const int sb = int(sumBr & 0xFFFF), sr = int(sumBr >> 16), sg = int(sumG);
+    const uint32_t nb = kClampWide((16 * b - sb) >> 3);
+    const uint32_t ng = kClampWide((16 * g - sg) >> 3);
+    const uint32_t nr = kClampWide((16 * r - sr) >> 3);
+    return (centre & kAlpha) | (nr << 16) | (ng << 8) | nb;
+}
+
+inline uint32_t LoBr(uint32_t p) { return p & 0x00FF00FFu; }
+inline uint32_t LoG(uint32_t p) { return (p >> 8) & 0xFFu; }
+
+// A sharpen row read straight from memory (the first and last rows, whose clamped neighbour
+// row is the row itself).
+void SharpenRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d) {
+    for (int x = 0; x < w; ++x) {
+        const int xl = x - d < 0 ? 0 : x - d;
+        const int xr = x + d > w - 1 ? w - 1 : x + d;
+        const uint32_t n[8] = {up[xl], up[x], up[xr], cur[xl], cur[xr], dn[xl], dn[x], dn[xr]};
+        uint32_t br = 0, g = 0;
+        for (uint32_t p : n) {
+            br += LoBr(p);
+            g += LoG(p);
+        }
+        cur[x] = SharpenPixel(cur[x], br, g);
+    }
+}
+
+// A middle row: everything but the left neighbour in the same row (already replaced when
+// x > 0) is summed first, then the row is walked left to right.
+void SharpenRowSeparate(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
+                        std::vector<uint32_t>& partBr, std::vector<uint32_t>& partG) {
+    partBr.resize(size_t(w));
+    partG.resize(size_t(w));
+    for (int x = 0; x < w; ++x) {
+        const int xl = x - d < 0 ? 0 : x - d;
+        const int xr = x + d > w - 1 ? w - 1 : x + d;
+        partBr[size_t(x)] = LoBr(up[xl]) + LoBr(up[x]) + LoBr(up[xr]) + LoBr(dn[xl]) +
+                            LoBr(dn[x]) + LoBr(dn[xr]) + LoBr(cur[xr]);
+        partG[size_t(x)] = LoG(up[xl]) + LoG(up[x]) + LoG(up[xr]) + LoG(dn[xl]) + LoG(dn[x]) +
+                           LoG(dn[xr]) + LoG(cur[xr]);
+    }
+    for (int x = 0; x < w; ++x) {
+        const uint32_t left = cur[x - d < 0 ? 0 : x - d];
+        cur[x] = SharpenPixel(cur[x], partBr[size_t(x)] + LoBr(left),
+                              partG[size_t(x)] + LoG(left));
+    }
+}
+
+}  // namespace
+
+EffectSettings ClampedEffects(const EffectSettings& s) {
+    EffectSettings c;
+    c.FlipHorizontal = std::clamp(s.FlipHorizontal, 0, 1);
+    c.FlipVertical = std::clamp(s.FlipVertical, 0, 1);
+    c.Brightness = std::clamp(s.Brightness, -255, 255);
+    c.Contrast = std::clamp(s.Contrast, -255, 255);
+    c.Saturation = std::clamp(s.Saturation, -255, 255);
+    c.Mosaic = std::clamp(s.Mosaic, 0, 100);
+    c.Blur = std::clamp(s.Blur, 0, 10);
+    c.Sharpen = std::clamp(s.Sharpen, 0, 10);
+    c.Emboss = std::clamp(s.Emboss, 0, 10);
+    c.Noise = std::clamp(s.Noise, 0, 255);
+    c.OldFilm = std::clamp(s.OldFilm, 0, 10);
+    return c;
+}
+
+void EffectRandom::reseed(uint64_t seed) {
+    // splitmix64 spreads any seed (0 included) over the state.
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    state_ = z ? z : 0x2545F4914F6CDD1Dull;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOLDLine::TOLDLine(double x, int32_t color, double speed, int32_t life)
+    : Life(life), X(x), Speed(speed), Color(color) {}
+
+void TOLDLine::Draw(QImage& bitmap) {
+    const long column = std::lrint(X);  // halves to the even neighbour
+    if (!bitmap.isNull() && bitmap.depth() == 32 && column >= 0 && column < bitmap.width()) {
+        const uint32_t c = uint32_t(Color);
+        const uint32_t pixel = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        uchar* bits = bitmap.bits();
+        const qsizetype bpl = bitmap.bytesPerLine();
+        for (int y = 0; y < bitmap.height(); ++y) {
+            uint32_t& p = Row(bits, bpl, y)[column];
+            p = (p & kAlpha) | pixel;
+        }
+    }
+    X += Speed;
+    Life -= 1;
+    if (Life <= 0) Done = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace effects {
+
+ChannelTable BrightnessTable(int b) {
+    ChannelTable t;
+    for (int v = 0; v < 256; ++v) {
+        int r = v;
+        if (b < 0) r = v - ((v * -b) >> 8);
+        else if (b > 0) r = v + ((b * (255 - v)) >> 8);
+        t[size_t(v)] = uint8_t(std::clamp(r, 0, 255));
+    }
+    return t;
+}
+
+ChannelTable ContrastTable(int k) {
+    ChannelTable t;
+    for (int v = 0; v < 256; ++v) {
+        const int step = (std::abs(128 - v) * k) / 256;  // C++ division truncates toward zero
+        const int r = v <= 126 ? v - step : v + step;
+        t[size_t(v)] = uint8_t(std::clamp(r, 0, 255));
+    }
+    return t;
+}
+
+void ApplyChannelTable(QImage& image, const ChannelTable& table) {
+    EnsureRgb32(image);
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    const uint8_t* t = table.data();
+    for (int y = 0; y < h; ++y) {
+        uchar* p = bits + bpl * y;
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = t[p[0]];
+            p[1] = t[p[1]];
+            p[2] = t[p[2]];
+        }
+    }
+}
+
+void FlipHorizontal(QImage& image) {
+    EnsureRgb32(image);
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    for (int y = 0; y < image.height(); ++y) {
+        uint32_t* row = Row(bits, bpl, y);
+        std::reverse(row, row + image.width());
+    }
+}
+
+void FlipVertical(QImage& image) {
+    EnsureRgb32(image);
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    const size_t bytes = size_t(image.width()) * 4;
+    for (int y = 0, z = image.height() - 1; y < z; ++y, --z)
+        std::swap_ranges(bits + bpl * y, bits + bpl * y + bytes, bits + bpl * z);
+}
+
+void Saturate(QImage& image, int k) {
+    EnsureRgb32(image);
+    k = std::clamp(k, 0, 510);
+    int m[256];
+    for (int v = 0; v < 256; ++v) m[v] = (k * v) >> 8;
+    static const auto kThird = [] {
+        std::array<uint8_t, 766> t{};
+        for (int i = 0; i < 766; ++i) t[size_t(i)] = uint8_t(i / 3);
+        return t;
+    }();
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        uchar* p = bits + bpl * y;
+        for (int x = 0; x < w; ++x, p += 4) {
+            const int gray = kThird[size_t(p[0] + p[1] + p[2])];
+            const int base = gray - m[gray];
+            p[0] = kClampWide(base + m[p[0]]);
+            p[1] = kClampWide(base + m[p[1]]);
+            p[2] = kClampWide(base + m[p[2]]);
+        }
+    }
+}
+
+void Mosaic(QImage& image, int n) {
+    // A block of one pixel is that pixel: nothing to do.
+    if (n <= 1) return;
+    EnsureRgb32(image);
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    const int offset = n / 2 + n % 2;
+    for (int by = 0; by < h; by += n) {
+        const int rows = h - by < n ? h - by - 1 : n;  // a partial block keeps its last row
+        const int sy = std::min(by + offset, h - 1);
+        for (int bx = 0; bx < w; bx += n) {
+            const int cols = w - bx < n ? w - bx - 1 : n;
+            const int sx = std::min(bx + offset, w - 1);
+            const uint32_t c = Row(bits, bpl, sy)[sx];
+            for (int y = by; y < by + rows; ++y) std::fill_n(Row(bits, bpl, y) + bx, cols, c);
+        }
+    }
+}
+
+void BlurPass(QImage& image, int d) {
+    if (d <= 0) return;
+    EnsureRgb32(image);
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* cur = Row(bits, bpl, y);
+        const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
+        const uint32_t* up = Row(bits, bpl, uy);
+        const uint32_t* dn = Row(bits, bpl, dy);
+        if (uy == y || dy == y) BlurRowInPlace(cur, up, dn, w, d, 0, w);
+        else BlurRowSeparate(cur, up, dn, w, d);
+    }
+}
+
+void Blur(QImage& image, int n) {
+    for (int d = n; d >= 1; --d) BlurPass(image, d);
+}
+
+void Sharpen(QImage& image, int d) {
+    if (d <= 0) return;
+    EnsureRgb32(image);
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    std::vector<uint32_t> partBr, partG;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* cur = Row(bits, bpl, y);
+        const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
+        const uint32_t* up = Row(bits, bpl, uy);
+        const uint32_t* dn = Row(bits, bpl, dy);
+        if (uy == y || dy == y) SharpenRowInPlace(cur, up, dn, w, d);
+        else SharpenRowSeparate(cur, up, dn, w, d, partBr, partG);
+    }
+}
+
+void Emboss(QImage& image) {
+    EnsureRgb32(image);
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    // Top-down and left to right, the pixel one row down and one column right has not been
+    // replaced yet when it is read, so working in place gives the plain result.
+    for (int y = 0; y < h; ++y) {
+        uint32_t* cur = Row(bits, bpl, y);
+        const uint32_t* next = Row(bits, bpl, std::min(h - 1, y + 1));
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i ff = _mm_set1_epi8(char(0xFF));
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i colour = _mm_set1_epi32(int(kColour));
+        const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+        for (; x + 5 <= w; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + x));
+            const __m128i n = _mm_xor_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + x + 1)), ff);
+            // (v + 255 - w) >> 1: the rounding-up average, less one where the sum is odd.
+            const __m128i avg =
+                _mm_sub_epi8(_mm_avg_epu8(v, n), _mm_and_si128(_mm_xor_si128(v, n), one));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + x),
+                             _mm_or_si128(_mm_and_si128(avg, colour), _mm_and_si128(v, alpha)));
+        }
+#endif
+        for (; x < w; ++x) {
+            const uint32_t v = cur[x];
+            const uint32_t n = next[std::min(w - 1, x + 1)];
+            uint32_t out = v & kAlpha;
+            for (int s = 0; s < 24; s += 8) {
+                const uint32_t a = (v >> s) & 0xFF, b = (n >> s) & 0xFF;
+                out |= ((a + 255 - b) >> 1) << s;
+            }
+            cur[x] = out;
+        }
+    }
+}
+
+void Noise(QImage& image, int n, EffectRandom& random) {
+    if (n <= 0) return;
+    EnsureRgb32(image);
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    const int half = n / 2;
+    const uint32_t un = uint32_t(n);
+    for (int y = 0; y < h; ++y) {
+        uchar* p = bits + bpl * y;
+        for (int x = 0; x < w; ++x, p += 4) {
+            // Three independent 16-bit draws from one 64-bit number, each scaled to 0..n-1.
+            const uint64_t r = random.next64();
+            const int r0 = int(((r & 0xFFFF) * un) >> 16);
+            const int r1 = int((((r >> 16) & 0xFFFF) * un) >> 16);
+            const int r2 = int((((r >> 32) & 0xFFFF) * un) >> 16);
+            p[0] = kClampWide(p[0] + r0 - half);
+            p[1] = kClampWide(p[1] + r1 - half);
+            p[2] = kClampWide(p[2] + r2 - half);
+        }
+    }
+}
+
+void MultiplyClip(QImage& a, const QImage& f) {
+    EnsureRgb32(a);
+    if (f.isNull() || f.size() != a.size() || f.depth() != 32) return;
+    const uint8_t* t = Multiply().v.data();
+    const int w = a.width(), h = a.height();
+    uchar* bits = a.bits();
+    const qsizetype bpl = a.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        uchar* p = bits + bpl * y;
+        const uchar* q = f.constScanLine(y);
+        for (int x = 0; x < w; ++x, p += 4, q += 4) {
+            p[0] = t[(q[0] << 8) | p[0]];
+            p[1] = t[(q[1] << 8) | p[1]];
+            p[2] = t[(q[2] << 8) | p[2]];
+        }
+    }
+}
+
+}  // namespace effects
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Columns of the picture saved before the scratch lines are drawn, and the speckle that puts a
+// random share of the drawn bytes back.
+//
+// Speckle picks width x height byte positions at random among the first width x height x 3
+// bytes of a bottom-up 24-bit picture (rows padded to 4 bytes) and restores each one. Only
+// bytes under a scratch line differ, so the same outcome is drawn directly: the number of picks
+// that land on those bytes is binomial, and each of them lands uniformly among them. That
+// gives the same distribution without a second picture or millions of random numbers a frame.
+class ScratchColumns {
+public:
+    void clear(const QImage& image) {
+        columns_.clear();
+        saved_.clear();
+        height_ = image.height();
+    }
+    void save(const QImage& image, long column) {
+        if (column < 0 || column >= image.width()) return;
+        if (std::find(columns_.begin(), columns_.end(), int(column)) != columns_.end()) return;
+        columns_.push_back(int(column));
+        for (int y = 0; y < height_; ++y)
+            saved_.push_back(reinterpret_cast<const uint32_t*>(image.constScanLine(y))[column]);
+    }
+    void speckle(QImage& image, EffectRandom& random, std::mt19937_64& engine) const {
+        if (columns_.empty()) return;
+        const int64_t w = image.width(), h = image.height();
+        const int64_t total = 3 * w * h;               // bytes that can be picked
+        const int64_t stride24 = (3 * w + 3) & ~int64_t(3);
+        // Reachable rows (counted from the bottom) of each column and channel.
+        struct Run {
+            int index;
+            int channel;
+            int64_t rows;
+        };
+        std::vector<Run> runs;
+        int64_t reachable = 0;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int64_t rest = total - 3 * columns_[i] - c;
+                const int64_t rows = std::min<int64_t>(h, (rest + stride24 - 1) / stride24);
+                if (rows > 0) runs.push_back({int(i), c, rows});
+                reachable += std::max<int64_t>(rows, 0);
+            }
+        }
+        if (reachable == 0) return;
+        std::binomial_distribution<int64_t> hits(w * h, double(reachable) / double(total));
+        const int64_t count = hits(engine);
+        uchar* bits = image.bits();
+        const qsizetype bpl = image.bytesPerLine();
+        for (int64_t k = 0; k < count; ++k) {
+            int64_t u = int64_t(random.next64() % uint64_t(reachable));
+            for (const Run& r : runs) {
+                if (u >= r.rows) {
+                    u -= r.rows;
+                    continue;
+                }
+                const int y = int(h - 1 - u);
+                const int x = columns_[size_t(r.index)];
+                const uint32_t original = saved_[size_t(r.index) * size_t(height_) + size_t(y)];
+                uchar* p = bits + bpl * y + 4 * x + r.channel;
+                *p = uchar(original >> (8 * r.channel));
+                break;
+            }
+        }
+    }
+
+private:
+    std::vector<int> columns_;
+    std::vector<uint32_t> saved_;
+    int height_ = 0;
+};
+
+}  // namespace
+
+EffectsStage::EffectsStage(const EffectSettings& settings, uint64_t seed)
+    : settings_(settings),
+      random_(seed ? seed : uint64_t(std::random_device{}()) << 32 | std::random_device{}()),
+      speckleRandom_(random_.next64()) {}
+
+EffectsStage::~EffectsStage() = default;
+
+bool EffectsStage::TryApplyEffects(QImage& frame, bool ToFrame) {
+    bool expected = false;
+    if (!EffectsBusy.compare_exchange_strong(expected, true, std::memory_order_acquire))
+        return false;
+    run(frame, ToFrame);
+    EffectsBusy.store(false, std::memory_order_release);
+    return true;
+}
+
+void EffectsStage::ApplyEffects(QImage& frame, bool ToFrame) {
+    for (;;) {
+        bool expected = false;
+        if (EffectsBusy.compare_exchange_weak(expected, true, std::memory_order_acquire)) break;
+        std::this_thread::yield();
+    }
+    run(frame, ToFrame);
+    EffectsBusy.store(false, std::memory_order_release);
+}
+
+void EffectsStage::setClip(std::unique_ptr<FilmClipSource> clip) {
+    ownedClip_ = std::move(clip);
+    clip_ = ownedClip_.get();
+}
+
+void EffectsStage::useClip(FilmClipSource* clip) {
+    ownedClip_.reset();
+    clip_ = clip;
+}
+
+void EffectsStage::rewindClip() {
+    if (clipOpen()) clip_->rewind();
+}
+
+std::unique_ptr<TOLDLine> EffectsStage::NewScratchLine(int width) {
+    const double x = random_.below(width);
+    const double speed = double(random_.below(10) - 5) / 5.0;
+    const int32_t life = random_.below(90) + 10;
+    return std::make_unique<TOLDLine>(x, 0, speed, life);
+}
+
+void EffectsStage::ResetScratchLines(int count, int width) {
+    ScratchLines.clear();
+    for (int i = 0; i < count; ++i) ScratchLines.push_back(NewScratchLine(width));
+}
+
+bool EffectsStage::nextClipFrame(QImage& out) {
+    if (!clipOpen()) return false;
+    // Two frames a video frame; at the end the clip starts again, once. A clip that still
+    // gives nothing after a rewind is broken and is left out rather than waited for.
+    if (clip_->next(out) && clip_->next(out)) return true;
+    if (!clip_->rewind()) return false;
+    return clip_->next(out) && clip_->next(out);
+}
+
+void EffectsStage::oldFilm(QImage& a, int level) {
+    const int w = a.width();
+    if (ScratchLines.empty()) ResetScratchLines(level, w);
+
+    ScratchColumns columns;
+    columns.clear(a);
+    const size_t count = ScratchLines.size();
+    for (size_t i = 0; i < count; ++i) {
+        TOLDLine& line = *ScratchLines[i];
+        columns.save(a, std::lrint(line.X));
+        line.Draw(a);
+        if (line.Done) {
+            // The entry that moves into this place waits for the next frame.
+            ScratchLines.erase(ScratchLines.begin() + std::ptrdiff_t(i));
+            ScratchLines.push_back(NewScratchLine(w));
+        }
+    }
+    columns.speckle(a, random_, speckleRandom_);
+
+    if (nextClipFrame(clipFrame_)) {
+        if (clipFrame_.depth() != 32) clipFrame_.convertTo(QImage::Format_RGB32);
+        if (clipFrame_.size() == a.size()) {
+            effects::MultiplyClip(a, clipFrame_);
+        } else {
+            const QImage f = ResizeBilinear(clipFrame_, a.width(), a.height());
+            effects::MultiplyClip(a, f);
+        }
+    }
+}
+
+void EffectsStage::run(QImage& frame, bool ToFrame) {
+    // One reading of the settings for the whole frame; the window may change them meanwhile.
+    const EffectSettings s = ClampedEffects(settings_);
+    QImage* target = &frame;
+    if (ToFrame) {
+        if (!s.Any() || frame.isNull()) return;
+        EnsureRgb32(frame);
+    } else {
+        preview_ = frame.format() == QImage::Format_RGB32 ? frame.copy()
+                                                          : frame.convertToFormat(QImage::Format_RGB32);
+        target = &preview_;
+        if (preview_.isNull()) return;
+    }
+    QImage& a = *target;
+
+    if (s.OldFilm > 0) oldFilm(a, s.OldFilm);
+    if (s.FlipHorizontal) effects::FlipHorizontal(a);
+    if (s.FlipVertical) effects::FlipVertical(a);
+    if (s.Brightness || s.Contrast) {
+        // Both are per-channel tables: one pass through their composition.
+        const auto b = effects::BrightnessTable(s.Brightness);
+        const auto c = s.Contrast ? effects::ContrastTable(s.Contrast) : effects::ChannelTable{};
+        effects::ChannelTable t;
+        for (int v = 0; v < 256; ++v) t[size_t(v)] = s.Contrast ? c[b[size_t(v)]] : b[size_t(v)];
+        effects::ApplyChannelTable(a, t);
+    }
+    if (s.Saturation) effects::Saturate(a, s.Saturation + 255);
+    if (s.Mosaic) effects::Mosaic(a, s.Mosaic);
+    if (s.Blur) effects::Blur(a, s.Blur);
+    if (s.Sharpen) effects::Sharpen(a, s.Sharpen);
+    if (s.Emboss) effects::Emboss(a);
+    if (s.Noise) effects::Noise(a, s.Noise, random_);
+    if (s.OldFilm > 0) effects::Saturate(a, effects::OldFilmSaturation(s.OldFilm));
+}
+
+void ApplyEffectsOnce(QImage& frame, const EffectSettings& settings, FilmClipSource* clip,
+                      uint64_t seed) {
+    EffectsStage stage(settings, seed);
+    stage.useClip(clip);
+    stage.ApplyEffects(frame, true);
+}

@@ -1,0 +1,132 @@
+// Per-frame cost of each effect step and of the whole chain at 1920x1080 on one thread.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "layers/effects.h"
+
+namespace {
+
+QImage Frame() {
+    QImage img(1920, 1080, QImage::Format_RGB32);
+    std::mt19937 g(1);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            row[x] = 0xFF000000u | (uint32_t(x * 255 / 1919) << 16) | (uint32_t(y * 255 / 1079) << 8) |
+                     (g() & 0x3F);
+    }
+    return img;
+}
+
+// A clip stand-in: a light grain picture at the generated clip's size.
+class GrainClip : public FilmClipSource {
+public:
+    GrainClip() : picture_(320, 240, QImage::Format_RGB32) {
+        std::mt19937 g(2);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int v = 230 + int(g() % 26);
+                picture_.setPixel(x, y, qRgb(v, v, v));
+            }
+    }
+    bool isOpen() const override { return true; }
+    bool rewind() override { return true; }
+    bool next(QImage& picture) override {
+        picture = picture_;
+        return true;
+    }
+
+private:
+    QImage picture_;
+};
+
+void Run(benchmark::State& state, const std::function<void(EffectSettings&)>& set,
+         bool clip = false) {
+    EffectSettings s;
+    set(s);
+    EffectsStage stage(s, 1);
+    if (clip) stage.setClip(std::make_unique<GrainClip>());
+    const QImage source = Frame();
+    QImage frame = source.copy();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(frame.bits(), source.constBits(), size_t(source.sizeInBytes()));
+        state.ResumeTiming();
+        stage.ApplyEffects(frame, true);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+#define STEP(name, body)                                                                     \
+    void name(benchmark::State& state) { Run(state, [](EffectSettings& s) { body; }); }      \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)
+
+STEP(FlipHorizontal, s.FlipHorizontal = 1);
+STEP(FlipVertical, s.FlipVertical = 1);
+STEP(Brightness, s.Brightness = 80);
+STEP(Contrast, s.Contrast = 80);
+STEP(Saturation, s.Saturation = 120);
+STEP(Mosaic8, s.Mosaic = 8);
+STEP(Blur1, s.Blur = 1);
+STEP(Blur10, s.Blur = 10);
+STEP(Sharpen1, s.Sharpen = 1);
+STEP(Sharpen10, s.Sharpen = 10);
+STEP(Emboss, s.Emboss = 1);
+STEP(Noise, s.Noise = 40);
+STEP(OldFilmNoClip, s.OldFilm = 10);
+
+// Every step but old film, at typical values.
+STEP(ChainTypical, {
+    s.FlipHorizontal = 1;
+    s.FlipVertical = 1;
+    s.Brightness = 40;
+    s.Contrast = 40;
+    s.Saturation = 60;
+    s.Mosaic = 4;
+    s.Blur = 2;
+    s.Sharpen = 2;
+    s.Emboss = 1;
+    s.Noise = 30;
+});
+// Every step but old film, with blur and sharpen at their heaviest.
+STEP(ChainHeaviest, {
+    s.FlipHorizontal = 1;
+    s.FlipVertical = 1;
+    s.Brightness = 255;
+    s.Contrast = 255;
+    s.Saturation = 255;
+    s.Mosaic = 2;
+    s.Blur = 10;
+    s.Sharpen = 10;
+    s.Emboss = 10;
+    s.Noise = 255;
+});
+
+void ChainWithOldFilm(benchmark::State& state) {
+    Run(
+        state,
+        [](EffectSettings& s) {
+            s.Brightness = 40;
+            s.Contrast = 40;
+            s.Saturation = 60;
+            s.Blur = 2;
+            s.Sharpen = 2;
+            s.Noise = 30;
+            s.OldFilm = 10;
+        },
+        true);
+}
+BENCHMARK(ChainWithOldFilm)->Unit(benchmark::kMillisecond);
+
+void OldFilmWithClip(benchmark::State& state) {
+    Run(state, [](EffectSettings& s) { s.OldFilm = 10; }, true);
+}
+BENCHMARK(OldFilmWithClip)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
