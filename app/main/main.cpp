@@ -1,19 +1,57 @@
-// Stampora: start-up.
+// Stampora: start-up. One program per user; the media libraries from Data/; the state and
+// the media components; the main window; the splash; then the message loop.
 #include <QApplication>
-#include <QMessageBox>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "main/app_state.h"
+#include "main/main_window.h"
+#include "main/splash.h"
+#include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Stampora Pro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Stampora Pro"));
+
+    // A second start brings the running window forward and ends without a word.
+    platform::SingleInstance guard;
+    if (!guard.acquire()) return 0;
+
+    platform::QtDialogs dialogs;
     AppState state;
     state.ProgramFolder = platform::ProgramFolder();
-    if (!LoadMediaLibrary(state.ProgramFolder + "Data/", state.Media)) {
-        QMessageBox::information(nullptr, QStringLiteral("Tips"),
-                                 QStringLiteral("Can not find required files, please reinstall!"));
-        return 0;
+    if (!LoadMediaLibrary(state.ProgramFolder + QStringLiteral("Data/"), state.Media)) {
+        static_cast<platform::Dialogs&>(dialogs).message(nullptr, QStringLiteral("Can not find required files, please reinstall!"),
+                        QStringLiteral("Tips"));
+        return 1;
     }
-    return 0;
+    state.DataFolder = platform::DataFolder(state.ProgramFolder);
+    state.FFDecoder = state.Media.decoder();
+    state.FFPlayer = state.Media.player();
+    state.FFEncoder = state.Media.encoder();
+
+    auto form = std::make_unique<TForm1>(state, dialogs);
+    QObject::connect(&guard, &platform::SingleInstance::activateRequested, form.get(),
+                     &TForm1::BringToFront);
+
+    {
+        TLOGO_FLASH splash;
+        splash.move(0, 0);
+        skin::CentreOnScreen(&splash);
+        splash.exec();
+    }
+
+    form->show();
+    // Files named on the command line are added as if dropped on the window.
+    QStringList names = QApplication::arguments().mid(1);
+    if (!names.isEmpty()) {
+        for (QString& n : names) n = QFileInfo(n).absoluteFilePath();
+        QTimer::singleShot(0, form.get(), [&form, names] { form->AddVideoFiles(names, AddWay::Drop); });
+    }
+    const int rc = QApplication::exec();
+    form.reset();
+    return rc;
 }

@@ -1,15 +1,654 @@
+// The main window: every control at its place, the menu, the video list's handlers, the
+// first-show day counter, the help links, closing and the clean-up order.
 #include "main/main_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+
 #include "main/conversion_run.h"
+#include "main/info_window.h"
 #include "main/preview.h"
+#include "main/probe.h"
+#include "main/video_list.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "ui/skin/artwork.h"
+
+namespace {
+
+// Restores the arrow however the adding loop is left.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QAction* AddItem(QMenu* menu, const QString& text, bool enabled = true) {
+    QAction* a = menu->addAction(text);
+    a->setEnabled(enabled);
+    return a;
+}
+
+}  // namespace
+
+int UpdateIntervalDays(int intervalItem) {
+    if (intervalItem == 0) return 1;
+    if (intervalItem == 1) return 7;
+    return 30;
+}
+
+void CountStartDay(const platform::IniFile& ini, const QDate& today, int intervalDays) {
+    const QString& setup = platform::kSetupSection;
+    const QString last = ini.readString(setup, QStringLiteral("Date"), QStringLiteral("2010-02-02"));
+    int count = ini.readInteger(setup, QStringLiteral("Date_count"), 0);
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    if (day != last) {
+        ++count;
+        ini.writeInteger(setup, QStringLiteral("Date_count"), count);
+        ini.writeString(setup, QStringLiteral("Date"), day);
+    }
+    if (count >= intervalDays) ini.writeInteger(setup, QStringLiteral("Date_count"), 0);
+}
 
 TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), State(state), Dialogs(dialogs) {
     setWindowTitle(QStringLiteral("Tirel Stampora Pro"));
+    setWindowIcon(skin::ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(837, 520);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    State.Closing = false;
+
+    CreateMenu();
+    CreateControls();
+
+    // The program-wide state the window starts with.
+    State.CurrentIndex = -1;
+    State.SelectedLayer = -1;
+    State.Updating = false;
+    State.LastOutputFile.clear();
+    JD_WIDTH->resize(0, JD_WIDTH->height());
+
+    const bool jpeg = platform::SetupIni(State.DataFolder)
+                          .readString(platform::kSetupSection, QStringLiteral("Snap"),
+                                      QStringLiteral("JPEG")) == QStringLiteral("JPEG");
+    JpegItem->setChecked(jpeg);
+    BmpItem->setChecked(!jpeg);
+
+    INFO_form = new TINFO_form(State, this);
+
     // Controls are created before the parts that attach behaviour to them.
     preview_ = new Preview(*this);
     run_ = new ConversionRun(*this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    PaintBox1->removeEventFilter(this);
+    if (State.FFEncoder) {
+        State.FFEncoder->setEvents(nullptr, {});
+        State.FFEncoder->stop(true);
+    }
+    if (State.FFPlayer) {
+        State.FFPlayer->setEvents(nullptr, {});
+        // The player's threads read the layers; they must be gone before the layers are.
+        State.FFPlayer->stop(true);
+    }
+    State.EditorFrame = QImage();
+    State.VideoList.clear();
+    State.CurrentIndex = -1;
+    while (!State.LayerList.empty()) Release(State.LayerList, 0);
+    State.SelectedLayer = -1;
+}
+
+void TForm1::CreateMenu() {
+    bsSkinMainMenuBar1 = new QMenuBar(this);
+    bsSkinMainMenuBar1->setNativeMenuBar(false);
+    // Without a layout the bar sizes itself to nothing; it keeps the skin's fixed strip.
+    bsSkinMainMenuBar1->setFixedSize(837, 22);
+    bsSkinMainMenuBar1->move(0, 0);
+    bsSkinMainMenuBar1->setStyleSheet(skin::MenuBarStyle());
+
+    QMenu* file = bsSkinMainMenuBar1->addMenu(QStringLiteral("File"));
+    AddFilesItem = AddItem(file, QStringLiteral("Add Files"));
+    AddFolderItem = AddItem(file, QStringLiteral("Add Folder"));
+    FileInformationItem = AddItem(file, QStringLiteral("File Information"), false);
+    StartWatermarkingItem = AddItem(file, QStringLiteral("Start Watermarking"), false);
+    file->addSeparator();
+    CloseItem = AddItem(file, QStringLiteral("Close"));
+
+    QMenu* edit = bsSkinMainMenuBar1->addMenu(QStringLiteral("Edit"));
+    RemoveItem = AddItem(edit, QStringLiteral("Remove"), false);
+    ClearItem = AddItem(edit, QStringLiteral("Clear"), false);
+    edit->addSeparator();
+    AddTextItem = AddItem(edit, QStringLiteral("Add Text"), false);
+    AddImageItem = AddItem(edit, QStringLiteral("Add Image"), false);
+    AddShapeItem = AddItem(edit, QStringLiteral("Add Shape"), false);
+
+    QMenu* tools = bsSkinMainMenuBar1->addMenu(QStringLiteral("Tools"));
+    OptionItem = AddItem(tools, QStringLiteral("Option"));
+    QMenu* afterDone = tools->addMenu(QStringLiteral("After Done"));
+    AfterDoneGroup = new QActionGroup(this);
+    AfterDoneGroup->setExclusive(true);
+    const QString afterDoneTexts[] = {
+        QStringLiteral("No Actions"), QStringLiteral("Exit"),
+        QStringLiteral("Open Destination Folder"), QStringLiteral("Exit and Open Destination Folder"),
+        QStringLiteral("Restart Computer"), QStringLiteral("Shut Down")};
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = afterDone->addAction(afterDoneTexts[i]);
+        a->setCheckable(true);
+        a->setData(i);
+        a->setChecked(i == State.AfterDone);
+        AfterDoneGroup->addAction(a);
+    }
+    connect(AfterDoneGroup, &QActionGroup::triggered, this,
+            [this](QAction* a) { State.AfterDone = a->data().toInt(); });
+
+    QMenu* help = bsSkinMainMenuBar1->addMenu(QStringLiteral("Help"));
+    HelpContentItem = AddItem(help, QStringLiteral("Help Content"));
+    SupportItem = AddItem(help, QStringLiteral("Support"));
+    ProductInfoItem = AddItem(help, QStringLiteral("Product Info"));
+    CheckUpdateItem = AddItem(help, QStringLiteral("Check Update"));
+    CheckUpdateItem->setVisible(false);
+    AboutItem = AddItem(help, QStringLiteral("About"));
+
+    connect(AddFilesItem, &QAction::triggered, this, &TForm1::ADD_ButtonClick);
+    connect(AddFolderItem, &QAction::triggered, this, &TForm1::AddFolderClick);
+    connect(FileInformationItem, &QAction::triggered, this, &TForm1::FileInformationClick);
+    connect(CloseItem, &QAction::triggered, this, &QWidget::close);
+    connect(RemoveItem, &QAction::triggered, this, &TForm1::DELETE_ButtonClick);
+    connect(ClearItem, &QAction::triggered, this, &TForm1::clear_buttonClick);
+    connect(OptionItem, &QAction::triggered, this, &TForm1::VynButton1Click);
+    connect(HelpContentItem, &QAction::triggered, this, &TForm1::HelpContentClick);
+    connect(SupportItem, &QAction::triggered, this, &TForm1::SupportClick);
+    connect(ProductInfoItem, &QAction::triggered, this, &TForm1::ProductInfoClick);
+    connect(AboutItem, &QAction::triggered, this, &TForm1::AboutClick);
+}
+
+void TForm1::CreateControls() {
+    using skin::Glyph;
+    using skin::ImageButton;
+    const auto place = [](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(x, y, width, height);
+    };
+
+    // Video list.
+    ADD_Button = new ImageButton(Glyph::Add, QStringLiteral("Add Video"), this, true);
+    place(ADD_Button, 0, 24, 150, 58);
+    DELETE_Button = new ImageButton(Glyph::Remove, QStringLiteral("Remove"), this);
+    place(DELETE_Button, 152, 24, 136, 58);
+    DELETE_Button->setEnabled(false);
+    clear_button = new ImageButton(Glyph::Clear, QStringLiteral("Clear"), this);
+    place(clear_button, 290, 24, 145, 58);
+    clear_button->setEnabled(false);
+    for (ImageButton* b : {ADD_Button, DELETE_Button, clear_button}) b->setToolbarStyle(true);
+
+    PaintBox1 = new QWidget(this);
+    place(PaintBox1, 1, 81, 434, 408);
+    PaintBox1->setAttribute(Qt::WA_OpaquePaintEvent);
+    PaintBox1->setMouseTracking(true);
+    PaintBox1->installEventFilter(this);
+
+    ScrollBox1 = new QScrollBar(Qt::Vertical, this);
+    place(ScrollBox1, 417, 83, 17, 408);
+    ScrollBox1->setTracking(true);
+    ScrollBox1->setRange(0, 0);
+    ScrollBox1->setPageStep(videolist::kViewHeight);
+    ScrollBox1->setSingleStep(27);
+    ScrollBox1->setStyleSheet(skin::ScrollBarStyle());
+    ScrollBox1->hide();
+    connect(ScrollBox1, &QScrollBar::valueChanged, PaintBox1, qOverload<>(&QWidget::update));
+
+    PopupMenu1 = new QMenu(this);
+    PreviewItem = PopupMenu1->addAction(QStringLiteral("Preview"));
+    PopupMenu1->addSeparator();
+    PopupAddTextItem = PopupMenu1->addAction(QStringLiteral("Add Text"));
+    PopupAddImageItem = PopupMenu1->addAction(QStringLiteral("Add Image"));
+    PopupAddShapeItem = PopupMenu1->addAction(QStringLiteral("Add Shape"));
+    ConvertToItem = PopupMenu1->addAction(QStringLiteral("Convert to..."));
+
+    // Preview.
+    Display = new QWidget(this);
+    place(Display, 436, 47, 400, 300);
+    Display->setAutoFillBackground(true);
+    QPalette black = Display->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Display->setPalette(black);
+    Display->hide();
+
+    Play_Button = new ImageButton(Glyph::Play, QString(), this);
+    place(Play_Button, 448, 377, 25, 25);
+    Play_Button->setEnabled(false);
+    Pause_Button = new ImageButton(Glyph::Pause, QString(), this);
+    place(Pause_Button, 448, 377, 25, 25);
+    Pause_Button->hide();
+    Stop_Button = new ImageButton(Glyph::Stop, QString(), this);
+    place(Stop_Button, 481, 377, 25, 25);
+    Stop_Button->setEnabled(false);
+
+    JD_WIDTH = new skin::SliderPart(skin::SliderPart::PositionBar, this);
+    place(JD_WIDTH, 446, 357, 89, 14);
+    JD_Button = new skin::SliderPart(skin::SliderPart::PositionKnob, this);
+    place(JD_Button, 445, 357, 13, 14);
+
+    snap_button = new ImageButton(Glyph::Snapshot, QString(), this);
+    place(snap_button, 528, 377, 21, 25);
+    snap_button->setEnabled(false);
+    snot_button = new ImageButton(Glyph::MenuArrow, QString(), this);
+    place(snot_button, 550, 377, 13, 25);
+    snap_menu = new QMenu(this);
+    JpegItem = snap_menu->addAction(QStringLiteral("JPEG"));
+    JpegItem->setCheckable(true);
+    BmpItem = snap_menu->addAction(QStringLiteral("BMP"));
+    BmpItem->setCheckable(true);
+    SelectOutputFolderItem = snap_menu->addAction(QStringLiteral("Select output folder"));
+    OpenOutputFolderItem = snap_menu->addAction(QStringLiteral("Open output folder"));
+
+    EFFECT_BUTTON = new ImageButton(Glyph::Effect, QString(), this);
+    place(EFFECT_BUTTON, 585, 377, 25, 25);
+    EFFECT_BUTTON->setEnabled(false);
+
+    Mute_button = new ImageButton(Glyph::Mute, QString(), this);
+    place(Mute_button, 742, 377, 25, 25);
+    SOUND_button = new ImageButton(Glyph::Sound, QString(), this);
+    place(SOUND_button, 742, 377, 25, 25);
+    SOUND_button->raise();
+
+    AUDIO_WIDTH = new skin::SliderPart(skin::SliderPart::VolumeBar, this);
+    place(AUDIO_WIDTH, 772, 384, 45, 10);
+    AUDIO_JD = new skin::SliderPart(skin::SliderPart::VolumeKnob, this);
+    place(AUDIO_JD, 812, 383, 10, 10);
+
+    ADD_TEXT_BUTTON = new ImageButton(Glyph::Text, QStringLiteral("Text"), this);
+    place(ADD_TEXT_BUTTON, 449, 425, 87, 33);
+    ADD_IMAGE_BUTTON = new ImageButton(Glyph::Image, QStringLiteral("Image"), this);
+    place(ADD_IMAGE_BUTTON, 545, 425, 87, 33);
+    ADD_SIGN_BUTTON = new ImageButton(Glyph::Shape, QStringLiteral("Shape"), this);
+    place(ADD_SIGN_BUTTON, 641, 425, 87, 33);
+    for (ImageButton* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(false);
+
+    // Conversion run and the bottom bar.
+    RUN_Button = new ImageButton(Glyph::Run, QStringLiteral("Run"), this, true);
+    place(RUN_Button, 745, 433, 82, 82);
+    RUN_Button->setEnabled(false);
+    VynButton2 = new ImageButton(Glyph::Folder, QStringLiteral("Output Folder"), this);
+    place(VynButton2, 0, 492, 162, 28);
+    VynButton3 = new ImageButton(Glyph::Web, QStringLiteral("Latest Version"), this);
+    place(VynButton3, 164, 492, 163, 28);
+    VynButton1 = new ImageButton(Glyph::Options, QStringLiteral("Options"), this);
+    place(VynButton1, 329, 492, 106, 28);
+    for (ImageButton* b : {VynButton2, VynButton3, VynButton1}) b->setToolbarStyle(true);
+
+    TrayIcon1 = new QSystemTrayIcon(skin::ProgramIcon(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Stampora Pro"));
+    Timer_close = new QTimer(this);
+    Timer_close->setInterval(1000);
+
+    connect(ADD_Button, &QAbstractButton::clicked, this, &TForm1::ADD_ButtonClick);
+    connect(DELETE_Button, &QAbstractButton::clicked, this, &TForm1::DELETE_ButtonClick);
+    connect(clear_button, &QAbstractButton::clicked, this, &TForm1::clear_buttonClick);
+    connect(VynButton3, &QAbstractButton::clicked, this, &TForm1::VynButton3Click);
+    connect(VynButton1, &QAbstractButton::clicked, this, &TForm1::VynButton1Click);
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing, closing, bringing to the front.
+
+void TForm1::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, skin::MainBackground());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    skin::CentreOnScreen(this);
+    if (!firstShowDone_) {
+        firstShowDone_ = true;
+        // Pending messages run first: the counter is read once the window is up.
+        QTimer::singleShot(0, this, &TForm1::FirstShow);
+    }
+}
+
+void TForm1::FirstShow() {
+    const platform::IniFile ini = platform::SetupIni(State.DataFolder);
+    // The options window shows "Autoupdata" in its interval box.
+    const int interval = UpdateIntervalDays(
+        ini.readInteger(platform::kSetupSection, QStringLiteral("Autoupdata"), 1));
+    CountStartDay(ini, QDate::currentDate(), interval);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    State.Closing = true;
+    event->accept();
+}
+
+void TForm1::BringToFront() {
+    if (isHidden()) show();
+    if (isMinimized()) showNormal();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------------------------------
+// Help and web links.
+
+void TForm1::OpenLink(const QString& target) { platform::ShellOpen(target); }
+
+void TForm1::HelpContentClick() {
+    const QString help = State.ProgramFolder + QStringLiteral("Help.html");
+    if (!QFileInfo(help).isFile() || !platform::ShellOpen(help))
+        Dialogs.message(this, QStringLiteral("Can not open the help file:\r") + help,
+                        QStringLiteral("Tips"));
+}
+
+void TForm1::SupportClick() {
+    OpenLink(platform::SupportMailUrl(platform::SetupIni(State.DataFolder)));
+}
+
+void TForm1::ProductInfoClick() {
+    OpenLink(platform::ProductPageUrl(platform::SetupIni(State.DataFolder)));
+}
+
+void TForm1::VynButton3Click() {
+    OpenLink(platform::LatestVersionPageUrl(platform::SetupIni(State.DataFolder)));
+}
+
+void TForm1::VynButton1Click() {
+    // The options window attaches itself here once it exists (see optionsRequested).
+    emit optionsRequested();
+}
+
+void TForm1::AboutClick() { emit aboutRequested(); }
+
+// ---------------------------------------------------------------------------------------
+// The video list.
+
+void TForm1::StopPlayer() {
+    if (State.FFPlayer) State.FFPlayer->stop(false);
+}
+
+int TForm1::ListScroll() const { return ScrollBox1->value(); }
+
+void TForm1::RepaintList() {
+    const int n = int(State.VideoList.size());
+    const bool shown = videolist::ScrollBarShown(n);
+    ScrollBox1->setRange(0, videolist::MaxScroll(n));
+    ScrollBox1->setVisible(shown);
+    ScrollBox1->raise();
+    PaintBox1->update();
+}
+
+void TForm1::PaintBox1Paint() {
+    if (State.Closing) return;
+    videolist::RowArt art;
+    art.row = skin::ListRow(false);
+    art.highlightedRow = skin::ListRow(true);
+    art.shadow = skin::ListShadow();
+    static const QImage background =
+        skin::MainBackground().copy(0, 82, 434, 408).scaled(videolist::kViewWidth,
+                                                            videolist::kViewHeight);
+    art.background = background;
+    const QImage view = videolist::PaintList(State.VideoList, ListScroll(), art);
+    QPainter p(PaintBox1);
+    p.drawImage(0, 0, view);
+}
+
+void TForm1::PaintBox1MouseDown(const QPoint& pos) {
+    const int n = int(State.VideoList.size());
+    const int y = pos.y() + ListScroll();
+    const int hit = videolist::RowAt(y, n);
+    const int row = hit >= 0 ? hit : State.CurrentIndex;
+    if (ScrollBox1->isVisible() && ScrollBox1->isEnabled()) ScrollBox1->setFocus();
+    if (row == State.CurrentIndex) return;
+    State.CurrentIndex = row;
+    for (int i = 0; i < n; ++i) State.VideoList[size_t(i)]->Highlighted = i == row;
+    DELETE_Button->setEnabled(true);
+    RemoveItem->setEnabled(true);
+    Play_Button->setEnabled(true);
+    Play_Button->show();
+    Pause_Button->hide();
+    Stop_Button->setEnabled(false);
+    Display->hide();
+    EFFECT_BUTTON->setEnabled(true);
+    StopPlayer();
+    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(true);
+    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(true);
+    RepaintList();
+}
+
+void TForm1::PaintBox1MouseMove(const QPoint& pos) {
+    const int n = int(State.VideoList.size());
+    const int y = pos.y() + ListScroll();
+    overMore_ = videolist::OverMoreLink(pos.x(), y, n);
+    PaintBox1->setCursor(overMore_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TForm1::PaintBox1MouseUp(const QPoint& pos, Qt::MouseButton button) {
+    const int n = int(State.VideoList.size());
+    const int y = pos.y() + ListScroll();
+    if (State.CurrentIndex != -1 && overMore_) ShowInfoWindow();
+    if (button == Qt::RightButton && videolist::RowAt(y, n) >= 0) {
+        PreviewItem->setEnabled(!Play_Button->isHidden());
+        PopupAddTextItem->setEnabled(ADD_TEXT_BUTTON->isEnabled());
+        PopupAddImageItem->setEnabled(ADD_IMAGE_BUTTON->isEnabled());
+        PopupAddShapeItem->setEnabled(ADD_SIGN_BUTTON->isEnabled());
+        ConvertToItem->setEnabled(RUN_Button->isEnabled());
+        PopupMenu1->popup(PaintBox1->mapToGlobal(pos));
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PaintBox1) {
+        switch (event->type()) {
+            case QEvent::Paint: PaintBox1Paint(); return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                PaintBox1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+                return true;
+            case QEvent::MouseMove:
+                PaintBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+                return true;
+            case QEvent::MouseButtonRelease: {
+                auto* m = static_cast<QMouseEvent*>(event);
+                PaintBox1MouseUp(m->position().toPoint(), m->button());
+                return true;
+            }
+            case QEvent::Leave:
+                overMore_ = false;
+                PaintBox1->unsetCursor();
+                break;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta != 0) {
+        ScrollBox1->setValue(ScrollBox1->value() + videolist::WheelScroll(delta));
+        RepaintList();
+    }
+    QWidget::wheelEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) names << url.toLocalFile();
+    event->acceptProposedAction();
+    // The drop is finished before the files are probed, so the file manager is not held.
+    if (!names.isEmpty())
+        QTimer::singleShot(0, this, [this, names] { AddVideoFiles(names, AddWay::Drop); });
+}
+
+void TForm1::ADD_ButtonClick() {
+    const QStringList names =
+        Dialogs.openFiles(this, QStringLiteral("Add Files"), videolist::VideoFileFilter(),
+                          videolist::VideoFilterIndex(), true);
+    if (names.isEmpty()) return;
+    AddVideoFiles(names, AddWay::Dialog);
+}
+
+void TForm1::AddFolderClick() {
+    QString folder = Dialogs.folder(this, QStringLiteral("Please Select Folder..."), QString());
+    if (folder.isEmpty()) return;
+    if (!folder.endsWith('/')) folder += '/';
+    QStringList names;
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDir::Name);
+    for (const QString& e : entries) {
+        if (e.startsWith('.')) continue;
+        names << folder + e;
+    }
+    AddVideoFiles(names, AddWay::Folder);
+}
+
+void TForm1::AddVideoFiles(const QStringList& names, AddWay way) {
+    // A second add started from a repaint between files would share the decoder.
+    if (adding_) return;
+    adding_ = true;
+    videolist::NameTally unrecognised;
+    videolist::NameTally duplicates;
+    {
+        WaitCursor wait;
+        for (const QString& name : names) {
+            QCoreApplication::processEvents();
+            if (State.Closing) break;
+            const bool listed =
+                std::any_of(State.VideoList.begin(), State.VideoList.end(),
+                            [&](const auto& item) { return item->SourcePath == name; });
+            if (listed) {
+                duplicates.add(name);
+                continue;
+            }
+            if (way == AddWay::Folder && !videolist::ExtensionAccepted(name)) {
+                unrecognised.add(name);
+                continue;
+            }
+            std::unique_ptr<TList_item> item;
+            if (State.FFDecoder) {
+                try {
+                    item = ProbeFile(*State.FFDecoder, name);
+                } catch (...) {
+                    State.FFDecoder->closeFile();
+                    if (way == AddWay::Folder) {
+                        Dialogs.beep();
+                        continue;
+                    }
+                }
+            }
+            if (!item) {
+                if (State.FFDecoder) State.FFDecoder->closeFile();
+                unrecognised.add(name);
+                continue;
+            }
+            State.VideoList.push_back(std::move(item));
+            RepaintList();
+        }
+    }
+    adding_ = false;
+    if (State.Closing) return;
+
+    if (unrecognised.count() > 0)
+        Dialogs.message(this, videolist::UnrecognisedMessage(unrecognised), QStringLiteral("Tips"));
+    if (duplicates.count() > 0)
+        Dialogs.message(this, videolist::DuplicateMessage(duplicates), QStringLiteral("Tips"));
+
+    if (State.VideoList.empty()) return;
+    for (auto& item : State.VideoList) item->Highlighted = false;
+    State.VideoList.back()->Highlighted = true;
+    State.CurrentIndex = int(State.VideoList.size()) - 1;
+    RepaintList();
+    DELETE_Button->setEnabled(true);
+    clear_button->setEnabled(true);
+    for (QAction* a : {RemoveItem, FileInformationItem, ClearItem}) a->setEnabled(true);
+    Play_Button->setEnabled(true);
+    Play_Button->show();
+    Pause_Button->hide();
+    Stop_Button->setEnabled(false);
+    StopPlayer();
+    EFFECT_BUTTON->setEnabled(true);
+    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(true);
+    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(true);
+    RUN_Button->setEnabled(true);
+    StartWatermarkingItem->setEnabled(true);
+}
+
+void TForm1::DELETE_ButtonClick() {
+    if (State.CurrentIndex < 0 || State.CurrentIndex >= int(State.VideoList.size())) return;
+    State.VideoList.erase(State.VideoList.begin() + State.CurrentIndex);
+    if (!State.VideoList.empty()) {
+        if (State.CurrentIndex >= int(State.VideoList.size())) --State.CurrentIndex;
+        for (int i = 0; i < int(State.VideoList.size()); ++i)
+            State.VideoList[size_t(i)]->Highlighted = i == State.CurrentIndex;
+        RepaintList();
+        StopPlayer();
+        return;
+    }
+    ClearItem->setEnabled(false);
+    clear_button->setEnabled(false);
+    RUN_Button->setEnabled(false);
+    StartWatermarkingItem->setEnabled(false);
+    State.CurrentIndex = -1;
+    RepaintList();
+    for (QAction* a : {FileInformationItem, RemoveItem}) a->setEnabled(false);
+    DELETE_Button->setEnabled(false);
+    StopPlayer();
+    Display->hide();
+    Play_Button->setEnabled(false);
+    Play_Button->show();
+    Pause_Button->hide();
+    Stop_Button->setEnabled(false);
+    EFFECT_BUTTON->setEnabled(false);
+    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(false);
+    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(false);
+}
+
+void TForm1::clear_buttonClick() {
+    State.VideoList.clear();
+    State.CurrentIndex = -1;
+    RepaintList();
+    DELETE_Button->setEnabled(false);
+    for (QAction* a : {RemoveItem, FileInformationItem, StartWatermarkingItem, ClearItem})
+        a->setEnabled(false);
+    RUN_Button->setEnabled(false);
+    clear_button->setEnabled(false);
+    StopPlayer();
+    Display->hide();
+    Play_Button->setEnabled(true);
+    Play_Button->show();
+    Pause_Button->hide();
+    Stop_Button->setEnabled(false);
+    EFFECT_BUTTON->setEnabled(false);
+    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(false);
+    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(false);
+}
+
+void TForm1::FileInformationClick() {
+    if (State.CurrentIndex != -1) ShowInfoWindow();
+}
+
+void TForm1::ShowInfoWindow() {
+    if (State.CurrentIndex < 0 || State.CurrentIndex >= int(State.VideoList.size())) return;
+    skin::CentreOnScreen(INFO_form);
+    INFO_form->exec();
+}

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDate>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,20 @@
 
 class Preview;
 class ConversionRun;
+class TINFO_form;
+
+namespace platform {
+class IniFile;
+}
+
+// How names reach the adding loop; the folder way tests extensions and guards each probe.
+enum class AddWay { Dialog, Drop, Folder };
+
+// Update interval in days for the options window's interval item: 0 -> 1, 1 -> 7, else 30.
+int UpdateIntervalDays(int intervalItem);
+// The start-day counter of the first showing: counts distinct days the program was started
+// and resets the count once it reaches the update interval.
+void CountStartDay(const platform::IniFile& ini, const QDate& today, int intervalDays);
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -93,10 +108,66 @@ public:
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QTimer* Timer_close = nullptr;
 
+    // "Video Info", opened from the menu and the rows' "More..." link.
+    TINFO_form* INFO_form = nullptr;
+
     Preview* preview() const { return preview_; }
     ConversionRun* conversionRun() const { return run_; }
 
+    // The list's handlers.
+    void ADD_ButtonClick();
+    void AddFolderClick();
+    void DELETE_ButtonClick();
+    void clear_buttonClick();
+    void FileInformationClick();
+    // The adding loop shared by the dialog, the folder and dropped files.
+    void AddVideoFiles(const QStringList& names, AddWay way);
+    // Updates the scroll range and redraws the list.
+    void RepaintList();
+    // Current scroll position of the list, 0 at the top.
+    int ListScroll() const;
+
+    // Help menu and bottom bar.
+    void HelpContentClick();
+    void SupportClick();
+    void ProductInfoClick();
+    void VynButton3Click();
+    void VynButton1Click();
+    void AboutClick();
+
+    // A later start of the program asked for this window: restore, raise, activate.
+    void BringToFront();
+
+signals:
+    // "Option" / VynButton1 and "About": the options and about windows open on these.
+    void optionsRequested();
+    void aboutRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void CreateMenu();
+    void CreateControls();
+    void FirstShow();
+    void PaintBox1Paint();
+    void PaintBox1MouseDown(const QPoint& pos);
+    void PaintBox1MouseMove(const QPoint& pos);
+    void PaintBox1MouseUp(const QPoint& pos, Qt::MouseButton button);
+    void ShowInfoWindow();
+    void StopPlayer();
+    void OpenLink(const QString& target);
+
+    bool firstShowDone_ = false;
+    bool adding_ = false;
+    bool overMore_ = false;
+
     Preview* preview_ = nullptr;
     ConversionRun* run_ = nullptr;
 };

@@ -78,17 +78,13 @@ const QImage& MainBackground() {
         p.fillRect(QRect(0, 81, 436, 1), QColor(0x14, 0x17, 0x1b));
         // The list well.
         p.fillRect(QRect(0, 82, 436, 408), QColor(0xcf, 0xd3, 0xd9));
-        {
-            QFont f = UiFont(13);
-            p.setFont(f);
-            p.setPen(QColor(0x8a, 0x92, 0x9e));
-            p.drawText(QRect(0, 82, 417, 408), Qt::AlignCenter,
-                       QStringLiteral("Add videos with \u201cAdd Video\u201d\nor drop them here"));
-        }
         // Divider between list and preview.
         p.fillRect(QRect(435, 22, 1, 498), QColor(0x14, 0x17, 0x1b));
         // Preview header, the frame around the display and the transport band.
         PaintCaption(p, QRect(446, 24, 300, 22), QStringLiteral("PREVIEW"), 11);
+        // The preview surface's place while nothing plays.
+        PaintPanel(p, QRect(436, 47, 400, 300));
+        PaintGlyph(p, Glyph::Play, QRectF(606, 167, 60, 60), QColor(0x3a, 0x41, 0x4c));
         PaintPanel(p, QRect(440, 350, 392, 58));
         // Position track.
         p.setPen(Qt::NoPen);
@@ -214,6 +210,17 @@ QIcon ProgramIcon() {
         icon.addPixmap(QPixmap::fromImage(im));
     }
     return icon;
+}
+
+void PaintEmptyListHint(QPainter& p, const QRect& rect) {
+    p.save();
+    p.setFont(UiFont(13));
+    p.setPen(QColor(0x7a, 0x82, 0x8e));
+    PaintGlyph(p, Glyph::Add, QRectF(rect.center().x() - 20, rect.center().y() - 56, 40, 40),
+               QColor(0x9a, 0xa2, 0xae));
+    p.drawText(rect, Qt::AlignCenter,
+               QStringLiteral("Add videos with \u201cAdd Video\u201d\nor drop them here"));
+    p.restore();
 }
 
 void PaintMissingThumbnail(QPainter& p, const QRect& r) {

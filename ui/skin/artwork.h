@@ -22,6 +22,8 @@ const QImage& SplashPicture();
 // The program icon (also the tray icon when idle).
 QIcon ProgramIcon();
 
+// What the empty video list shows.
+void PaintEmptyListHint(QPainter& p, const QRect& rect);
 // What the list shows in place of a thumbnail that could not be made.
 void PaintMissingThumbnail(QPainter& p, const QRect& rect);
 

@@ -1,0 +1,390 @@
+// The main window with real clips: controls at their places, the menu and its first
+// states, adding through the scripted dialog, a folder and a drop, duplicates and refused
+// files, selection with the mouse, scrolling, Remove and Clear.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "support/fixtures.h"
+#include "main/info_window.h"
+#include "main/main_window.h"
+#include "main/video_list.h"
+#include "platform/settings.h"
+
+using testing_support::MakeTestClip;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.ProgramFolder = testing_support::BuildDir();
+        state.DataFolder = data.path() + '/';
+        state.Media = testing_support::LinkedMedia();
+        state.FFDecoder = state.Media.decoder();
+        state.FFPlayer = state.Media.player();
+        form = std::make_unique<TForm1>(state, dialogs);
+    }
+    void TearDown() override { form.reset(); }
+
+    QStringList Clips(int n, const QString& prefix = "clip") {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            const QString path = MakeTestClip(QString("%1_%2.mp4").arg(prefix).arg(i), 160, 120, 1.0);
+            EXPECT_FALSE(path.isEmpty());
+            out << path;
+        }
+        return out;
+    }
+
+    QString JunkFile(const QString& name, const QByteArray& bytes = "not a video at all") {
+        const QString path = testing_support::TempDir() + '/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    // Everything that needs a current video, in one picture.
+    void ExpectVideoControls(bool on) {
+        EXPECT_EQ(form->DELETE_Button->isEnabled(), on);
+        EXPECT_EQ(form->RemoveItem->isEnabled(), on);
+        EXPECT_EQ(form->FileInformationItem->isEnabled(), on);
+        EXPECT_EQ(form->clear_button->isEnabled(), on);
+        EXPECT_EQ(form->ClearItem->isEnabled(), on);
+        EXPECT_EQ(form->RUN_Button->isEnabled(), on);
+        EXPECT_EQ(form->StartWatermarkingItem->isEnabled(), on);
+        EXPECT_EQ(form->EFFECT_BUTTON->isEnabled(), on);
+        for (QWidget* b : {form->ADD_TEXT_BUTTON, form->ADD_IMAGE_BUTTON, form->ADD_SIGN_BUTTON})
+            EXPECT_EQ(b->isEnabled(), on);
+        for (QAction* a : {form->AddTextItem, form->AddImageItem, form->AddShapeItem})
+            EXPECT_EQ(a->isEnabled(), on);
+        EXPECT_FALSE(form->Stop_Button->isEnabled());
+        EXPECT_TRUE(form->Pause_Button->isHidden());
+        EXPECT_FALSE(form->Play_Button->isHidden());
+    }
+
+    int Highlighted() const {
+        int found = -1, count = 0;
+        for (size_t i = 0; i < state.VideoList.size(); ++i) {
+            if (state.VideoList[i]->Highlighted) {
+                found = int(i);
+                ++count;
+            }
+        }
+        return count == 1 ? found : (count == 0 ? -1 : -2);
+    }
+
+    QTemporaryDir data;
+    AppState state;
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ControlsSitAtTheirPlaces) {
+    EXPECT_EQ(form->size(), QSize(837, 520));
+    EXPECT_EQ(form->windowTitle(), "Tirel Stampora Pro");
+    struct Place {
+        QWidget* w;
+        QRect r;
+    } places[] = {
+        {form->bsSkinMainMenuBar1, {0, 0, 837, 22}},  {form->ADD_Button, {0, 24, 150, 58}},
+        {form->DELETE_Button, {152, 24, 136, 58}},    {form->clear_button, {290, 24, 145, 58}},
+        {form->PaintBox1, {1, 81, 434, 408}},         {form->ScrollBox1, {417, 83, 17, 408}},
+        {form->Display, {436, 47, 400, 300}},         {form->Play_Button, {448, 377, 25, 25}},
+        {form->Pause_Button, {448, 377, 25, 25}},     {form->Stop_Button, {481, 377, 25, 25}},
+        {form->JD_Button, {445, 357, 13, 14}},        {form->snap_button, {528, 377, 21, 25}},
+        {form->snot_button, {550, 377, 13, 25}},      {form->EFFECT_BUTTON, {585, 377, 25, 25}},
+        {form->Mute_button, {742, 377, 25, 25}},      {form->SOUND_button, {742, 377, 25, 25}},
+        {form->AUDIO_WIDTH, {772, 384, 45, 10}},      {form->AUDIO_JD, {812, 383, 10, 10}},
+        {form->ADD_TEXT_BUTTON, {449, 425, 87, 33}},  {form->ADD_IMAGE_BUTTON, {545, 425, 87, 33}},
+        {form->ADD_SIGN_BUTTON, {641, 425, 87, 33}},  {form->RUN_Button, {745, 433, 82, 82}},
+        {form->VynButton2, {0, 492, 162, 28}},        {form->VynButton3, {164, 492, 163, 28}},
+        {form->VynButton1, {329, 492, 106, 28}},
+    };
+    for (const Place& p : places) EXPECT_EQ(p.w->geometry(), p.r) << p.w->metaObject()->className();
+    EXPECT_EQ(form->JD_WIDTH->width(), 0);
+    EXPECT_EQ(form->JD_WIDTH->pos(), QPoint(446, 357));
+    EXPECT_EQ(state.CurrentIndex, -1);
+    EXPECT_FALSE(form->Play_Button->isEnabled());
+    ExpectVideoControls(false);
+    EXPECT_TRUE(form->ScrollBox1->isHidden());
+    EXPECT_TRUE(form->Display->isHidden());
+    EXPECT_FALSE(form->TrayIcon1->isVisible());
+    EXPECT_FALSE(form->Timer_close->isActive());
+    EXPECT_EQ(form->Timer_close->interval(), 1000);
+}
+
+TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
+    const QList<QAction*> menus = form->bsSkinMainMenuBar1->actions();
+    QStringList titles;
+    for (QAction* m : menus) titles << m->text();
+    EXPECT_EQ(titles, QStringList({"File", "Edit", "Tools", "Help"}));
+    const auto items = [&](int i) {
+        QStringList out;
+        for (QAction* a : menus[i]->menu()->actions())
+            out << (a->isSeparator() ? QString("-") : a->text());
+        return out;
+    };
+    EXPECT_EQ(items(0), QStringList({"Add Files", "Add Folder", "File Information",
+                                     "Start Watermarking", "-", "Close"}));
+    EXPECT_EQ(items(1), QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape"}));
+    EXPECT_EQ(items(2), QStringList({"Option", "After Done"}));
+    EXPECT_EQ(items(3), QStringList({"Help Content", "Support", "Product Info", "Check Update",
+                                     "About"}));
+    EXPECT_FALSE(form->CheckUpdateItem->isVisible());
+    EXPECT_TRUE(form->AddFilesItem->isEnabled());
+    EXPECT_TRUE(form->OptionItem->isEnabled());
+
+    // "After Done": six radio items, "Open Destination Folder" at start, each writes the state.
+    const QList<QAction*> after = form->AfterDoneGroup->actions();
+    ASSERT_EQ(after.size(), 6);
+    EXPECT_EQ(after[2]->text(), "Open Destination Folder");
+    EXPECT_TRUE(after[2]->isChecked());
+    after[5]->trigger();
+    EXPECT_EQ(state.AfterDone, 5);
+    EXPECT_FALSE(after[2]->isChecked());
+    after[0]->trigger();
+    EXPECT_EQ(state.AfterDone, 0);
+
+    // Row menu.
+    QStringList popup;
+    for (QAction* a : form->PopupMenu1->actions()) popup << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(popup, QStringList({"Preview", "-", "Add Text", "Add Image", "Add Shape",
+                                  "Convert to..."}));
+}
+
+TEST_F(MainWindowTest, SnapSettingPicksTheSnapshotFormat) {
+    struct Case {
+        const char* value;
+        bool jpeg;
+    } cases[] = {{nullptr, true}, {"JPEG", true}, {"BMP", false}, {"bmp", false}, {"jpeg", false}};
+    const platform::IniFile ini = platform::SetupIni(state.DataFolder);
+    for (const Case& c : cases) {
+        if (c.value) {
+            ASSERT_TRUE(ini.writeString("Setup", "Snap", c.value));
+        }
+        TForm1 f(state, dialogs);
+        EXPECT_EQ(f.JpegItem->isChecked(), c.jpeg) << (c.value ? c.value : "(none)");
+        EXPECT_EQ(f.BmpItem->isChecked(), !c.jpeg) << (c.value ? c.value : "(none)");
+    }
+}
+
+TEST_F(MainWindowTest, AddThroughTheDialogSelectsTheLastVideo) {
+    const QStringList clips = Clips(3);
+    dialogs.fileAnswers.push_back(clips);
+    form->ADD_Button->click();
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown[0].kind, "openFiles");
+    EXPECT_EQ(dialogs.shown[0].text, videolist::VideoFileFilter());
+    ASSERT_EQ(state.VideoList.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(state.VideoList[size_t(i)]->SourcePath, clips[i]);
+    EXPECT_EQ(state.VideoList[0]->Width, 160);
+    EXPECT_FALSE(state.VideoList[0]->Thumbnail.isNull());
+    EXPECT_EQ(state.CurrentIndex, 2);
+    EXPECT_EQ(Highlighted(), 2);
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_TRUE(form->Play_Button->isEnabled());
+    ExpectVideoControls(true);
+
+    // Cancel does nothing.
+    form->AddFilesItem->trigger();
+    EXPECT_EQ(state.VideoList.size(), 3u);
+}
+
+TEST_F(MainWindowTest, DuplicatesAndRefusedFilesAreReportedNotAdded) {
+    const QStringList clips = Clips(2);
+    dialogs.fileAnswers.push_back({clips[0]});
+    form->ADD_Button->click();
+    ASSERT_EQ(state.VideoList.size(), 1u);
+
+    // Another case is another path; the same path is a duplicate; junk is refused.
+    const QString junk = JunkFile("junk.mp4");
+    const QString still = testing_support::MakeClip(
+        "still.png", {"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1"});
+    const QString upper = testing_support::TempDir() + "/CLIP_0.MP4";
+    ASSERT_TRUE(QFile::copy(clips[0], upper));
+    dialogs.fileAnswers.push_back({clips[0], junk, clips[1], still, upper, "/no/such/file.mp4"});
+    form->ADD_Button->click();
+    ASSERT_EQ(state.VideoList.size(), 3u);
+    EXPECT_EQ(state.VideoList[1]->SourcePath, clips[1]);
+    EXPECT_EQ(state.VideoList[2]->SourcePath, upper);
+    const auto msgs = dialogs.messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].caption, "Tips");
+    EXPECT_EQ(msgs[0].text, "Stampora Pro does not recognizing files (3):\r\r" + junk + "\r" +
+                                still + "\r/no/such/file.mp4\r");
+    EXPECT_EQ(msgs[1].caption, "Tips");
+    EXPECT_EQ(msgs[1].text,
+              "Below file has been added to list, please don't repeat the adding.\r\r" + clips[0] +
+                  "\r");
+    EXPECT_EQ(state.CurrentIndex, 2);
+}
+
+TEST_F(MainWindowTest, AllDuplicatesStillMoveTheSelectionToTheLastRow) {
+    const QStringList clips = Clips(3);
+    dialogs.fileAnswers.push_back(clips);
+    form->ADD_Button->click();
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 40));
+    ASSERT_EQ(state.CurrentIndex, 0);
+    dialogs.fileAnswers.push_back({clips[1]});
+    form->ADD_Button->click();
+    EXPECT_EQ(state.VideoList.size(), 3u);
+    EXPECT_EQ(state.CurrentIndex, 2);
+    EXPECT_EQ(Highlighted(), 2);
+}
+
+TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
+    QTemporaryDir folder;
+    const QStringList clips = Clips(2, "folder");
+    ASSERT_TRUE(QFile::copy(clips[0], folder.path() + "/a.mp4"));
+    ASSERT_TRUE(QFile::copy(clips[1], folder.path() + "/b.MKV.txt"));  // wrong extension
+    ASSERT_TRUE(QFile::copy(clips[1], folder.path() + "/.hidden.mp4"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sub.mp4"));
+    QFile::copy(clips[1], folder.path() + "/sub.mp4/c.mp4");
+    dialogs.folderAnswers.push_back(folder.path());
+    form->AddFolderItem->trigger();
+    EXPECT_EQ(dialogs.shown[0].kind, "folder");
+    EXPECT_EQ(dialogs.shown[0].caption, "Please Select Folder...");
+    ASSERT_EQ(state.VideoList.size(), 1u);
+    EXPECT_EQ(state.VideoList[0]->SourcePath, folder.path() + "/a.mp4");
+    const auto msgs = dialogs.messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].text, "Stampora Pro does not recognizing file: 1\r\r" + folder.path() +
+                                "/b.MKV.txt\r");
+
+    // Cancel does nothing.
+    form->AddFolderItem->trigger();
+    EXPECT_EQ(state.VideoList.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TwelveRefusedFilesListNineNames) {
+    QStringList junk;
+    for (int i = 0; i < 12; ++i) junk << JunkFile(QString("bad%1.avi").arg(i), QByteArray(64, char(i)));
+    form->AddVideoFiles(junk, AddWay::Drop);
+    EXPECT_TRUE(state.VideoList.empty());
+    const auto msgs = dialogs.messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].text.startsWith("Stampora Pro does not recognizing files (12):\r\r"));
+    EXPECT_TRUE(msgs[0].text.endsWith(junk[8] + "\r......"));
+    EXPECT_FALSE(msgs[0].text.contains(junk[9]));
+    // Nothing listed: nothing enabled.
+    ExpectVideoControls(false);
+}
+
+TEST_F(MainWindowTest, MouseSelectsRowsAndAClickBelowTheLastKeepsTheSelection) {
+    dialogs.fileAnswers.push_back(Clips(3));
+    form->ADD_Button->click();
+    form->Display->show();
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 81 + 10));
+    EXPECT_EQ(state.CurrentIndex, 1);
+    EXPECT_EQ(Highlighted(), 1);
+    EXPECT_TRUE(form->Display->isHidden());
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 81 * 3 + 20));
+    EXPECT_EQ(state.CurrentIndex, 1);
+    EXPECT_EQ(Highlighted(), 1);
+}
+
+TEST_F(MainWindowTest, ScrollBarFromSixRowsAndWheelSteps) {
+    const QStringList clips = Clips(6, "many");
+    form->AddVideoFiles(clips.mid(0, 5), AddWay::Drop);
+    EXPECT_TRUE(form->ScrollBox1->isHidden());
+    form->AddVideoFiles(clips.mid(5), AddWay::Drop);
+    EXPECT_FALSE(form->ScrollBox1->isHidden());
+    EXPECT_EQ(form->ScrollBox1->maximum(), 6 * 81 - 408);
+
+    const auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(100, 100), form->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.get(), &e);
+    };
+    wheel(-120);
+    EXPECT_EQ(form->ListScroll(), 30);
+    wheel(-120);
+    wheel(120);
+    EXPECT_EQ(form->ListScroll(), 30);
+    wheel(-240 * 4);
+    EXPECT_EQ(form->ListScroll(), 78);  // clamped at the end
+
+    // Hit tests add the scroll position: the top of the view is now inside row 0.
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(state.CurrentIndex, 1);  // 10 + 78 = 88: row 1
+}
+
+TEST_F(MainWindowTest, RemoveAndClearReturnToTheEmptyState) {
+    dialogs.fileAnswers.push_back(Clips(3));
+    form->ADD_Button->click();
+    // Remove the last: the one before it becomes current.
+    form->DELETE_Button->click();
+    EXPECT_EQ(state.VideoList.size(), 2u);
+    EXPECT_EQ(state.CurrentIndex, 1);
+    EXPECT_EQ(Highlighted(), 1);
+    // Remove the first: the current index stays, now on the next video.
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 10));
+    const QString second = state.VideoList[1]->SourcePath;
+    form->RemoveItem->trigger();
+    ASSERT_EQ(state.VideoList.size(), 1u);
+    EXPECT_EQ(state.CurrentIndex, 0);
+    EXPECT_EQ(state.VideoList[0]->SourcePath, second);
+    ExpectVideoControls(true);
+    // Removing the last video: empty state, Play disabled.
+    form->DELETE_Button->click();
+    EXPECT_TRUE(state.VideoList.empty());
+    EXPECT_EQ(state.CurrentIndex, -1);
+    ExpectVideoControls(false);
+    EXPECT_FALSE(form->Play_Button->isEnabled());
+    // Remove with nothing current does nothing.
+    form->DELETE_Button->click();
+
+    dialogs.fileAnswers.push_back(Clips(2));
+    form->ADD_Button->click();
+    form->Display->show();
+    form->clear_button->click();
+    EXPECT_TRUE(state.VideoList.empty());
+    EXPECT_EQ(state.CurrentIndex, -1);
+    ExpectVideoControls(false);
+    EXPECT_TRUE(form->Play_Button->isEnabled());  // Clear leaves Play enabled
+    EXPECT_TRUE(form->Display->isHidden());
+}
+
+TEST_F(MainWindowTest, InfoWindowReadsTheCurrentFile) {
+    dialogs.fileAnswers.push_back(Clips(1, "info"));
+    form->ADD_Button->click();
+    ASSERT_EQ(state.CurrentIndex, 0);
+    ASSERT_TRUE(form->INFO_form->LoadCurrent());
+    EXPECT_EQ(form->INFO_form->Edit1->text(), "info_0.mp4");
+    EXPECT_EQ(form->INFO_form->edit8->text(), "160 X 120 pixels");
+    EXPECT_EQ(form->INFO_form->edit9->text(), "25 fps");
+    EXPECT_EQ(form->INFO_form->edit7->text(), "h264");
+    EXPECT_FALSE(form->INFO_form->edit13->text().isEmpty());
+    EXPECT_EQ(form->INFO_form->size(), QSize(444, 510));
+    EXPECT_EQ(form->INFO_form->windowTitle(), "Video Info");
+
+    // A file that is gone: the window does not open.
+    state.VideoList[0]->SourcePath = testing_support::TempDir() + "/gone.mp4";
+    EXPECT_FALSE(form->INFO_form->LoadCurrent());
+    EXPECT_EQ(form->INFO_form->exec(), int(QDialog::Rejected));
+}
+
+TEST_F(MainWindowTest, CloseSetsClosingAndStopsPainting) {
+    form->show();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(state.Closing);
+}
+
+TEST_F(MainWindowTest, DestructionFreesListsInOrder) {
+    dialogs.fileAnswers.push_back(Clips(2));
+    form->ADD_Button->click();
+    state.EditorFrame = QImage(8, 8, QImage::Format_RGB32);
+    form.reset();
+    EXPECT_TRUE(state.VideoList.empty());
+    EXPECT_TRUE(state.LayerList.empty());
+    EXPECT_TRUE(state.EditorFrame.isNull());
+}
