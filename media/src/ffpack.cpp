@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "decoder.h"
+#include "encoder.h"
 #include "player.h"
 #include "sound.h"
 
@@ -13,6 +14,8 @@ ffpack::Decoder* ffpack_create_decoder() {
     return std::make_unique<ffpack::FfmpegDecoder>().release();
 }
 ffpack::Player* ffpack_create_player() { return std::make_unique<ffpack::FFPlayer>().release(); }
-ffpack::Encoder* ffpack_create_encoder() { return nullptr; }
+ffpack::Encoder* ffpack_create_encoder() {
+    return std::make_unique<ffpack::EncoderEngine>().release();
+}
 bool ffpack_play_sound(const QString& path) { return ffpack::PlayWaveFile(path); }
 }

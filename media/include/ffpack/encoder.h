@@ -11,6 +11,8 @@ class QObject;
 
 namespace ffpack {
 
+class TWaveInputAdapter;
+
 struct ProgressReport {
     int taskIndex = 0;
     int64_t timeDone = 0;   // microseconds of output written
@@ -57,6 +59,13 @@ public:
     virtual void stop(bool wait) = 0;
     virtual QString lastError() const = 0;
     virtual void setThreadPriority(int priority) = 0;  // 0 idle .. 5 highest
+
+    // The output's video input hook switch: off runs the task without calling the hook
+    // (and without the picture conversions it needs). On by default.
+    virtual void setVideoInputHookSwitch(int task, bool on) = 0;
+    // Makes an adapter readable as an input "-f waveinput" named adapter->Identity(); the
+    // adapter must outlive every task that reads it.
+    virtual void registerWaveInput(TWaveInputAdapter* adapter) = 0;
 };
 
 }  // namespace ffpack

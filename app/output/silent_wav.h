@@ -1,0 +1,39 @@
+// The silent audio track writer: a never-shown service with its own encoder queue that
+// writes a practically silent stereo WAV for videos without sound.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "ffpack/encoder.h"
+#include "ffpack/wave_input.h"
+
+struct AppState;
+
+class TForm_WAVEFILE : public QObject {
+public:
+    // Blocks the adapter gives before it reports the end of its data (about 3 h 32 min).
+    static constexpr int64_t MaxBlocks = 550000;
+
+    explicit TForm_WAVEFILE(AppState& state, QObject* parent = nullptr);
+    ~TForm_WAVEFILE() override;
+
+    // Loads the media library when that has not happened yet and makes the wave input
+    // readable; false when the library cannot be loaded (the program then ends).
+    bool FormCreate();
+
+    // Starts writing `path`, `seconds` long (a decimal text such as "63.5"); true when the
+    // writer was started, and `WavBusy` stays set until it ends.
+    bool WriteSilentWav(const QString& path, const QString& seconds);
+
+    int WIAReadWaveData(void* sender, uint8_t* data, const ffpack::TWaveInfo& info);
+    void FFEncoder1Terminate(const ffpack::TaskEndReport& report);
+
+    std::unique_ptr<ffpack::Encoder> FFEncoder1;
+    ffpack::TWaveInputAdapter WIA;
+
+private:
+    AppState& state_;
+};

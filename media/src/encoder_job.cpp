@@ -1,0 +1,999 @@
+// Runs one conversion task. The reading thread demuxes, decodes and calls the frame hook;
+// the calling thread filters, encodes and writes, with a short queue between the two.
+#include "encoder_job.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "wave_input.h"
+
+namespace ffpack {
+
+namespace {
+
+QString errText(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(err, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+QString rationalText(AVRational q) { return QString("%1/%2").arg(q.num).arg(q.den); }
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+struct InputFile {
+    AVFormatContext* ctx = nullptr;
+    std::unique_ptr<WaveSource> wave;
+    int64_t startUs = 0;
+    int64_t lastUs = 0;
+    bool eof = false;
+    std::vector<int> streamToOut;  // output stream index per input stream, -1 for none
+};
+
+struct OutStream {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    int inFile = 0;
+    AVStream* ist = nullptr;
+    AVStream* st = nullptr;
+    bool copy = false;
+
+    // Reading side.
+    AVCodecContext* dec = nullptr;
+    bool hook = false;
+    SwsContext* toRgb = nullptr;
+    AVBufferPool* rgbPool = nullptr;
+    int rgbW = 0, rgbH = 0, rgbFmt = -1;
+    bool readerDone = false;
+    int64_t nextAudioPts = AV_NOPTS_VALUE;
+
+    // Writing side.
+    const AVCodec* codec = nullptr;
+    AVCodecContext* enc = nullptr;
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    bool graphEof = false;
+    bool finished = false;
+    int64_t lastVideoPts = AV_NOPTS_VALUE;
+};
+
+struct Item {
+    int stream = -1;
+    FramePtr frame;
+    PacketPtr packet;
+    bool eof = false;
+};
+
+// A short queue between the reading and the writing thread.
+class ItemQueue {
+public:
+    explicit ItemQueue(size_t limit) : limit_(limit) {}
+    // False when the queue was closed (the writer gave up).
+    bool push(Item item, const std::atomic<bool>& stop) {
+        std::unique_lock lock(mutex_);
+        notFull_.wait(lock, [&] { return items_.size() < limit_ || closed_ || stop; });
+        if (closed_ || stop) return false;
+        items_.push_back(std::move(item));
+        notEmpty_.notify_one();
+        return true;
+    }
+    // False when the reader is done and nothing is left, or when stopping.
+    bool pop(Item& item, const std::atomic<bool>& stop) {
+        std::unique_lock lock(mutex_);
+        notEmpty_.wait(lock, [&] { return !items_.empty() || readerDone_ || stop; });
+        if (stop || items_.empty()) return false;
+        item = std::move(items_.front());
+        items_.pop_front();
+        notFull_.notify_one();
+        return true;
+    }
+    void readerDone() {
+        std::lock_guard lock(mutex_);
+        readerDone_ = true;
+        notEmpty_.notify_all();
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        items_.clear();
+        notFull_.notify_all();
+    }
+    void wake() {
+        std::lock_guard lock(mutex_);
+        notFull_.notify_all();
+        notEmpty_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable notFull_, notEmpty_;
+    std::deque<Item> items_;
+    size_t limit_;
+    bool readerDone_ = false;
+    bool closed_ = false;
+};
+
+class Job {
+public:
+    Job(const JobSpec& spec, const JobControl& control) : spec_(spec), control_(control) {}
+    ~Job();
+    JobResult run(QString* error);
+
+private:
+    bool openInputs();
+    bool openOutput();
+    bool selectStreams();
+    bool addStream(int inFile, int index);
+    const AVCodec* chooseEncoder(AVMediaType type, const QString& name);
+    void readerLoop();
+    bool readerSend(int os, AVPacket* pkt);
+    bool hookFrame(OutStream& s, FramePtr& frame);
+    bool writerHandle(Item& item);
+    bool configureGraph(OutStream& s, const AVFrame* frame);
+    bool openEncoder(OutStream& s);
+    bool drainSink(OutStream& s);
+    bool encode(OutStream& s, AVFrame* frame);
+    bool writePacket(OutStream& s, AVPacket* pkt);
+    bool writeHeaderIfReady();
+    void reportProgress(bool force);
+    bool fail(const QString& message) {
+        std::lock_guard lock(errorMutex_);
+        if (error_.isEmpty()) error_ = message;
+        failed_ = true;
+        return false;
+    }
+    bool stopping() const { return control_.stop->load() || failed_.load(); }
+
+    const JobSpec& spec_;
+    const JobControl& control_;
+    std::vector<InputFile> inputs_;
+    std::vector<std::unique_ptr<OutStream>> streams_;
+    AVFormatContext* oc_ = nullptr;
+    bool headerWritten_ = false;
+    std::vector<PacketPtr> pending_;  // packets made before every encoder was open
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> halt_{false};  // stop or failure: both threads leave
+    std::mutex errorMutex_;
+    QString error_;
+    ItemQueue queue_{12};
+    int64_t totalUs_ = 0;
+    int64_t doneUs_ = 0;
+    std::chrono::steady_clock::time_point lastProgress_;
+};
+
+Job::~Job() {
+    for (auto& s : streams_) {
+        avcodec_free_context(&s->dec);
+        avcodec_free_context(&s->enc);
+        avfilter_graph_free(&s->graph);
+        sws_freeContext(s->toRgb);
+        av_buffer_pool_uninit(&s->rgbPool);
+    }
+    if (oc_) {
+        if (oc_->pb && !(oc_->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc_->pb);
+        avformat_free_context(oc_);
+    }
+    for (auto& in : inputs_) avformat_close_input(&in.ctx);
+}
+
+bool Job::openInputs() {
+    for (size_t i = 0; i < spec_.inputs.size(); ++i) {
+        const JobInput& in = spec_.inputs[i];
+        InputFile file;
+        if (in.options.format == "waveinput") {
+            TWaveInputAdapter* adapter =
+                control_.findWaveInput ? control_.findWaveInput(in.file) : nullptr;
+            if (!adapter) return fail(QString("No wave input is registered as %1").arg(in.file));
+            QString err;
+            const AVSampleFormat fmt = in.options.sampleFormat == AV_SAMPLE_FMT_NONE
+                                           ? AV_SAMPLE_FMT_S16
+                                           : in.options.sampleFormat;
+            file.wave = WaveSource::Open(adapter, in.options.sampleRate, in.options.channels, fmt,
+                                         &file.ctx, &err);
+            if (!file.wave) return fail(err);
+        } else {
+            const AVInputFormat* fmt = nullptr;
+            if (!in.options.format.isEmpty()) {
+                fmt = av_find_input_format(in.options.format.toUtf8().constData());
+                if (!fmt) return fail(QString("Unknown input format %1").arg(in.options.format));
+            }
+            AVDictionary* opts = nullptr;
+            if (in.options.sampleRate > 0) av_dict_set_int(&opts, "sample_rate", in.options.sampleRate, 0);
+            if (in.options.channels > 0) av_dict_set_int(&opts, "channels", in.options.channels, 0);
+            const int ret = avformat_open_input(&file.ctx, in.file.toUtf8().constData(), fmt, &opts);
+            av_dict_free(&opts);
+            if (ret < 0) {
+                return fail(QString("Cannot open %1: %2").arg(in.file, errText(ret)));
+            }
+        }
+        const int ret = avformat_find_stream_info(file.ctx, nullptr);
+        if (ret < 0) {
+            inputs_.push_back(std::move(file));
+            return fail(QString("Cannot read the streams of %1: %2").arg(in.file, errText(ret)));
+        }
+        file.startUs = file.ctx->start_time == AV_NOPTS_VALUE ? 0 : file.ctx->start_time;
+        file.streamToOut.assign(file.ctx->nb_streams, -1);
+        inputs_.push_back(std::move(file));
+    }
+    const AVFormatContext* first = inputs_.front().ctx;
+    totalUs_ = first->duration > 0 ? first->duration : 0;
+    const int64_t t = spec_.options.durationUs;
+    if (t >= 0 && (totalUs_ <= 0 || t < totalUs_)) totalUs_ = t;
+    return true;
+}
+
+const AVCodec* Job::chooseEncoder(AVMediaType type, const QString& name) {
+    const char* kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
+    if (!name.isEmpty()) {
+        const AVCodec* c = avcodec_find_encoder_by_name(name.toUtf8().constData());
+        if (!c) {
+            // The tool also takes codec names ("h264" finds libx264).
+            const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(name.toUtf8().constData());
+            if (d) c = avcodec_find_encoder(d->id);
+        }
+        if (!c) {
+            fail(QString("Unknown %1 encoder '%2'").arg(kind, name));
+            return nullptr;
+        }
+        if (c->type != type) {
+            fail(QString("'%1' is not a %2 encoder").arg(name, kind));
+            return nullptr;
+        }
+        return c;
+    }
+    const QByteArray out = spec_.output.toUtf8();
+    const AVCodecID id = av_guess_codec(oc_->oformat, nullptr, out.constData(), nullptr, type);
+    if (id != AV_CODEC_ID_NONE) {
+        if (const AVCodec* c = avcodec_find_encoder(id)) return c;
+    }
+    // The format's own default has no encoder in this build (3GP's AMR-NB): take the first
+    // encoder that the format accepts.
+    void* it = nullptr;
+    while (const AVCodec* c = av_codec_iterate(&it)) {
+        if (!av_codec_is_encoder(c) || c->type != type) continue;
+        if (c->capabilities & (AV_CODEC_CAP_EXPERIMENTAL | AV_CODEC_CAP_HARDWARE)) continue;
+        if (avformat_query_codec(oc_->oformat, c->id, FF_COMPLIANCE_NORMAL) != 1) continue;
+        if (control_.note) {
+            const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+            control_.note(QString("No %1 encoder for %2 in this build; using %3 instead")
+                              .arg(kind, d ? d->name : "the default codec", c->name));
+        }
+        return c;
+    }
+    fail(QString("No %1 encoder is available for %2").arg(kind, spec_.output));
+    return nullptr;
+}
+
+bool Job::openOutput() {
+    const ParsedOptions& o = spec_.options;
+    const QByteArray out = spec_.output.toUtf8();
+    const QByteArray fmt = o.format.toUtf8();
+    const int ret = avformat_alloc_output_context2(&oc_, nullptr,
+                                                   fmt.isEmpty() ? nullptr : fmt.constData(),
+                                                   out.constData());
+    if (ret < 0 || !oc_) {
+        return fail(QString("Cannot choose an output format for %1").arg(spec_.output));
+    }
+    return true;
+}
+
+bool Job::addStream(int inFile, int index) {
+    InputFile& in = inputs_[size_t(inFile)];
+    AVStream* ist = in.ctx->streams[index];
+    if (in.streamToOut[size_t(index)] >= 0) return true;
+    const ParsedOptions& o = spec_.options;
+    auto s = std::make_unique<OutStream>();
+    s->type = ist->codecpar->codec_type;
+    s->inFile = inFile;
+    s->ist = ist;
+    if (s->type == AVMEDIA_TYPE_VIDEO) {
+        s->copy = o.videoCodec == "copy";
+    } else if (s->type == AVMEDIA_TYPE_AUDIO) {
+        s->copy = o.audioCodec == "copy";
+    } else if (s->type == AVMEDIA_TYPE_SUBTITLE) {
+        s->copy = true;
+    } else {
+        return true;
+    }
+    s->st = avformat_new_stream(oc_, nullptr);
+    if (!s->st) return fail("Out of memory");
+    if (s->copy) {
+        avcodec_parameters_copy(s->st->codecpar, ist->codecpar);
+        const unsigned tag = ist->codecpar->codec_tag;
+        s->st->codecpar->codec_tag = 0;
+        // Keep the source's tag where the container knows the same tag for the codec.
+        if (tag && oc_->oformat->codec_tag) {
+            unsigned known = 0;
+            if (av_codec_get_tag2(oc_->oformat->codec_tag, ist->codecpar->codec_id, &known) &&
+                known == tag)
+                s->st->codecpar->codec_tag = tag;
+        }
+        s->st->time_base = ist->time_base;
+        s->st->avg_frame_rate = ist->avg_frame_rate;
+        s->st->r_frame_rate = ist->r_frame_rate;
+        s->st->sample_aspect_ratio = ist->sample_aspect_ratio;
+        if (s->type == AVMEDIA_TYPE_VIDEO && o.aspect.num > 0 && ist->codecpar->width > 0) {
+            const AVRational sar = av_mul_q(o.aspect, {ist->codecpar->height, ist->codecpar->width});
+            s->st->sample_aspect_ratio = sar;
+            s->st->codecpar->sample_aspect_ratio = sar;
+        }
+        av_dict_copy(&s->st->metadata, ist->metadata, 0);
+    } else {
+        const AVCodec* dc = avcodec_find_decoder(ist->codecpar->codec_id);
+        if (!dc) {
+            return fail(QString("No decoder for the %1 stream of %2")
+                            .arg(av_get_media_type_string(s->type),
+                                 spec_.inputs[size_t(inFile)].file));
+        }
+        s->dec = avcodec_alloc_context3(dc);
+        avcodec_parameters_to_context(s->dec, ist->codecpar);
+        s->dec->pkt_timebase = ist->time_base;
+        s->dec->thread_count = 0;
+        if (s->type == AVMEDIA_TYPE_VIDEO) s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
+        const int ret = avcodec_open2(s->dec, dc, nullptr);
+        if (ret < 0) {
+            return fail(QString("Cannot open the %1 decoder: %2").arg(dc->name, errText(ret)));
+        }
+        s->codec = chooseEncoder(s->type, s->type == AVMEDIA_TYPE_VIDEO ? o.videoCodec
+                                                                        : o.audioCodec);
+        if (!s->codec) return false;
+        s->hook = s->type == AVMEDIA_TYPE_VIDEO && spec_.hookSwitch && bool(control_.hook);
+        av_dict_copy(&s->st->metadata, ist->metadata, 0);
+        av_dict_set(&s->st->metadata, "encoder", nullptr, 0);
+    }
+    in.streamToOut[size_t(index)] = int(streams_.size());
+    streams_.push_back(std::move(s));
+    return true;
+}
+
+bool Job::selectStreams() {
+    const ParsedOptions& o = spec_.options;
+    const AVOutputFormat* of = oc_->oformat;
+    auto allowed = [&](AVMediaType t) {
+        if (t == AVMEDIA_TYPE_VIDEO) return !o.noVideo && of->video_codec != AV_CODEC_ID_NONE;
+        if (t == AVMEDIA_TYPE_AUDIO) return !o.noAudio && of->audio_codec != AV_CODEC_ID_NONE;
+        if (t == AVMEDIA_TYPE_SUBTITLE) return !o.noSubtitles;
+        return false;
+    };
+    auto subtitleFits = [&](AVStream* st) {
+        return avformat_query_codec(of, st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
+    };
+    if (!o.maps.empty()) {
+        for (const StreamMap& m : o.maps) {
+            if (m.input >= int(inputs_.size())) {
+                return fail(QString("Invalid -map %1: there is no input %1").arg(m.input));
+            }
+            AVFormatContext* ic = inputs_[size_t(m.input)].ctx;
+            int matched = 0;
+            int seen = 0;
+            for (unsigned k = 0; k < ic->nb_streams; ++k) {
+                const AVMediaType t = ic->streams[k]->codecpar->codec_type;
+                const char want = t == AVMEDIA_TYPE_VIDEO ? 'v'
+                                  : t == AVMEDIA_TYPE_AUDIO ? 'a'
+                                  : t == AVMEDIA_TYPE_SUBTITLE ? 's' : '?';
+                if (m.type && m.type != want) continue;
+                const int position = m.type ? seen++ : int(k);
+                if (m.index >= 0 && position != m.index) continue;
+                ++matched;
+                if (!allowed(t)) continue;
+                if (t == AVMEDIA_TYPE_SUBTITLE && !subtitleFits(ic->streams[k])) continue;
+                if (!addStream(m.input, int(k))) return false;
+            }
+            if (matched == 0) {
+                return fail(QString("Invalid -map: input %1 has no such stream").arg(m.input));
+            }
+        }
+    } else {
+        for (AVMediaType t : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+            if (!allowed(t)) continue;
+            for (size_t i = 0; i < inputs_.size(); ++i) {
+                const int k = av_find_best_stream(inputs_[i].ctx, t, -1, -1, nullptr, 0);
+                if (k < 0) continue;
+                if (t == AVMEDIA_TYPE_VIDEO &&
+                    (inputs_[i].ctx->streams[k]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                    continue;
+                if (!addStream(int(i), k)) return false;
+                break;
+            }
+        }
+        if (allowed(AVMEDIA_TYPE_SUBTITLE)) {
+            AVFormatContext* ic = inputs_.front().ctx;
+            for (unsigned k = 0; k < ic->nb_streams; ++k) {
+                AVStream* st = ic->streams[k];
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && subtitleFits(st)) {
+                    if (!addStream(0, int(k))) return false;
+                    break;
+                }
+            }
+        }
+    }
+    if (streams_.empty()) {
+        return fail(QString("%1 has no stream that can be written to %2")
+                        .arg(spec_.inputs.front().file, spec_.output));
+    }
+    return true;
+}
+
+// ---- reading thread --------------------------------------------------------------------
+
+bool Job::hookFrame(OutStream& s, FramePtr& frame) {
+    const int w = frame->width, h = frame->height;
+    if (!s.toRgb || w != s.rgbW || h != s.rgbH || frame->format != s.rgbFmt) {
+        sws_freeContext(s.toRgb);
+        av_buffer_pool_uninit(&s.rgbPool);
+        s.toRgb = sws_alloc_context();
+        av_opt_set_int(s.toRgb, "srcw", w, 0);
+        av_opt_set_int(s.toRgb, "srch", h, 0);
+        av_opt_set_int(s.toRgb, "src_format", frame->format, 0);
+        av_opt_set_int(s.toRgb, "dstw", w, 0);
+        av_opt_set_int(s.toRgb, "dsth", h, 0);
+        av_opt_set_int(s.toRgb, "dst_format", AV_PIX_FMT_BGR0, 0);
+        av_opt_set_int(s.toRgb, "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(s.toRgb, "threads", av_cpu_count(), 0);
+        if (sws_init_context(s.toRgb, nullptr, nullptr) < 0) {
+            return fail("Cannot convert the video frames for drawing");
+        }
+        s.rgbW = w;
+        s.rgbH = h;
+        s.rgbFmt = frame->format;
+        s.rgbPool = av_buffer_pool_init(size_t(w) * 4 * size_t(h) + 64, nullptr);
+    }
+    FramePtr rgb(av_frame_alloc());
+    rgb->buf[0] = av_buffer_pool_get(s.rgbPool);
+    if (!rgb->buf[0]) return fail("Out of memory");
+    rgb->data[0] = rgb->buf[0]->data;
+    rgb->linesize[0] = w * 4;
+    rgb->width = w;
+    rgb->height = h;
+    rgb->format = AV_PIX_FMT_BGR0;
+    const int ret = sws_scale_frame(s.toRgb, rgb.get(), frame.get());
+    if (ret < 0) return fail(QString("Cannot convert a video frame: %1").arg(errText(ret)));
+    av_frame_copy_props(rgb.get(), frame.get());
+
+    // The frame goes to the hook in place: the hook draws straight into the stream's buffer.
+    QImage image(rgb->data[0], w, h, rgb->linesize[0], QImage::Format_RGB32);
+    const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
+    control_.hook(image, t);
+    if (image.constBits() != rgb->data[0] || image.width() != w || image.height() != h) {
+        // The hook replaced the picture instead of drawing into it: take its pixels.
+        const QImage fixed = image.convertToFormat(QImage::Format_RGB32)
+                                 .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < h; ++y) {
+            memcpy(rgb->data[0] + size_t(y) * size_t(rgb->linesize[0]), fixed.constScanLine(y),
+                   size_t(w) * 4);
+        }
+    }
+    frame = std::move(rgb);
+    return true;
+}
+
+bool Job::readerSend(int os, AVPacket* pkt) {
+    OutStream& s = *streams_[size_t(os)];
+    if (s.readerDone) return true;
+    InputFile& in = inputs_[size_t(s.inFile)];
+    const int64_t limit = spec_.options.durationUs;
+    const int64_t offset = av_rescale_q(in.startUs, AV_TIME_BASE_Q, s.ist->time_base);
+    if (s.copy) {
+        if (!pkt) return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+        PacketPtr p(av_packet_clone(pkt));
+        if (p->pts != AV_NOPTS_VALUE) p->pts -= offset;
+        if (p->dts != AV_NOPTS_VALUE) p->dts -= offset;
+        const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        if (limit >= 0 && ts != AV_NOPTS_VALUE &&
+            av_rescale_q(ts, s.ist->time_base, AV_TIME_BASE_Q) >= limit) {
+            s.readerDone = true;
+            return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+        }
+        return queue_.push(Item{os, nullptr, std::move(p), false}, halt_);
+    }
+    int ret = avcodec_send_packet(s.dec, pkt);
+    if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) {
+        // A damaged packet costs a frame, not the task.
+        return true;
+    }
+    while (!halt_) {
+        FramePtr frame(av_frame_alloc());
+        ret = avcodec_receive_frame(s.dec, frame.get());
+        if (ret == AVERROR(EAGAIN)) return true;
+        if (ret == AVERROR_EOF) break;
+        if (ret < 0) return true;
+        int64_t pts = frame->best_effort_timestamp;
+        if (s.type == AVMEDIA_TYPE_AUDIO) {
+            if (pts == AV_NOPTS_VALUE) pts = s.nextAudioPts;
+            if (pts == AV_NOPTS_VALUE) pts = offset;
+            s.nextAudioPts =
+                pts + av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, s.ist->time_base);
+        }
+        if (pts == AV_NOPTS_VALUE) continue;
+        frame->pts = pts - offset;
+        if (limit >= 0 && av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q) >= limit) {
+            s.readerDone = true;
+            break;
+        }
+        if (s.hook && !hookFrame(s, frame)) return false;
+        if (!queue_.push(Item{os, std::move(frame), nullptr, false}, halt_)) return false;
+    }
+    if (!pkt || s.readerDone) {
+        s.readerDone = true;
+        return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+    }
+    return true;
+}
+
+void Job::readerLoop() {
+    PacketPtr pkt(av_packet_alloc());
+    for (;;) {
+        if (control_.waitWhilePaused) control_.waitWhilePaused();
+        if (halt_) break;
+        bool anyWanted = false;
+        for (auto& s : streams_) anyWanted = anyWanted || !s->readerDone;
+        if (!anyWanted) break;
+        // Read from the input that is furthest behind, so the outputs stay interleaved.
+        InputFile* next = nullptr;
+        int nextIndex = -1;
+        for (size_t i = 0; i < inputs_.size(); ++i) {
+            InputFile& in = inputs_[i];
+            if (in.eof) continue;
+            bool wanted = false;
+            for (int os : in.streamToOut) wanted = wanted || (os >= 0 && !streams_[size_t(os)]->readerDone);
+            if (!wanted) continue;
+            if (!next || in.lastUs < next->lastUs) {
+                next = &in;
+                nextIndex = int(i);
+            }
+        }
+        if (!next) break;
+        const int ret = av_read_frame(next->ctx, pkt.get());
+        if (ret < 0) {
+            // The end of the input, or a read error that ends it early.
+            next->eof = true;
+            for (int os : next->streamToOut) {
+                if (os >= 0 && !readerSend(os, nullptr)) return;
+            }
+            continue;
+        }
+        const int os = pkt->stream_index < int(next->streamToOut.size())
+                           ? next->streamToOut[size_t(pkt->stream_index)]
+                           : -1;
+        if (os >= 0) {
+            AVStream* st = next->ctx->streams[pkt->stream_index];
+            const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            if (ts != AV_NOPTS_VALUE) next->lastUs = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+            if (!readerSend(os, pkt.get())) {
+                av_packet_unref(pkt.get());
+                return;
+            }
+        }
+        av_packet_unref(pkt.get());
+        (void)nextIndex;
+    }
+    // Streams cut short by a stop or by every output being complete still need their end.
+    for (size_t os = 0; os < streams_.size() && !halt_; ++os) {
+        if (!streams_[os]->readerDone) {
+            streams_[os]->readerDone = true;
+            if (!queue_.push(Item{int(os), nullptr, nullptr, true}, halt_)) break;
+        }
+    }
+}
+
+// ---- writing thread --------------------------------------------------------------------
+
+bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
+    const ParsedOptions& o = spec_.options;
+    s.graph = avfilter_graph_alloc();
+    if (!s.graph) return fail("Out of memory");
+    QString args, chain;
+    const QString limit =
+        o.durationUs >= 0 ? QString::number(double(o.durationUs) / 1e6, 'f', 6) : QString();
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+        const int w = frame ? frame->width : s.dec->width;
+        const int h = frame ? frame->height : s.dec->height;
+        const int fmt = frame ? frame->format : s.dec->pix_fmt;
+        AVRational sar = frame ? frame->sample_aspect_ratio : s.dec->sample_aspect_ratio;
+        if (sar.num <= 0 || sar.den <= 0) sar = {0, 1};
+        if (w <= 0 || h <= 0 || fmt < 0) {
+            return fail(QString("No video frame could be decoded from %1")
+                            .arg(spec_.inputs[size_t(s.inFile)].file));
+        }
+        AVRational rate = av_guess_frame_rate(inputs_[size_t(s.inFile)].ctx, s.ist, nullptr);
+        if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 1000) rate = {25, 1};
+        if (o.frameRate.num > 0) rate = o.frameRate;
+        if (s.codec->supported_framerates) {
+            rate = s.codec->supported_framerates[av_find_nearest_q_idx(rate, s.codec->supported_framerates)];
+        }
+        args = QString("video_size=%1x%2:pix_fmt=%3:time_base=%4:pixel_aspect=%5:frame_rate=%6")
+                   .arg(w).arg(h).arg(fmt).arg(rationalText(s.ist->time_base), rationalText(sar),
+                                               rationalText(rate));
+        QStringList parts;
+        if (!o.videoFilters.isEmpty()) parts << o.videoFilters;
+        if (o.width > 0 && o.height > 0) parts << QString("scale=%1:%2").arg(o.width).arg(o.height);
+        if (!limit.isEmpty()) parts << "trim=end=" + limit;
+        parts << "fps=" + rationalText(rate);
+        if (s.codec->pix_fmts) {
+            QStringList names;
+            for (const AVPixelFormat* p = s.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+                if (const char* n = av_get_pix_fmt_name(*p)) names << n;
+            }
+            parts << "format=pix_fmts=" + names.join('|');
+        }
+        chain = parts.join(',');
+    } else {
+        const int rate = frame ? frame->sample_rate : s.dec->sample_rate;
+        const int fmt = frame ? frame->format : s.dec->sample_fmt;
+        AVChannelLayout layout;
+        av_channel_layout_copy(&layout, frame ? &frame->ch_layout : &s.dec->ch_layout);
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+            const int n = layout.nb_channels;
+            av_channel_layout_uninit(&layout);
+            av_channel_layout_default(&layout, n);
+        }
+        if (rate <= 0 || fmt < 0 || layout.nb_channels <= 0) {
+            av_channel_layout_uninit(&layout);
+            return fail(QString("No audio could be decoded from %1")
+                            .arg(spec_.inputs[size_t(s.inFile)].file));
+        }
+        char name[128] = {0};
+        av_channel_layout_describe(&layout, name, sizeof name);
+        args = QString("time_base=%1:sample_rate=%2:sample_fmt=%3:channel_layout=%4")
+                   .arg(rationalText(s.ist->time_base)).arg(rate)
+                   .arg(av_get_sample_fmt_name(AVSampleFormat(fmt)), name);
+        QStringList parts;
+        if (o.volume >= 0 && o.volume != 256) {
+            parts << QString("volume=%1").arg(double(o.volume) / 256.0, 0, 'f', 6);
+        }
+        if (!limit.isEmpty()) parts << "atrim=end=" + limit;
+        QStringList fmtParts;
+        if (s.codec->sample_fmts) {
+            QStringList names;
+            for (const AVSampleFormat* p = s.codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+                names << av_get_sample_fmt_name(*p);
+            fmtParts << "sample_fmts=" + names.join('|');
+        }
+        if (o.sampleRate > 0) {
+            fmtParts << QString("sample_rates=%1").arg(o.sampleRate);
+        } else if (s.codec->supported_samplerates) {
+            QStringList rates;
+            for (const int* r = s.codec->supported_samplerates; *r; ++r) rates << QString::number(*r);
+            fmtParts << "sample_rates=" + rates.join('|');
+        }
+        if (o.channels > 0) {
+            AVChannelLayout want;
+            av_channel_layout_default(&want, o.channels);
+            char wantName[128] = {0};
+            av_channel_layout_describe(&want, wantName, sizeof wantName);
+            fmtParts << QString("channel_layouts=%1").arg(wantName);
+        } else if (s.codec->ch_layouts) {
+            QStringList names;
+            for (const AVChannelLayout* l = s.codec->ch_layouts; l->nb_channels; ++l) {
+                char n[128] = {0};
+                av_channel_layout_describe(l, n, sizeof n);
+                names << n;
+            }
+            fmtParts << "channel_layouts=" + names.join('|');
+        }
+        if (!fmtParts.isEmpty()) parts << "aformat=" + fmtParts.join(':');
+        chain = parts.isEmpty() ? QString("anull") : parts.join(',');
+        av_channel_layout_uninit(&layout);
+    }
+    const bool video = s.type == AVMEDIA_TYPE_VIDEO;
+    int ret = avfilter_graph_create_filter(&s.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
+                                           "in", args.toUtf8().constData(), nullptr, s.graph);
+    if (ret >= 0) {
+        ret = avfilter_graph_create_filter(&s.sink,
+                                           avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
+                                           "out", nullptr, nullptr, s.graph);
+    }
+    if (ret < 0) return fail(QString("Cannot set up the filters: %1").arg(errText(ret)));
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = s.src;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = s.sink;
+    ret = avfilter_graph_parse_ptr(s.graph, chain.toUtf8().constData(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (ret >= 0) ret = avfilter_graph_config(s.graph, nullptr);
+    if (ret < 0) {
+        return fail(QString("Invalid video filters \"%1\": %2").arg(chain, errText(ret)));
+    }
+    return openEncoder(s);
+}
+
+bool Job::openEncoder(OutStream& s) {
+    const ParsedOptions& o = spec_.options;
+    s.enc = avcodec_alloc_context3(s.codec);
+    if (!s.enc) return fail("Out of memory");
+    AVCodecContext* e = s.enc;
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+        e->width = av_buffersink_get_w(s.sink);
+        e->height = av_buffersink_get_h(s.sink);
+        e->pix_fmt = AVPixelFormat(av_buffersink_get_format(s.sink));
+        e->framerate = av_buffersink_get_frame_rate(s.sink);
+        e->time_base = av_inv_q(e->framerate);
+        e->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(s.sink);
+        if (o.aspect.num > 0) e->sample_aspect_ratio = av_mul_q(o.aspect, {e->height, e->width});
+        if (o.videoBitrate >= 0) e->bit_rate = o.videoBitrate;
+        if (o.qscale >= 0) {
+            e->flags |= AV_CODEC_FLAG_QSCALE;
+            e->global_quality = int(FF_QP2LAMBDA * o.qscale);
+        }
+        if (o.gopSize >= 0) e->gop_size = o.gopSize;
+        if (o.maxRate >= 0) e->rc_max_rate = o.maxRate;
+        if (o.minRate >= 0) e->rc_min_rate = o.minRate;
+        if (o.bufferSize >= 0) e->rc_buffer_size = int(o.bufferSize);
+        if (o.videoStrict) e->strict_std_compliance = *o.videoStrict;
+        if (!o.videoTag.isEmpty()) {
+            const QByteArray t = o.videoTag.toLatin1();
+            e->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
+        }
+        s.st->sample_aspect_ratio = e->sample_aspect_ratio;
+        s.st->avg_frame_rate = e->framerate;
+    } else {
+        e->sample_fmt = AVSampleFormat(av_buffersink_get_format(s.sink));
+        e->sample_rate = av_buffersink_get_sample_rate(s.sink);
+        av_buffersink_get_ch_layout(s.sink, &e->ch_layout);
+        e->time_base = {1, e->sample_rate};
+        if (o.audioBitrate >= 0) e->bit_rate = o.audioBitrate;
+        if (o.audioStrict) e->strict_std_compliance = *o.audioStrict;
+    }
+    e->thread_count = o.threads >= 0 ? o.threads : 0;
+    if (oc_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int ret = avcodec_open2(e, s.codec, nullptr);
+    if (ret < 0) {
+        return fail(QString("The %1 encoder refused its settings (%2)")
+                        .arg(s.codec->name, errText(ret)));
+    }
+    if (s.type == AVMEDIA_TYPE_AUDIO && !(s.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) &&
+        e->frame_size > 0) {
+        av_buffersink_set_frame_size(s.sink, unsigned(e->frame_size));
+    }
+    avcodec_parameters_from_context(s.st->codecpar, e);
+    s.st->time_base = e->time_base;
+    return writeHeaderIfReady();
+}
+
+bool Job::writeHeaderIfReady() {
+    if (headerWritten_) return true;
+    for (auto& s : streams_) {
+        if (!s->copy && !s->enc) return true;
+    }
+    if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
+        const int ret = avio_open(&oc_->pb, spec_.output.toUtf8().constData(), AVIO_FLAG_WRITE);
+        if (ret < 0) {
+            return fail(QString("Cannot create %1: %2").arg(spec_.output, errText(ret)));
+        }
+    }
+    AVDictionary* opts = nullptr;
+    if (spec_.options.muxRate > 0) av_dict_set_int(&opts, "muxrate", spec_.options.muxRate, 0);
+    if (spec_.options.packetSize > 0) av_dict_set_int(&opts, "packetsize", spec_.options.packetSize, 0);
+    av_dict_copy(&oc_->metadata, inputs_.front().ctx->metadata, 0);
+    const int ret = avformat_write_header(oc_, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(ret)));
+    }
+    headerWritten_ = true;
+    for (auto& p : pending_) {
+        OutStream& s = *streams_[size_t(p->stream_index)];
+        av_packet_rescale_ts(p.get(), s.copy ? s.ist->time_base : s.enc->time_base, s.st->time_base);
+        const int r = av_interleaved_write_frame(oc_, p.get());
+        if (r < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(r)));
+    }
+    pending_.clear();
+    return true;
+}
+
+bool Job::writePacket(OutStream& s, AVPacket* pkt) {
+    const AVRational from = s.copy ? s.ist->time_base : s.enc->time_base;
+    pkt->stream_index = s.st->index;
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts != AV_NOPTS_VALUE) {
+        const int64_t us = av_rescale_q(ts, from, AV_TIME_BASE_Q);
+        if (us > doneUs_) doneUs_ = us;
+    }
+    if (!headerWritten_) {
+        pending_.emplace_back(av_packet_clone(pkt));
+        return true;
+    }
+    av_packet_rescale_ts(pkt, from, s.st->time_base);
+    const int ret = av_interleaved_write_frame(oc_, pkt);
+    if (ret < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(ret)));
+    reportProgress(false);
+    return true;
+}
+
+bool Job::encode(OutStream& s, AVFrame* frame) {
+    if (frame) {
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        if (s.type == AVMEDIA_TYPE_VIDEO) {
+            // Two frames may not share a time stamp after rounding to the frame rate.
+            if (s.lastVideoPts != AV_NOPTS_VALUE && frame->pts <= s.lastVideoPts) return true;
+            s.lastVideoPts = frame->pts;
+        }
+    }
+    int ret = avcodec_send_frame(s.enc, frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        return fail(QString("The %1 encoder failed: %2").arg(s.codec->name, errText(ret)));
+    }
+    PacketPtr pkt(av_packet_alloc());
+    for (;;) {
+        ret = avcodec_receive_packet(s.enc, pkt.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+        if (ret < 0) return fail(QString("The %1 encoder failed: %2").arg(s.codec->name, errText(ret)));
+        pkt->stream_index = s.st->index;
+        if (!writePacket(s, pkt.get())) return false;
+        av_packet_unref(pkt.get());
+    }
+}
+
+bool Job::drainSink(OutStream& s) {
+    FramePtr out(av_frame_alloc());
+    for (;;) {
+        const int ret = av_buffersink_get_frame(s.sink, out.get());
+        if (ret == AVERROR(EAGAIN)) return true;
+        if (ret == AVERROR_EOF) {
+            if (!s.graphEof) {
+                s.graphEof = true;
+                if (!encode(s, nullptr)) return false;
+            }
+            return true;
+        }
+        if (ret < 0) return fail(QString("Filtering failed: %1").arg(errText(ret)));
+        const AVRational tb = av_buffersink_get_time_base(s.sink);
+        if (out->pts != AV_NOPTS_VALUE) out->pts = av_rescale_q(out->pts, tb, s.enc->time_base);
+        const bool ok = encode(s, out.get());
+        av_frame_unref(out.get());
+        if (!ok) return false;
+    }
+}
+
+bool Job::writerHandle(Item& item) {
+    OutStream& s = *streams_[size_t(item.stream)];
+    if (s.finished) return true;
+    if (s.copy) {
+        if (item.eof) {
+            s.finished = true;
+            return true;
+        }
+        return writePacket(s, item.packet.get());
+    }
+    if (!s.graph && !configureGraph(s, item.frame.get())) return false;
+    if (item.eof) {
+        if (!s.graphEof) {
+            const int ret = av_buffersrc_add_frame(s.src, nullptr);
+            if (ret < 0) return fail(QString("Filtering failed: %1").arg(errText(ret)));
+            if (!drainSink(s)) return false;
+            if (!s.graphEof) {
+                s.graphEof = true;
+                if (!encode(s, nullptr)) return false;
+            }
+        }
+        s.finished = true;
+        return true;
+    }
+    if (s.graphEof) return true;
+    const int ret = av_buffersrc_add_frame_flags(s.src, item.frame.get(), 0);
+    if (ret < 0 && ret != AVERROR_EOF) return fail(QString("Filtering failed: %1").arg(errText(ret)));
+    return drainSink(s);
+}
+
+void Job::reportProgress(bool force) {
+    if (!control_.progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastProgress_ < std::chrono::milliseconds(500)) return;
+    lastProgress_ = now;
+    control_.progress(std::min(doneUs_, totalUs_ > 0 ? totalUs_ : doneUs_), totalUs_);
+}
+
+JobResult Job::run(QString* error) {
+    auto result = [&](JobResult r) {
+        if (error) *error = r == JobResult::Failed ? error_ : QString();
+        return r;
+    };
+    if (!openInputs() || !openOutput() || !selectStreams()) return result(JobResult::Failed);
+    lastProgress_ = std::chrono::steady_clock::now();
+    reportProgress(true);
+
+    // The writer only starts the file once every encoder is open; stream copies alone open
+    // it at once.
+    if (!writeHeaderIfReady()) return result(JobResult::Failed);
+
+    std::thread reader([this] {
+        readerLoop();
+        queue_.readerDone();
+    });
+    std::atomic<bool> watcherDone{false};
+    // Stop requests arrive from outside: wake both sides when one comes.
+    std::thread watcher([&] {
+        while (!watcherDone) {
+            if (control_.stop->load()) {
+                halt_ = true;
+                queue_.wake();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Item item;
+    while (!failed_ && !control_.stop->load()) {
+        if (!queue_.pop(item, halt_)) break;
+        if (!writerHandle(item)) break;
+        item = Item{};
+    }
+    if (failed_ || control_.stop->load()) {
+        halt_ = true;
+        queue_.close();
+    }
+    reader.join();
+    watcherDone = true;
+    watcher.join();
+
+    if (!failed_ && !control_.stop->load()) {
+        // The reader ended: every stream must have reached its end.
+        for (auto& s : streams_) {
+            if (!s->finished) {
+                fail("The conversion ended early");
+                break;
+            }
+        }
+    }
+    if (!headerWritten_ && !failed_ && !control_.stop->load()) {
+        fail(QString("Nothing could be written to %1").arg(spec_.output));
+    }
+    if (headerWritten_) {
+        const int ret = av_write_trailer(oc_);
+        if (ret < 0 && !failed_ && !control_.stop->load()) {
+            fail(QString("Cannot finish %1: %2").arg(spec_.output, errText(ret)));
+        }
+        if (oc_->pb && !(oc_->oformat->flags & AVFMT_NOFILE)) {
+            avio_flush(oc_->pb);
+            if (oc_->pb->error < 0 && !failed_ && !control_.stop->load()) {
+                fail(QString("Cannot write %1: %2").arg(spec_.output, errText(oc_->pb->error)));
+            }
+            const int c = avio_closep(&oc_->pb);
+            if (c < 0 && !failed_ && !control_.stop->load()) {
+                fail(QString("Cannot write %1: %2").arg(spec_.output, errText(c)));
+            }
+        }
+    }
+    reportProgress(true);
+    if (failed_) return result(JobResult::Failed);
+    if (control_.stop->load()) return result(JobResult::Stopped);
+    return result(JobResult::Finished);
+}
+
+}  // namespace
+
+JobResult RunJob(const JobSpec& spec, const JobControl& control, QString* error) {
+    Job job(spec, control);
+    return job.run(error);
+}
+
+}  // namespace ffpack

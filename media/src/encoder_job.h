@@ -1,0 +1,45 @@
+// One conversion task from its inputs to its output file: demux, decode and the frame hook on
+// one thread, filters, encoders and the muxer on another, so painting overlaps encoding.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ffpack/encoder.h"
+#include "ffpack/wave_input.h"
+#include "options.h"
+
+namespace ffpack {
+
+struct JobInput {
+    QString file;
+    ParsedOptions options;
+};
+
+struct JobSpec {
+    std::vector<JobInput> inputs;
+    QString output;
+    ParsedOptions options;
+    bool hookSwitch = true;
+};
+
+struct JobControl {
+    const std::atomic<bool>* stop = nullptr;
+    // Blocks while the run is paused; returns at once otherwise (and when stopping).
+    std::function<void()> waitWhilePaused;
+    VideoInputHook hook;  // empty: no hook
+    // Time done and total time in microseconds, about every 500 ms.
+    std::function<void(int64_t, int64_t)> progress;
+    std::function<TWaveInputAdapter*(const QString&)> findWaveInput;
+    // Notes worth telling the user that do not stop the task (a substituted encoder).
+    std::function<void(const QString&)> note;
+};
+
+enum class JobResult { Finished, Failed, Stopped };
+
+JobResult RunJob(const JobSpec& spec, const JobControl& control, QString* error);
+
+}  // namespace ffpack

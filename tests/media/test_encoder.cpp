@@ -1,0 +1,554 @@
+// End-to-end tests of the encoder component on short clips made at test time; every output is
+// checked independently with ffprobe or decoded again with the ffmpeg tool.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "ffpack/ffpack.h"
+#include "ffpack/wave_input.h"
+#include "support/fixtures.h"
+
+using ffpack::Encoder;
+using ffpack::ProgressReport;
+using ffpack::TaskEndReport;
+using testing_support::MakeClip;
+using testing_support::MakeTestClip;
+using testing_support::Probe;
+using testing_support::TempDir;
+
+namespace {
+
+struct Events {
+    std::vector<ProgressReport> progress;
+    std::vector<TaskEndReport> ends;
+    QStringList order;  // "p0", "e0 finished", "e-1 ..." as they arrived
+    bool queueEnded() const { return !ends.empty() && ends.back().taskIndex == -1; }
+};
+
+std::unique_ptr<Encoder> NewEncoder(QObject* context, Events& ev) {
+    std::unique_ptr<Encoder> enc(ffpack_create_encoder());
+    ffpack::EncoderEvents events;
+    events.progress = [&ev](const ProgressReport& r) {
+        ev.progress.push_back(r);
+        ev.order << QString("p%1").arg(r.taskIndex);
+    };
+    events.taskEnd = [&ev](const TaskEndReport& r) {
+        ev.ends.push_back(r);
+        ev.order << QString("e%1 %2").arg(r.taskIndex).arg(r.finished ? "finished"
+                                                            : r.failed ? "failed"
+                                                                       : "stopped");
+    };
+    enc->setEvents(context, events);
+    return enc;
+}
+
+// Runs the main thread's events until the queue has ended.
+bool WaitForEnd(Events& ev, int timeoutMs = 90000) {
+    QElapsedTimer t;
+    t.start();
+    while (!ev.queueEnded() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return ev.queueEnded();
+}
+
+QString OutPath(const QString& name) {
+    const QString dir = TempDir() + "/out";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+QByteArray Checksum(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// One frame of a video at `seconds`, decoded by the ffmpeg tool.
+QImage FrameAt(const QString& video, double seconds) {
+    const QString png = OutPath(QFileInfo(video).completeBaseName() + "_frame.png");
+    QFile::remove(png);
+    QProcess p;
+    p.start("ffmpeg", {"-y", "-v", "error", "-ss", QString::number(seconds), "-i", video,
+                       "-frames:v", "1", png});
+    p.waitForFinished(60000);
+    return QImage(png);
+}
+
+double Seconds(const QString& path, const QString& stream = QString()) {
+    return Probe(path, stream.isEmpty() ? "format=duration" : "stream=duration", stream).toDouble();
+}
+
+// A hook that paints a pure red block into the top-left quarter of every frame.
+void RedBlock(QImage& frame, int64_t) {
+    QPainter p(&frame);
+    p.fillRect(0, 0, frame.width() / 2, frame.height() / 2, QColor(255, 0, 0));
+}
+
+class EncoderTest : public ::testing::Test {
+protected:
+    QObject context;
+    Events ev;
+};
+
+}  // namespace
+
+// The twelve output profiles with the option texts the output window builds for an H.264/AAC
+// MP4 source (320x240, 25 fps, mono tone) with a watermark layer and every list at its default.
+TEST_F(EncoderTest, RunsEveryOutputProfile) {
+    const QString src = MakeTestClip("profiles_src.mp4", 320, 240, 1.0);
+    ASSERT_FALSE(src.isEmpty());
+    struct Row {
+        const char* file;
+        const char* options;
+        const char* vcodec;
+        const char* acodec;  // empty: whatever the format's substitute is
+        int width, height;
+        int channels, rate;
+    };
+    const Row rows[] = {
+        {"p_(new).avi", " -b:v 800k -b:a 128k -ac 2 -r 25", "mpeg4", "mp3", 320, 240, 2, 44100},
+        {"p_(new).mpg", " -b:v 800k -b:a 128k -ac 2 -r 25", "mpeg1video", "mp2", 320, 240, 2,
+         44100},
+        {"p_(new).mp4", " -b:v 400k -b:a 128k -ac 2 -r 25 -c:a copy", "h264", "aac", 320, 240, 1,
+         44100},
+        {"p_(new).wmv", " -b:v 800k -b:a 128k -ac 2 -r 25 -c:a wmav2 -c:v wmv2", "wmv2", "wmav2",
+         320, 240, 2, 44100},
+        {"p_(new).mkv", " -b:v 400k -b:a 256k -ac 2 -r 25 -c:a ac3 -c:v libx264 -threads 2",
+         "h264", "ac3", 320, 240, 2, 44100},
+        {"p_(new).mov", " -b:v 400k -b:a 128k -ac 2 -r 25 -c:a copy", "h264", "aac", 320, 240, 1,
+         44100},
+        {"p_(new).rm", " -b:v 400k -b:a 128k -ac 2 -r 25", "rv10", "ac3", 320, 240, 2, 44100},
+        {"p_(new).3gp",
+         " -b:v 400k -b:a 12.2k -ac 1 -ar 8000 -r 25 -aspect 1.22222222222222 -vf "
+         "\"pad=320:260:0:10:black,scale=176:144\"",
+         "h263", "", 176, 144, 1, 8000},
+        {"p_(new).flv", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25", "flv1", "mp3", 320, 240, 2,
+         44100},
+        {"p_(new).swf", " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25", "flv1", "mp3", 320, 240, 2,
+         44100},
+        {"p_(new)_ntsc_vcd.mpg", " -b:v 400k -target ntsc-vcd -aspect 1.33333333333333 -ac 2",
+         "mpeg1video", "mp2", 352, 240, 2, 44100},
+        {"p_(new)_ntsc_dvd.mpg", " -b:v 400k -target ntsc-dvd -aspect 1.33333333333333 -ac 2",
+         "mpeg2video", "ac3", 720, 480, 2, 48000},
+    };
+    auto enc = NewEncoder(&context, ev);
+    std::atomic<int> hooked{0};
+    enc->setVideoInputHook([&](QImage& f, int64_t t) {
+        RedBlock(f, t);
+        ++hooked;
+    });
+    for (const Row& r : rows) {
+        const int task = enc->addTask(src, "");
+        ASSERT_GE(task, 0) << qPrintable(enc->lastError());
+        ASSERT_GE(enc->setOutput(task, OutPath(r.file), r.options), 0)
+            << r.file << ": " << qPrintable(enc->lastError());
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev, 180000));
+    ASSERT_EQ(ev.ends.size(), std::size(rows) + 1);
+    EXPECT_GT(hooked.load(), 12 * 20);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.file);
+        EXPECT_TRUE(ev.ends[i].finished) << qPrintable(ev.ends[i].errorText);
+        const QString out = OutPath(r.file);
+        EXPECT_EQ(Probe(out, "stream=codec_name", "v:0"), r.vcodec);
+        if (*r.acodec) {
+            EXPECT_EQ(Probe(out, "stream=codec_name", "a:0"), r.acodec);
+        }
+        EXPECT_EQ(Probe(out, "stream=width", "v:0").toInt(), r.width);
+        EXPECT_EQ(Probe(out, "stream=height", "v:0").toInt(), r.height);
+        EXPECT_EQ(Probe(out, "stream=channels", "a:0").toInt(), r.channels);
+        EXPECT_EQ(Probe(out, "stream=sample_rate", "a:0").toInt(), r.rate);
+        // ffprobe reads no duration from SWF.
+        if (!QString(r.file).endsWith(".swf")) EXPECT_NEAR(Seconds(out), 1.0, 0.25);
+    }
+    EXPECT_EQ(Probe(OutPath("p_(new)_ntsc_vcd.mpg"), "stream=r_frame_rate", "v:0"), "30000/1001");
+    EXPECT_EQ(Probe(OutPath("p_(new).avi"), "stream=r_frame_rate", "v:0"), "25/1");
+    EXPECT_EQ(Probe(OutPath("p_(new).3gp"), "stream=display_aspect_ratio", "v:0"), "11:9");
+    EXPECT_TRUE(ev.ends.back().finished);
+}
+
+// Stream copies keep the source's packets; the hook is not called when its switch is off.
+TEST_F(EncoderTest, CopiesStreamsUntouched) {
+    const QString src = MakeTestClip("copy_src.mp4", 320, 240, 2.0);
+    const QString mkvSrc = MakeClip("copy_src.mkv", {"-i", src, "-c", "copy"});
+    ASSERT_FALSE(mkvSrc.isEmpty());
+    auto enc = NewEncoder(&context, ev);
+    std::atomic<int> hooked{0};
+    enc->setVideoInputHook([&](QImage&, int64_t) { ++hooked; });
+    struct Row {
+        QString in, out, options;
+        QString vcodec, acodec;
+    };
+    const Row rows[] = {
+        {src, OutPath("copy_both.mp4"), "-c:v copy -c:a copy", "h264", "aac"},
+        {mkvSrc, OutPath("copy_video.mov"), "-c:v copy -c:a ac3", "h264", "ac3"},
+        {src, OutPath("copy_audio.avi"), "-c:a copy -c:v mpeg4", "mpeg4", "aac"},
+    };
+    for (const Row& r : rows) {
+        const int t = enc->addTask(r.in, "");
+        ASSERT_GE(enc->setOutput(t, r.out, r.options), 0) << qPrintable(enc->lastError());
+        enc->setVideoInputHookSwitch(t, false);
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    EXPECT_EQ(hooked.load(), 0);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].out.toStdString());
+        EXPECT_TRUE(ev.ends[i].finished) << qPrintable(ev.ends[i].errorText);
+        EXPECT_EQ(Probe(rows[i].out, "stream=codec_name", "v:0"), rows[i].vcodec);
+        EXPECT_EQ(Probe(rows[i].out, "stream=codec_name", "a:0"), rows[i].acodec);
+        EXPECT_NEAR(Seconds(rows[i].out), 2.0, 0.15);
+    }
+    EXPECT_EQ(Probe(rows[0].out, "stream=nb_frames", "v:0"), Probe(src, "stream=nb_frames", "v:0"));
+}
+
+// Pad and scale letterbox the picture: black bars above and below, the picture unstretched.
+TEST_F(EncoderTest, LetterboxesWithPadAndScale) {
+    const QString src = MakeClip("letterbox_src.mp4",
+                                 {"-f", "lavfi", "-i", "color=c=white:size=640x360:rate=25:d=1",
+                                  "-pix_fmt", "yuv420p"});
+    auto enc = NewEncoder(&context, ev);
+    const QString out = OutPath("letterbox.mp4");
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, out,
+                             "-b:v 800k -aspect 1.33333333333333 -vf "
+                             "\"pad=640:480:0:60:black,scale=320:240\" -c:v libx264 -threads 2"),
+              0)
+        << qPrintable(enc->lastError());
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_EQ(Probe(out, "stream=width", "v:0"), "320");
+    EXPECT_EQ(Probe(out, "stream=height", "v:0"), "240");
+    const QImage f = FrameAt(out, 0.5);
+    ASSERT_FALSE(f.isNull());
+    EXPECT_LT(qGray(f.pixel(160, 10)), 40);    // top bar
+    EXPECT_GT(qGray(f.pixel(160, 120)), 215);  // picture
+    EXPECT_LT(qGray(f.pixel(160, 230)), 40);   // bottom bar
+}
+
+// What the hook draws is in the written video, at the frame's own time stamp.
+TEST_F(EncoderTest, HookDrawingReachesTheOutput) {
+    const QString src = MakeClip("hook_src.mp4", {"-f", "lavfi", "-i",
+                                                  "color=c=blue:size=320x240:rate=25:d=2",
+                                                  "-pix_fmt", "yuv420p"});
+    auto enc = NewEncoder(&context, ev);
+    std::vector<int64_t> stamps;
+    enc->setVideoInputHook([&](QImage& f, int64_t t) {
+        EXPECT_EQ(f.format(), QImage::Format_RGB32);
+        stamps.push_back(t);
+        if (t >= 1000000) RedBlock(f, t);  // only the second half
+    });
+    const QString out = OutPath("hook.avi");
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, out, "-qscale 2 -c:v mpeg4"), 0);
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    ASSERT_EQ(stamps.size(), 50u);
+    EXPECT_EQ(stamps[0], 0);
+    EXPECT_EQ(stamps[25], 1000000);
+    const QImage early = FrameAt(out, 0.4), late = FrameAt(out, 1.6);
+    ASSERT_FALSE(early.isNull());
+    ASSERT_FALSE(late.isNull());
+    EXPECT_LT(qRed(early.pixel(40, 40)), 60);
+    EXPECT_GT(qBlue(early.pixel(40, 40)), 180);
+    EXPECT_GT(qRed(late.pixel(40, 40)), 200);
+    EXPECT_LT(qBlue(late.pixel(40, 40)), 60);
+    EXPECT_GT(qBlue(late.pixel(240, 200)), 180);  // outside the block
+}
+
+// A wave input adapter writes a silent WAV, which then serves as the audio of a video that
+// has none.
+TEST_F(EncoderTest, WaveInputFeedsASecondInput) {
+    ffpack::TWaveInputAdapter wia;
+    std::atomic<int64_t> blocks{0};
+    wia.OnReadWaveData = [&](void*, uint8_t* data, const ffpack::TWaveInfo& info) {
+        blocks = info.BlocksRequested;
+        auto* s = reinterpret_cast<int16_t*>(data);
+        for (int i = 0; i < info.BlockSize / 2; ++i) s[i] = 1;
+        return info.BlockSize;
+    };
+    auto enc = NewEncoder(&context, ev);
+    enc->registerWaveInput(&wia);
+    const QString wav = OutPath("silent.wav");
+    int t = enc->addTask(wia.Identity(), "-f waveinput -ar 44100 -ac 2 -sample_fmt s16");
+    ASSERT_GE(t, 0) << qPrintable(enc->lastError());
+    ASSERT_GE(enc->setOutput(t, wav, "-t 3.5"), 0) << qPrintable(enc->lastError());
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_LT(blocks.load(), 200);  // the length limit ended the reading
+    EXPECT_EQ(Probe(wav, "stream=codec_name", "a:0"), "pcm_s16le");
+    EXPECT_EQ(Probe(wav, "stream=sample_rate", "a:0"), "44100");
+    EXPECT_EQ(Probe(wav, "stream=channels", "a:0"), "2");
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const int dataAt = bytes.indexOf("data") + 8;
+    ASSERT_GT(dataAt, 8);
+    EXPECT_EQ(bytes.size() - dataAt, 154350 * 4);  // 3.5 s at 44100 Hz, 4 bytes a frame
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData() + dataAt);
+    int notOne = 0;
+    for (int i = 0; i < (bytes.size() - dataAt) / 2; ++i) notOne += samples[i] != 1;
+    EXPECT_EQ(notOne, 0);
+
+    // The WAV as second input of a silent video.
+    const QString mute = MakeTestClip("mute_src.mp4", 160, 120, 2.0, false);
+    ev = Events{};
+    enc->clearTasks();
+    const QString out = OutPath("mute_(new).avi");
+    t = enc->addTask(mute, "");
+    ASSERT_GE(enc->addInput(t, wav, ""), 0) << qPrintable(enc->lastError());
+    ASSERT_GE(enc->setOutput(t, out, "-b:v 800k -b:a 128k -ac 2 -r 25 -map 0:0 -map 1:0"), 0);
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_EQ(Probe(out, "stream=codec_name", "v:0"), "mpeg4");
+    EXPECT_EQ(Probe(out, "stream=codec_name", "a:0"), "mp3");
+    EXPECT_EQ(Probe(out, "stream=channels", "a:0"), "2");
+}
+
+// Progress arrives about every 500 ms with the task's index and total; each task ends once,
+// then the queue ends with -1.
+TEST_F(EncoderTest, ReportsProgressAndEndsInOrder) {
+    const QString src = MakeTestClip("progress_src.mp4", 320, 240, 2.0);
+    auto enc = NewEncoder(&context, ev);
+    // A slow hook stretches the task over several progress periods.
+    enc->setVideoInputHook([](QImage&, int64_t) { QThread::msleep(30); });
+    for (int i = 0; i < 2; ++i) {
+        const int t = enc->addTask(src, "");
+        ASSERT_EQ(t, i);
+        ASSERT_GE(enc->setOutput(t, OutPath(QString("progress%1.avi").arg(i)), "-c:v mpeg4"), 0);
+    }
+    EXPECT_EQ(enc->taskCount(), 2);
+    EXPECT_EQ(enc->outputFile(1), OutPath("progress1.avi"));
+    ASSERT_TRUE(enc->startTask(1));
+    EXPECT_TRUE(enc->working());
+    ASSERT_TRUE(WaitForEnd(ev));
+    EXPECT_FALSE(enc->working());
+    QStringList ends = ev.order.filter("e");
+    EXPECT_EQ(ends, QStringList({"e0 finished", "e1 finished", "e-1 finished"}));
+    // Progress of task 0 comes before its end, task 1's after it.
+    const int end0 = int(ev.order.indexOf("e0 finished"));
+    EXPECT_GT(end0, 2);
+    EXPECT_EQ(ev.order.lastIndexOf("p0"), end0 - 1);
+    EXPECT_GT(ev.order.indexOf("p1"), end0);
+    int64_t last = -1;
+    for (const ProgressReport& p : ev.progress) {
+        if (p.taskIndex != 0) continue;
+        EXPECT_EQ(p.totalTime, 2000000);
+        EXPECT_GE(p.timeDone, last);
+        EXPECT_LE(p.timeDone, p.totalTime);
+        last = p.timeDone;
+    }
+    EXPECT_GT(last, 1500000);
+    EXPECT_LE(ev.progress.size(), 20u);  // about two a second, not one a frame
+}
+
+// Pause holds the work, resume continues it; stop ends the running task (not finished, not
+// failed), skips the rest of the queue and leaves the partial file.
+TEST_F(EncoderTest, PausesResumesAndStops) {
+    const QString src = MakeTestClip("pause_src.mp4", 320, 240, 2.0);
+    auto enc = NewEncoder(&context, ev);
+    std::atomic<int> frames{0};
+    enc->setVideoInputHook([&](QImage&, int64_t) {
+        ++frames;
+        QThread::msleep(15);
+    });
+    for (int i = 0; i < 2; ++i) {
+        const int t = enc->addTask(src, "");
+        ASSERT_GE(enc->setOutput(t, OutPath(QString("pause%1.mkv").arg(i)), "-c:v mpeg4"), 0);
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    while (frames < 5) QThread::msleep(5);
+    enc->pause();
+    EXPECT_TRUE(enc->paused());
+    EXPECT_TRUE(enc->working());
+    QThread::msleep(150);  // let a frame in flight finish
+    const int held = frames;
+    QThread::msleep(300);
+    EXPECT_EQ(frames.load(), held);
+    enc->resume();
+    EXPECT_FALSE(enc->paused());
+    while (frames < held + 5) QThread::msleep(5);
+    enc->stop(true);
+    EXPECT_FALSE(enc->working());
+    ASSERT_TRUE(WaitForEnd(ev, 10000));
+    ASSERT_EQ(ev.ends.size(), 2u);
+    EXPECT_FALSE(ev.ends[0].finished);
+    EXPECT_FALSE(ev.ends[0].failed);
+    EXPECT_EQ(ev.ends[1].taskIndex, -1);
+    EXPECT_FALSE(ev.ends[1].finished);
+    EXPECT_LT(frames.load(), 50);
+    EXPECT_TRUE(QFileInfo(OutPath("pause0.mkv")).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(OutPath("pause1.mkv")));
+    // Stopping a paused queue does not hang.
+    ev = Events{};
+    ASSERT_TRUE(enc->startTask(1));
+    while (frames < held + 12) QThread::msleep(5);
+    enc->pause();
+    enc->stop(true);
+    EXPECT_FALSE(enc->working());
+    EXPECT_TRUE(WaitForEnd(ev, 10000));
+}
+
+// Bad inputs and refused settings end their task failed with a reason; the queue goes on,
+// the sources are never touched and no failure is reported as finished.
+TEST_F(EncoderTest, FailedTasksDoNotStopTheQueue) {
+    const QString src = MakeTestClip("fail_src.mp4", 320, 240, 1.0);
+    const QString garbage = OutPath("garbage.mp4");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(20000, '\x5a'));
+    }
+    const QString truncated = OutPath("truncated.mp4");
+    {
+        QFile in(src), out(truncated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 3));
+    }
+    const QString doomed = OutPath("doomed.mp4");
+    ASSERT_TRUE(QFile::copy(src, doomed));
+    const QByteArray before = Checksum(src);
+
+    struct Row {
+        QString in, out, options, reason;
+    };
+    const Row rows[] = {
+        {garbage, OutPath("f_garbage.avi"), "", "garbage.mp4"},
+        {src, OutPath("f_wmv3.wmv"), "-c:v wmv3", "wmv3"},
+        {src, "/nonexistent-folder/f.avi", "", "/nonexistent-folder/f.avi"},
+        {src, "/dev/full", "-f avi", "No space left"},
+        {src, OutPath("f_h263.3gp"), "-c:v h263", "h263"},  // 320x240 is no H.263 size
+        {doomed, OutPath("f_doomed.avi"), "", "doomed.mp4"},
+        {src, OutPath("f_ok.avi"), "-c:v mpeg4", ""},
+        {truncated, OutPath("f_truncated.avi"), "", "truncated.mp4"},
+    };
+    auto enc = NewEncoder(&context, ev);
+    for (const Row& r : rows) {
+        const int t = enc->addTask(r.in, "");
+        ASSERT_GE(t, 0) << qPrintable(enc->lastError());
+        ASSERT_GE(enc->setOutput(t, r.out, r.options), 0) << qPrintable(enc->lastError());
+    }
+    QFile::remove(doomed);  // gone between queueing and running
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_EQ(ev.ends.size(), std::size(rows) + 1);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].out.toStdString());
+        const TaskEndReport& e = ev.ends[i];
+        EXPECT_EQ(e.taskIndex, int(i));
+        if (rows[i].reason.isEmpty()) {
+            EXPECT_TRUE(e.finished) << qPrintable(e.errorText);
+            continue;
+        }
+        // A truncated source may still give what it holds; anything else must fail.
+        if (rows[i].in == truncated && e.finished) continue;
+        EXPECT_FALSE(e.finished);
+        EXPECT_TRUE(e.failed);
+        EXPECT_TRUE(e.errorText.contains(rows[i].reason)) << qPrintable(e.errorText);
+    }
+    EXPECT_EQ(Checksum(src), before);
+    EXPECT_EQ(Probe(OutPath("f_ok.avi"), "stream=codec_name", "v:0"), "mpeg4");
+    EXPECT_FALSE(enc->lastError().isEmpty());
+}
+
+// Option texts are refused at queue time when they are unknown or malformed, and an output
+// may never overwrite one of its inputs.
+TEST_F(EncoderTest, RefusesBadOptionTexts) {
+    const QString src = MakeTestClip("opts_src.mp4", 160, 120, 1.0);
+    auto enc = NewEncoder(&context, ev);
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(t, 0);
+    struct Row {
+        const char* options;
+        const char* reason;
+    };
+    const Row bad[] = {
+        {"-frobnicate 1", "-frobnicate"},
+        {"-b:v fast", "fast"},
+        {"-b:v", "needs a value"},
+        {"-r zero", "zero"},
+        {"-ac -2", "-2"},
+        {"-aspect 4:0", "4:0"},
+        {"-target pal-svcd", "pal-svcd"},
+        {"-map x:1", "x:1"},
+        {"-vf \"scale=1:2", "quote"},
+        {"stray", "stray"},
+        {"-t soon", "soon"},
+    };
+    for (const Row& r : bad) {
+        EXPECT_LT(enc->setOutput(t, OutPath("never.avi"), r.options), 0) << r.options;
+        EXPECT_TRUE(enc->lastError().contains(r.reason)) << qPrintable(enc->lastError());
+    }
+    EXPECT_LT(enc->setOutput(t, src, "-c:v mpeg4"), 0);
+    EXPECT_TRUE(enc->lastError().contains("input"));
+    EXPECT_LT(enc->addTask(OutPath("missing.mp4"), ""), 0);
+    EXPECT_TRUE(enc->lastError().contains("missing.mp4"));
+    EXPECT_LT(enc->addTask(src, "-b:v 100k"), 0);  // output options are not input options
+    EXPECT_LT(enc->addInput(7, src, ""), 0);
+    EXPECT_LT(enc->addTask("12345", "-f waveinput -ar 44100 -ac 2"), 0);  // not registered
+    EXPECT_EQ(enc->taskCount(), 1);
+    enc->removeTask(0);
+    EXPECT_EQ(enc->taskCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(OutPath("never.avi")));
+}
+
+// A 3GP with no named audio encoder gets a substitute, since AMR-NB has none here.
+TEST_F(EncoderTest, SubstitutesAMissingDefaultEncoder) {
+    const QString src = MakeTestClip("sub_src.mp4", 176, 144, 1.0);
+    auto enc = NewEncoder(&context, ev);
+    const QString out = OutPath("sub.3gp");
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, out, "-b:a 12.2k -ac 1 -ar 8000"), 0);
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_FALSE(Probe(out, "stream=codec_name", "a:0").isEmpty());
+    EXPECT_EQ(Probe(out, "stream=sample_rate", "a:0"), "8000");
+}
+
+// Subtitles are carried over unless -sn; volume and channel changes reach the audio.
+TEST_F(EncoderTest, CarriesSubtitlesAndRemixesAudio) {
+    const QString srt = OutPath("subs.srt");
+    {
+        QFile f(srt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n");
+    }
+    const QString base = MakeTestClip("subs_base.mp4", 160, 120, 1.0);
+    const QString src = MakeClip("subs_src.mkv", {"-i", base, "-i", srt, "-c", "copy"});
+    ASSERT_FALSE(src.isEmpty());
+    auto enc = NewEncoder(&context, ev);
+    const QString withSubs = OutPath("subs_kept.mkv"), without = OutPath("subs_dropped.mkv");
+    int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, withSubs, "-c:v libx264 -c:a ac3 -ac 6 -ar 48000 -vol 128"), 0);
+    t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, without, "-c:v libx264 -sn -an"), 0);
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    ASSERT_TRUE(ev.ends[1].finished) << qPrintable(ev.ends[1].errorText);
+    EXPECT_EQ(Probe(withSubs, "stream=codec_name", "s:0"), "subrip");
+    EXPECT_EQ(Probe(withSubs, "stream=channels", "a:0"), "6");
+    EXPECT_EQ(Probe(withSubs, "stream=sample_rate", "a:0"), "48000");
+    EXPECT_EQ(Probe(without, "stream=codec_name", "s:0"), "");
+    EXPECT_EQ(Probe(without, "stream=codec_name", "a:0"), "");
+}
