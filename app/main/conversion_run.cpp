@@ -1,5 +1,298 @@
 #include "main/conversion_run.h"
 
-#include "main/main_window.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
 
-ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {}
+#include "layers/effects.h"
+#include "main/main_window.h"
+#include "main/shorten_path.h"
+#include "output/about_window.h"
+#include "output/option_window.h"
+#include "output/output_options.h"
+#include "output/output_window.h"
+#include "platform/power.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Stampora Pro");
+
+void pumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+}  // namespace
+
+ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
+    AppState& state = Form.State;
+    ownPower_ = std::make_unique<platform::LoginPower>();
+    power_ = ownPower_.get();
+    ownStage_ = std::make_unique<EffectsStage>(state.Effects);
+    stage_ = ownStage_.get();
+    ShowFolder = [](const QString& folder, const QString& file) {
+        if (file.isEmpty()) {
+            platform::ShellOpen(folder);
+        } else {
+            platform::ShowInFolder(file);
+        }
+    };
+
+    output_ = new TOutPut_form(state, Form.Dialogs, &Form);
+    output_->setWindowFlag(Qt::Dialog);
+    output_->MainWindow = &Form;
+    output_->MinimiseToTray = [this] { minimiseToTray(); };
+
+    TrayPopupMenu2 = new QMenu(&Form);
+    TrayPopupMenu2->setStyleSheet(skin::MenuStyle());
+    OpenWindow1 = TrayPopupMenu2->addAction(QStringLiteral("Open Window"));
+    Pause1 = TrayPopupMenu2->addAction(QStringLiteral("Pause"));
+    Exit2 = TrayPopupMenu2->addAction(QStringLiteral("Exit"));
+    output_->Pause1 = Pause1;
+    connect(OpenWindow1, &QAction::triggered, this, [this] { OpenWindowClick(); });
+    connect(Pause1, &QAction::triggered, this, [this] { Pause1Click(); });
+    connect(Exit2, &QAction::triggered, this, [this] { Exit2Click(); });
+
+    if (Form.TrayIcon1) {
+        Form.TrayIcon1->setContextMenu(TrayPopupMenu2);
+        connect(Form.TrayIcon1, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::DoubleClick) {
+                        OpenWindowClick();
+                    } else if (why == QSystemTrayIcon::Trigger) {
+                        Form.activateWindow();
+                        TrayPopupMenu2->popup(QCursor::pos());
+                    }
+                });
+    }
+    if (Form.RUN_Button) connect(Form.RUN_Button, &QAbstractButton::clicked, this, [this] { Start(); });
+    if (Form.StartWatermarkingItem)
+        connect(Form.StartWatermarkingItem, &QAction::triggered, this, [this] { Start(); });
+    if (Form.ConvertToItem) connect(Form.ConvertToItem, &QAction::triggered, this, [this] { Start(); });
+    if (Form.VynButton2)
+        connect(Form.VynButton2, &QAbstractButton::clicked, this, [this] { VynButton2Click(); });
+    if (Form.Timer_close) connect(Form.Timer_close, &QTimer::timeout, this, [this] { Timer_closeTimer(); });
+    connect(&Form, &TForm1::optionsRequested, this, [this] { ShowOptionWindow(Form); });
+    connect(&Form, &TForm1::aboutRequested, this, [this] { ShowAboutWindow(Form); });
+    AttachEncoder();
+}
+
+ConversionRun::~ConversionRun() = default;
+
+void ConversionRun::AttachEncoder() {
+    ffpack::Encoder* enc = Form.State.FFEncoder.get();
+    if (!enc) return;
+    ffpack::EncoderEvents events;
+    events.progress = [this](const ffpack::ProgressReport& r) { FFEncoderProgress(r); };
+    events.taskEnd = [this](const ffpack::TaskEndReport& r) { FFEncoderTerminate(r); };
+    enc->setEvents(this, events);
+    enc->setVideoInputHook([this](QImage& frame, int64_t time) { FFEncoderVideoInputHook(frame, time); });
+}
+
+void ConversionRun::Start() {
+    AppState& state = Form.State;
+    if (state.LayerList.empty() && state.Effects.Sum() == 0) {
+        const auto answer = Form.Dialogs.message(
+            &Form,
+            QStringLiteral("No any changes, if you just would like to convert video format, "
+                           "please click \"Ok\".\nIf you would like to add watermark to your "
+                           "video, please click \"Cancel\" to back to main interface."),
+            QStringLiteral("Tips"), platform::MsgButtons::OkCancel, platform::MsgIcon::Question);
+        if (answer != platform::MsgResult::Ok) return;
+    }
+    if (state.FFPlayer) state.FFPlayer->stop(false);
+    if (stage_) stage_->rewindClip();
+    AttachEncoder();
+    if (state.FFEncoder) state.FFEncoder->setThreadPriority(OptionWindow(Form).priority());
+    skin::CentreOnScreen(output_);
+    output_->exec();
+}
+
+void ConversionRun::FFEncoderVideoInputHook(QImage& frame, int64_t time) {
+    PaintLayers(Form.State.LayerList, frame, true, time);
+    // The output always gets the effects: wait for the preview's run instead of skipping.
+    if (stage_) stage_->ApplyEffects(frame, true);
+}
+
+void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {
+    AppState& state = Form.State;
+    if (state.WavBusy) return;
+    ffpack::Encoder* enc = state.FFEncoder.get();
+    const int count = enc ? enc->taskCount() : 0;
+    const QString output = enc ? enc->outputFile(r.taskIndex, 0) : QString();
+    const QString title = ShortenPath("Current Clip [" + QString::number(r.taskIndex + 1) + "/" +
+                                          QString::number(count) + "]: " + output,
+                                      63);
+    // A report without a usable total keeps the last figures on screen.
+    const std::optional<int> p = ClipPercent(r.timeDone, r.totalTime);
+    if (!p) return;
+    TOutPut_form::SetGauge(output_->Gauge, *p);
+    output_->Label20->setText(title);
+    const int m = OverallPercent(*p, count, r.taskIndex);
+    TOutPut_form::SetGauge(output_->Main_Gauge, m);
+    TrayIconIndex = ::TrayIconIndex(m);
+    if (Form.TrayIcon1) {
+        Form.TrayIcon1->setToolTip(
+            TrayHint(title, output_->Label16->text(), output_->Label19->text(), m));
+    }
+}
+
+void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
+    AppState& state = Form.State;
+    ffpack::Encoder* enc = state.FFEncoder.get();
+    if (r.failed) {
+        restoreFromTray();
+        output_->activateWindow();
+        state.StopRequested = true;
+        Form.Dialogs.message(output_, r.errorText, kAppTitle, platform::MsgButtons::Ok,
+                             platform::MsgIcon::Warning);
+    }
+    if (r.taskIndex < 0) {
+        if (state.WavBusy) {
+            state.WavBusy = false;
+            return;
+        }
+        TOutPut_form::SetGauge(output_->Gauge, 100);
+        TOutPut_form::SetGauge(output_->Main_Gauge, 100);
+        output_->run_button->show();
+        output_->pause->hide();
+        output_->Timer1->stop();
+        output_->back_button->setEnabled(false);
+        TrayIconIndex = 10;
+        if (Form.TrayIcon1) Form.TrayIcon1->setToolTip(QStringLiteral("100 % Processed"));
+        restoreFromTray();
+        output_->Timer2->start();
+        if (!state.StopRequested) {
+            switch (state.AfterDone) {
+            case 1:
+                if (Form.Timer_close) Form.Timer_close->start();
+                break;
+            case 2:
+                VynButton2Click();
+                break;
+            case 3:
+                VynButton2Click();
+                if (Form.Timer_close) Form.Timer_close->start();
+                break;
+            case 4:
+                RestartOrShutDown(true);
+                break;
+            case 5:
+                RestartOrShutDown(false);
+                break;
+            default:
+                break;
+            }
+        }
+    } else if (r.finished) {
+        if (state.WavBusy) return;
+        TOutPut_form::SetGauge(output_->Gauge, 100);
+        output_->Gauge->repaint();
+        if (enc) state.LastOutputFile = enc->outputFile(r.taskIndex, 0);
+        Toption_form& options = OptionWindow(Form);
+        if (options.playSound() && state.Media.playSound) state.Media.playSound(options.soundFile());
+    }
+    if (r.taskIndex < 0 && enc) enc->clearTasks();
+    if (r.failed) {
+        QString name = enc ? enc->outputFile(r.taskIndex, 0) : QString();
+        for (int at = name.indexOf("_Title"); at >= 0; at = name.indexOf("_Title"))
+            name.remove(0, at + 6);
+        Form.Dialogs.message(output_, name + " can not be convert, click 'Ok' button continue.",
+                             kAppTitle, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    }
+}
+
+void ConversionRun::VynButton2Click() {
+    AppState& state = Form.State;
+    const QString folder = platform::SetupIni(state.DataFolder)
+                               .readString(platform::kSetupSection, QStringLiteral("OutputDIR"),
+                                           platform::DefaultOutputDir(state.DataFolder,
+                                                                      state.ProgramFolder));
+    const QString last = state.LastOutputFile;
+    if (!last.isEmpty() && QFileInfo(last).isFile()) {
+        ShowFolder(QFileInfo(last).absolutePath(), last);
+    } else {
+        ShowFolder(folder, QString());
+    }
+}
+
+void ConversionRun::minimiseToTray() {
+    if (Form.TrayIcon1) Form.TrayIcon1->show();
+    Form.hide();
+    output_->hide();
+}
+
+void ConversionRun::restoreFromTray() {
+    if (Form.TrayIcon1) Form.TrayIcon1->hide();
+    if (!Form.isVisible()) Form.showNormal();
+    if (output_->OutputWindowActive && !output_->isVisible()) output_->show();
+}
+
+void ConversionRun::OpenWindowClick() {
+    restoreFromTray();
+    pumpMessages();
+    output_->raise();
+    output_->activateWindow();
+    pumpMessages();
+}
+
+void ConversionRun::Pause1Click() {
+    ffpack::Encoder* enc = Form.State.FFEncoder.get();
+    if (Pause1->text() == QStringLiteral("Pause")) {
+        Pause1->setText(QStringLiteral("Resume"));
+        if (enc) enc->pause();
+        output_->Timer1->stop();
+        output_->run_button->show();
+        output_->pause->hide();
+    } else {
+        Pause1->setText(QStringLiteral("Pause"));
+        if (enc) enc->resume();
+        output_->Timer1->start();
+        output_->run_button->hide();
+        output_->pause->show();
+    }
+}
+
+void ConversionRun::Exit2Click() {
+    ffpack::Encoder* enc = Form.State.FFEncoder.get();
+    if (enc && enc->working()) {
+        enc->pause();
+        const auto answer = Form.Dialogs.message(
+            output_,
+            QStringLiteral("Are you sure to stop converting?\nUnfinished-conversion file in some "
+                           "formats cannot be played properly."),
+            QStringLiteral("Warning"), platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        if (answer != platform::MsgResult::Yes) {
+            enc->resume();
+            return;
+        }
+    }
+    output_->Timer1->stop();
+    if (enc) {
+        enc->stop(true);
+        for (int i = 0; i < 1000 && enc->working(); ++i) {
+            QThread::msleep(10);
+            pumpMessages();
+        }
+        enc->clearTasks();
+    }
+    // The run is over: closing the output window must not ask again.
+    Form.State.StopRequested = true;
+    output_->close();
+    Form.close();
+}
+
+void ConversionRun::Timer_closeTimer() {
+    if (Form.Timer_close) Form.Timer_close->stop();
+    Form.close();
+}
+
+void ConversionRun::RestartOrShutDown(bool restart) {
+    QString error;
+    const bool ok = restart ? power_->restart(&error) : power_->shutDown(&error);
+    // A refused request is told, not swallowed: the user expects the machine to go down.
+    if (!ok) {
+        Form.Dialogs.message(output_, error, kAppTitle, platform::MsgButtons::Ok,
+                             platform::MsgIcon::Warning);
+    }
+}

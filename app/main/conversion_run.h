@@ -2,15 +2,69 @@
 // task ends, the tray and the after-done actions.
 #pragma once
 
+#include <QMenu>
 #include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ffpack/encoder.h"
 
 class TForm1;
+class TOutPut_form;
+class EffectsStage;
+namespace platform {
+class Power;
+}
 
 class ConversionRun : public QObject {
     Q_OBJECT
 public:
     explicit ConversionRun(TForm1& form);
+    ~ConversionRun() override;
+
+    TOutPut_form* OutputWindow() const { return output_; }
+
+    // Restart and shut-down go through this; the real login manager unless tests give a
+    // recorder.
+    void setPower(platform::Power* power) { power_ = power; }
+    // The program's effects stage (with its film clip); a stage of its own over
+    // `AppState::Effects` until one is given. Set while no run is active.
+    void setEffectsStage(EffectsStage* stage) { stage_ = stage; }
+    // Shows the destination folder (with `file` selected when it is not empty); the desktop's
+    // file manager unless tests record it.
+    std::function<void(const QString& folder, const QString& file)> ShowFolder;
+
+    // RUN_Button, "Start Watermarking", "Convert to...". Shows the output window modally
+    // (returns when it closes).
+    void Start();
+    // Attaches the hook and events to the main window's encoder (done by Start as well).
+    void AttachEncoder();
+
+    void FFEncoderVideoInputHook(QImage& frame, int64_t time);
+    void FFEncoderProgress(const ffpack::ProgressReport& r);
+    void FFEncoderTerminate(const ffpack::TaskEndReport& r);
+    void VynButton2Click();  // open the destination folder
+    void OpenWindowClick();  // tray "Open Window" and double click
+    void Pause1Click();
+    void Exit2Click();       // tray "Exit"
+    void Timer_closeTimer();
+    void RestartOrShutDown(bool restart);
+
+    QMenu* TrayPopupMenu2 = nullptr;
+    QAction* OpenWindow1 = nullptr;
+    QAction* Pause1 = nullptr;
+    QAction* Exit2 = nullptr;
+    int TrayIconIndex = 0;
 
 private:
+    void minimiseToTray();
+    void restoreFromTray();
+
     TForm1& Form;
+    TOutPut_form* output_ = nullptr;
+    std::unique_ptr<platform::Power> ownPower_;
+    platform::Power* power_ = nullptr;
+    std::unique_ptr<EffectsStage> ownStage_;
+    EffectsStage* stage_ = nullptr;
 };

@@ -563,6 +563,18 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     return out;
 }
 
+bool VideoHookNeeded(const TLayerList& layers, const EffectSettings& effects) {
+    for (const auto& l : layers) {
+        if (l && l->Visible) return true;
+    }
+    return effects.Sum() != 0;
+}
+
+QString WithSilentTrack(QString optionText) {
+    optionText.remove(QStringLiteral("-c:a copy"));
+    return optionText + QString::asprintf(" -map 0:%d -map 1:%d", 0, 0);
+}
+
 QString SilentWavSeconds(int64_t duration) {
     return DotDecimal(double(duration + 2000000) / 1000000.0);
 }

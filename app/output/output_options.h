@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "layers/effects.h"
+#include "layers/layer.h"
 #include "main/video_item.h"
 
 struct MediaApi;
@@ -113,6 +115,13 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
 // base + "_(new)" + ext, or the first free base + "_(new_" + n + ")" + ext.
 QString UniqueOutputPath(const QString& base, const QString& ext,
                          const std::function<bool(const QString&)>& exists);
+
+// Frames are drawn into when a layer is visible or any whole-frame effect is set.
+bool VideoHookNeeded(const TLayerList& layers, const EffectSettings& effects);
+
+// The output options of a task whose audio comes from a silent WAV as second input: no
+// audio copy, video from the first input and audio from the WAV.
+QString WithSilentTrack(QString optionText);
 
 // Length of the silent track for a video: two seconds longer than the video.
 QString SilentWavSeconds(int64_t duration);

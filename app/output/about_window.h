@@ -1,0 +1,36 @@
+// The "About" window: the program's version and the support and home-page links.
+#pragma once
+
+#include <QLabel>
+
+#include "ui/skin/skin.h"
+
+struct AppState;
+class TForm1;
+
+// The program's version as the update check reads it.
+inline constexpr const char* kProgramVersion = "5.2";
+
+// The "About" window with the program's version and the support and home-page links.
+class TABOUT_Form : public skin::SkinDialog {
+    Q_OBJECT
+public:
+    TABOUT_Form(AppState& state, QWidget* parent = nullptr);
+
+    void MailClick();
+    void HomeClick();
+
+    QLabel* Label1 = nullptr;
+    QLabel* ver = nullptr;
+    QLabel* mailLabel = nullptr;
+    QLabel* homeLabel = nullptr;
+    skin::ImageButton* ok_BUTTON = nullptr;
+
+private:
+    QString mailUrl_;
+    QString homeUrl_;
+};
+
+// Created on first use as a child of the main window; centred and modal.
+TABOUT_Form& AboutWindow(TForm1& form);
+void ShowAboutWindow(TForm1& form);

@@ -1,0 +1,203 @@
+// The "Option" window.
+#include "output/option_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+
+#include "main/app_state.h"
+#include "main/main_window.h"
+#include "output/form_style.h"
+#include "platform/settings.h"
+
+namespace {
+
+const QString kThreadMode = QStringLiteral("ThreadMode");
+const QString kSoundFile = QStringLiteral("SoundFile");
+const QString kSound = QStringLiteral("Sound");
+const QString kUpdata = QStringLiteral("Updata");
+const QString kAutoupdata = QStringLiteral("Autoupdata");
+
+}  // namespace
+
+Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
+    : skin::SkinDialog(QStringLiteral("Option"), 444, 352, parent), state_(state),
+      dialogs_(dialogs) {
+    setStyleSheet(output_look::FormStyleSheet());
+
+    output_look::Caption(QStringLiteral("After Done:"), this, 30, 30, 90);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems({"No Action", "Exit", "Open Destination Folder",
+                         "Exit and Open Destinaltion Folder", "Restart Computer", "Shut Down"});
+    ComboBox1->setGeometry(130, 28, 284, 24);
+    ComboBox1->setCurrentIndex(2);
+
+    grpPriority = new QGroupBox(QStringLiteral("Thread Priority"), this);
+    grpPriority->setGeometry(20, 70, 404, 58);
+    priorityButtons = new QButtonGroup(this);
+    const QStringList names = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* r = new QRadioButton(names[i], grpPriority);
+        r->setGeometry(10 + i * 66, 24, 66, 22);
+        priorityButtons->addButton(r, i);
+    }
+    priorityButtons->button(3)->setChecked(true);
+
+    Sound_complete = new QCheckBox(QStringLiteral("Play sound then the conversion finished."), this);
+    Sound_complete->setGeometry(30, 146, 380, 22);
+    Sound_complete->setChecked(true);
+    Edit3 = new QLineEdit(this);
+    Edit3->setReadOnly(true);
+    Edit3->setGeometry(30, 174, 340, 24);
+    openfolderbutton = new skin::ImageButton(skin::Glyph::Browse, QString(), this);
+    openfolderbutton->setGeometry(378, 172, 36, 28);
+    openfolderbutton->setToolTip(QStringLiteral("Choose a sound file"));
+
+    update_check = new QCheckBox(QStringLiteral("Check for updates automatically:"), this);
+    update_check->setGeometry(30, 222, 230, 22);
+    update_check->setChecked(true);
+    ComboBox3 = new QComboBox(this);
+    ComboBox3->addItems({"Every Day", "Every Week", "Every Month"});
+    ComboBox3->setGeometry(264, 220, 150, 24);
+    ComboBox3->setCurrentIndex(1);
+
+    Button_now = new skin::ImageButton(skin::Glyph::Web, QStringLiteral("Check Now"), this);
+    Button_now->setGeometry(300, 252, 114, 28);
+    Button_now->hide();
+
+    RESETALL_BUTTON = new skin::ImageButton(skin::Glyph::Reset, QStringLiteral("Reset all"), this);
+    RESETALL_BUTTON->setGeometry(24, 298, 116, 34);
+    OK_BUTTON = new skin::ImageButton(skin::Glyph::Ok, QStringLiteral("OK"), this, true);
+    OK_BUTTON->setGeometry(184, 298, 116, 34);
+    CANCEL_BUTTON = new skin::ImageButton(skin::Glyph::Cancel, QStringLiteral("Cancel"), this);
+    CANCEL_BUTTON->setGeometry(308, 298, 116, 34);
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Click(); });
+    connect(priorityButtons, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) grpPriorityClick();
+    });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
+    connect(openfolderbutton, &QAbstractButton::clicked, this, [this] { openfolderbuttonClick(); });
+    connect(Sound_complete, &QCheckBox::toggled, this, [this] { Sound_completeClick(); });
+    connect(update_check, &QCheckBox::toggled, this, [this] { update_checkClick(); });
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(); });
+    connect(RESETALL_BUTTON, &QAbstractButton::clicked, this, [this] { RESETALL_BUTTONClick(); });
+    connect(OK_BUTTON, &QAbstractButton::clicked, this, [this] { OK_BUTTONClick(); });
+    connect(CANCEL_BUTTON, &QAbstractButton::clicked, this, [this] { CANCEL_BUTTONClick(); });
+
+    FormCreate();
+}
+
+platform::IniFile Toption_form::ini() const { return platform::SetupIni(state_.DataFolder); }
+
+int Toption_form::priority() const { return std::max(0, priorityButtons->checkedId()); }
+
+void Toption_form::setPriority(int index) {
+    if (index < 0 || index > 5) index = 3;
+    priorityButtons->button(index)->setChecked(true);
+}
+
+void Toption_form::FormCreate() {
+    // Filling the controls is not a change: nothing is written back.
+    loading_ = true;
+    const platform::IniFile f = ini();
+    const QString s = platform::kSetupSection;
+    Edit3->setText(f.readString(s, kSoundFile, platform::DefaultSoundFile(state_.ProgramFolder)));
+    setPriority(f.readInteger(s, kThreadMode, 3));
+    Sound_complete->setChecked(f.readBool(s, kSound, true));
+    update_check->setChecked(f.readBool(s, kUpdata, true));
+    const int interval = f.readInteger(s, kAutoupdata, 1);
+    ComboBox3->setCurrentIndex(interval >= 0 && interval <= 2 ? interval : 1);
+    ComboBox1->setCurrentIndex(std::clamp(state_.AfterDone, 0, 5));
+    Edit3->setEnabled(Sound_complete->isChecked());
+    openfolderbutton->setEnabled(Sound_complete->isChecked());
+    ComboBox3->setEnabled(update_check->isChecked());
+    loading_ = false;
+}
+
+void Toption_form::FormActivate() {
+    loading_ = true;
+    ComboBox1->setCurrentIndex(std::clamp(state_.AfterDone, 0, 5));
+    loading_ = false;
+    remembered_ = {ComboBox1->currentIndex(), priority(),          Edit3->text(),
+                   Sound_complete->isChecked(), update_check->isChecked(), ComboBox3->currentIndex()};
+}
+
+void Toption_form::showEvent(QShowEvent* e) {
+    skin::SkinDialog::showEvent(e);
+    FormActivate();
+}
+
+void Toption_form::ComboBox1Click() {
+    const int index = ComboBox1->currentIndex();
+    state_.AfterDone = index;
+    if (afterDoneGroup_) {
+        for (QAction* a : afterDoneGroup_->actions()) {
+            if (a->data().toInt() == index) a->setChecked(true);
+        }
+    }
+}
+
+void Toption_form::grpPriorityClick() {
+    if (!loading_) ini().writeInteger(platform::kSetupSection, kThreadMode, priority());
+}
+
+void Toption_form::Edit3Change() {
+    if (!loading_) ini().writeString(platform::kSetupSection, kSoundFile, Edit3->text());
+}
+
+void Toption_form::openfolderbuttonClick() {
+    const QStringList files = dialogs_.openFiles(this, QStringLiteral("Open"),
+                                                 QStringLiteral("Wave File *.wav|*.wav"), 1, false);
+    if (!files.isEmpty()) Edit3->setText(files.first());
+}
+
+void Toption_form::Sound_completeClick() {
+    const bool on = Sound_complete->isChecked();
+    Edit3->setEnabled(on);
+    openfolderbutton->setEnabled(on);
+    if (!loading_) ini().writeBool(platform::kSetupSection, kSound, on);
+}
+
+void Toption_form::update_checkClick() {
+    ComboBox3->setEnabled(update_check->isChecked());
+    if (!loading_) ini().writeBool(platform::kSetupSection, kUpdata, update_check->isChecked());
+}
+
+void Toption_form::ComboBox3Change() {
+    if (!loading_) ini().writeInteger(platform::kSetupSection, kAutoupdata, ComboBox3->currentIndex());
+}
+
+void Toption_form::RESETALL_BUTTONClick() {
+    ComboBox1->setCurrentIndex(0);
+    Edit3->setText(platform::DefaultSoundFile(state_.ProgramFolder));
+    setPriority(3);
+    Sound_complete->setChecked(true);
+}
+
+void Toption_form::OK_BUTTONClick() { accept(); }
+
+void Toption_form::CANCEL_BUTTONClick() {
+    const Remembered r = remembered_;
+    ComboBox1->setCurrentIndex(r.afterDone);
+    setPriority(r.priority);
+    Edit3->setText(r.sound);
+    Sound_complete->setChecked(r.soundOn);
+    update_check->setChecked(r.update);
+    ComboBox3->setCurrentIndex(r.interval);
+    reject();
+}
+
+Toption_form& OptionWindow(TForm1& form) {
+    if (auto* w = form.findChild<Toption_form*>(QString(), Qt::FindDirectChildrenOnly)) return *w;
+    auto* w = new Toption_form(form.State, form.Dialogs, &form);
+    w->setWindowFlag(Qt::Dialog);
+    w->setAfterDoneGroup(form.AfterDoneGroup);
+    return *w;
+}
+
+void ShowOptionWindow(TForm1& form) {
+    Toption_form& w = OptionWindow(form);
+    skin::CentreOnScreen(&w);
+    w.exec();
+}

@@ -1,0 +1,434 @@
+// The "Output Process" window.
+#include "output/output_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QThread>
+
+#include "main/app_state.h"
+#include "output/form_style.h"
+#include "output/silent_wav.h"
+#include "platform/settings.h"
+
+namespace {
+
+const QString kOutputDir = QStringLiteral("OutputDIR");
+const QString kAppTitle = QStringLiteral("Stampora Pro");
+
+QComboBox* makeList(QWidget* parent, const QStringList& entries, int x, int y, int w = 112) {
+    auto* c = new QComboBox(parent);
+    c->addItems(entries);
+    c->setGeometry(x, y, w, 24);
+    c->setMaxVisibleItems(14);
+    return c;
+}
+
+void refill(QComboBox* c, const QStringList& entries, int index) {
+    c->clear();
+    c->addItems(entries);
+    c->setCurrentIndex(index);
+}
+
+ListChoice choice(const QComboBox* c) { return {c->currentIndex(), c->currentText()}; }
+
+void pumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+}  // namespace
+
+TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
+    : skin::SkinDialog(QStringLiteral("Output Process"), 444, 598, parent), state_(state),
+      dialogs_(dialogs) {
+    using output_look::Caption;
+    setStyleSheet(output_look::FormStyleSheet());
+
+    Caption(QStringLiteral("Output Format :"), this, 16, 14, 100);
+    ComboBox_format = makeList(this, FormatEntries(), 118, 12, 310);
+
+    auto* video = new QGroupBox(QStringLiteral("Video"), this);
+    video->setGeometry(10, 44, 424, 154);
+    Caption(QStringLiteral("Resolution:"), video, 10, 24, 88);
+    cboFrameSize = makeList(video, FrameSizeEntries(), 96, 22);
+    Caption(QStringLiteral("Bit Rate(Quality):"), video, 10, 56, 88);
+    VideoBitrate = makeList(video, VideoBitrateEntries(), 96, 54);
+    VBR_CHECK = new QCheckBox(QStringLiteral("VBR"), video);
+    VBR_CHECK->setGeometry(96, 86, 80, 22);
+    Caption(QStringLiteral("Encoder:"), video, 220, 24, 84);
+    Video_Encoder = makeList(video, InitialVideoEncoderEntries(), 302, 22);
+    Caption(QStringLiteral("Frame Rate:"), video, 220, 56, 84);
+    grpFrameRate = makeList(video, FrameRateEntries(), 302, 54);
+    Caption(QStringLiteral("Aspect Ratio:"), video, 220, 88, 84);
+    grpAspectRatio = makeList(video, AspectRatioEntries(), 302, 86);
+    Caption(QStringLiteral("Norm:"), video, 220, 120, 84);
+    Norm = makeList(video, {"Auto", "PAL", "NTSC"}, 302, 118);
+
+    auto* audio = new QGroupBox(QStringLiteral("Audio"), this);
+    audio->setGeometry(10, 204, 424, 122);
+    Caption(QStringLiteral("Channels:"), audio, 10, 24, 88);
+    grpAudioChannels = makeList(audio, AudioChannelEntries(), 96, 22);
+    Caption(QStringLiteral("Sample Rate(Hz):"), audio, 10, 56, 88);
+    Audio_SampleRate = makeList(audio, SampleRateEntries(), 96, 54);
+    Caption(QStringLiteral("Volume:"), audio, 10, 88, 88);
+    AudioVolume = makeList(audio, VolumeEntries(), 96, 86);
+    Caption(QStringLiteral("Bit Rate(Kbps):"), audio, 220, 24, 84);
+    AudioBitrate = makeList(audio, AudioBitrateEntries(), 302, 22);
+    Caption(QStringLiteral("Encoder:"), audio, 220, 56, 84);
+    Audio_Encoder = makeList(audio, InitialAudioEncoderEntries(), 302, 54);
+    text_check = new QCheckBox(QStringLiteral("Subtitle (if have subtitle)"), audio);
+    text_check->setGeometry(220, 88, 196, 22);
+    text_check->setChecked(true);
+
+    auto* folder = new QGroupBox(QStringLiteral("Output Folder"), this);
+    folder->setGeometry(10, 332, 424, 84);
+    RadioButton1 = new QRadioButton(QStringLiteral("Original Folder(s)"), folder);
+    RadioButton1->setGeometry(10, 22, 160, 22);
+    RadioButton2 = new QRadioButton(QStringLiteral("To New Folder"), folder);
+    RadioButton2->setGeometry(190, 22, 160, 22);
+    RadioButton2->setChecked(true);
+    Edit1 = new QLineEdit(folder);
+    Edit1->setGeometry(10, 50, 360, 24);
+    openfolderbutton = new skin::ImageButton(skin::Glyph::Browse, QString(), folder);
+    openfolderbutton->setGeometry(378, 48, 36, 28);
+    openfolderbutton->setToolTip(QStringLiteral("Choose the output folder"));
+
+    Label20 = Caption(QStringLiteral("Current Clip [1/1]:"), this, 16, 424, 412);
+    Caption(QStringLiteral("Current Progress:"), this, 16, 450, 104);
+    Gauge = new QProgressBar(this);
+    Gauge->setGeometry(122, 450, 306, 18);
+    Caption(QStringLiteral("Total Progress:"), this, 16, 474, 104);
+    Main_Gauge = new QProgressBar(this);
+    Main_Gauge->setGeometry(122, 474, 306, 18);
+    for (QProgressBar* g : {Gauge, Main_Gauge}) {
+        g->setRange(0, 100);
+        SetGauge(g, 0);
+    }
+    // The elapsed clock only feeds the tray hint; it is not shown.
+    elapsedCaption_ = Caption(QStringLiteral("Elapsed time:"), this, 16, 498, 90);
+    Label16 = Caption(QStringLiteral("00:00:00"), this, 106, 498, 70);
+    slashLabel_ = Caption(QStringLiteral("/"), this, 176, 498, 10);
+    for (QWidget* w : {static_cast<QWidget*>(elapsedCaption_), static_cast<QWidget*>(Label16),
+                       static_cast<QWidget*>(slashLabel_)})
+        w->hide();
+    Caption(QStringLiteral("Remaining time:"), this, 16, 498, 104);
+    Label19 = Caption(QStringLiteral("00:00:00"), this, 122, 498, 100);
+
+    back_button = new skin::ImageButton(skin::Glyph::Tray, QStringLiteral("To Tray"), this);
+    back_button->setGeometry(16, 530, 100, 52);
+    back_button->setEnabled(false);
+    run_button = new skin::ImageButton(skin::Glyph::Run, QStringLiteral("Start"), this, true);
+    run_button->setGeometry(162, 524, 120, 62);
+    pause = new skin::ImageButton(skin::Glyph::Pause, QStringLiteral("Pause"), this, true);
+    pause->setGeometry(162, 524, 120, 62);
+    pause->hide();
+    VynButton2 = new skin::ImageButton(skin::Glyph::Stop, QStringLiteral("Stop"), this);
+    VynButton2->setGeometry(328, 530, 100, 52);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1);
+    Timer2->setSingleShot(true);
+
+    connect(ComboBox_format, &QComboBox::activated, this, [this] { ComboBox_formatChange(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    connect(VBR_CHECK, &QCheckBox::toggled, this, [this] { VBR_CHECKClick(); });
+    connect(openfolderbutton, &QAbstractButton::clicked, this, [this] { openfolderbuttonClick(); });
+    connect(run_button, &QAbstractButton::clicked, this, [this] { run_buttonClick(); });
+    connect(pause, &QAbstractButton::clicked, this, [this] { pauseClick(); });
+    connect(VynButton2, &QAbstractButton::clicked, this, [this] { VynButton2Click(); });
+    connect(back_button, &QAbstractButton::clicked, this, [this] { back_buttonClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+
+    FormCreate();
+}
+
+TOutPut_form::~TOutPut_form() = default;
+
+void TOutPut_form::SetGauge(QProgressBar* gauge, int value) {
+    gauge->setValue(value);
+    gauge->setFormat(QString::number(value) + " %");
+}
+
+OutputSettings TOutPut_form::settings() const {
+    OutputSettings s;
+    s.toNewFolder = RadioButton2->isChecked();
+    s.outputFolder = Edit1->text();
+    s.format = ComboBox_format->currentIndex();
+    s.frameSize = choice(cboFrameSize);
+    s.videoBitrate = choice(VideoBitrate);
+    s.vbr = VBR_CHECK->isChecked();
+    s.videoEncoder = choice(Video_Encoder);
+    s.frameRate = choice(grpFrameRate);
+    s.aspectRatio = choice(grpAspectRatio);
+    s.norm = choice(Norm);
+    s.audioChannels = choice(grpAudioChannels);
+    s.audioBitrate = choice(AudioBitrate);
+    s.sampleRate = choice(Audio_SampleRate);
+    s.audioEncoder = choice(Audio_Encoder);
+    s.volume = choice(AudioVolume);
+    s.subtitle = text_check->isChecked();
+    return s;
+}
+
+void TOutPut_form::FormCreate() {
+    Edit1->setText(platform::SetupIni(state_.DataFolder)
+                       .readString(platform::kSetupSection, kOutputDir,
+                                   platform::DefaultOutputDir(state_.DataFolder,
+                                                              state_.ProgramFolder)));
+}
+
+void TOutPut_form::showEvent(QShowEvent* e) {
+    skin::SkinDialog::showEvent(e);
+    FormActivate();
+}
+
+void TOutPut_form::FormActivate() {
+    if (OutputWindowActive) return;
+    OutputWindowActive = true;
+    pumpMessages();
+    state_.StopRequested = false;
+    Label20->setText("Current Clip [1/" + QString::number(state_.VideoList.size()) + "]: ");
+    ElapsedClock = 0;
+    RemainingClock = 0;
+    Label16->setText(FormatClock(0));
+    Label19->setText(FormatClock(0));
+    SetGauge(Gauge, 0);
+    SetGauge(Main_Gauge, 0);
+    Timer1->stop();
+    run_button->show();
+    pause->hide();
+    back_button->setEnabled(false);
+    setSettingsEnabled(true);
+    VBR_CHECK->setToolTip(QStringLiteral(
+        "What is VBR:\nVariable bitrate spends more bits on complex scenes and fewer on simple "
+        "ones, while constant bitrate (CBR) spends the same amount every second.\n"
+        "Advantages: better quality for the same file size, and a smaller file for the same "
+        "quality.\nDisadvantages: the file size cannot be known in advance, and some old "
+        "players and devices handle it poorly."));
+    VBR_CHECK->setToolTipDuration(5000);
+}
+
+void TOutPut_form::setSettingsEnabled(bool on) {
+    RadioButton1->setEnabled(on);
+    RadioButton2->setEnabled(on);
+    const bool folder = on && RadioButton2->isChecked();
+    Edit1->setEnabled(folder);
+    openfolderbutton->setEnabled(folder);
+    for (QComboBox* c : {ComboBox_format, cboFrameSize, Video_Encoder, grpFrameRate, grpAspectRatio,
+                         Norm, grpAudioChannels, AudioBitrate, Audio_Encoder, Audio_SampleRate,
+                         AudioVolume})
+        c->setEnabled(on);
+    VideoBitrate->setEnabled(on && !VBR_CHECK->isChecked());
+}
+
+void TOutPut_form::ComboBox_formatChange() {
+    const ProfileLists l = ListsForProfile(ComboBox_format->currentIndex());
+    refill(Video_Encoder, l.videoEncoders, 0);
+    refill(Audio_Encoder, l.audioEncoders, 0);
+    refill(Norm, l.norms, l.normIndex);
+    refill(grpFrameRate, l.frameRates, 0);
+    refill(cboFrameSize, l.frameSizes, l.frameSizeIndex);
+    cboFrameSize->setEnabled(true);
+}
+
+void TOutPut_form::RadioButton1Click() {
+    if (!RadioButton1->isChecked()) return;
+    Edit1->setEnabled(false);
+    openfolderbutton->setEnabled(false);
+}
+
+void TOutPut_form::RadioButton2Click() {
+    if (!RadioButton2->isChecked()) return;
+    Edit1->setEnabled(true);
+    openfolderbutton->setEnabled(true);
+}
+
+void TOutPut_form::VBR_CHECKClick() { VideoBitrate->setEnabled(!VBR_CHECK->isChecked()); }
+
+void TOutPut_form::openfolderbuttonClick() {
+    const platform::IniFile ini = platform::SetupIni(state_.DataFolder);
+    const QString start = ini.readString(
+        platform::kSetupSection, kOutputDir,
+        platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder));
+    const QString chosen = dialogs_.folder(this, QStringLiteral("Output Folder"), start);
+    pumpMessages();
+    if (chosen.isEmpty()) return;
+    Edit1->setText(QDir::fromNativeSeparators(chosen));
+    ini.writeString(platform::kSetupSection, kOutputDir, Edit1->text());
+}
+
+bool TOutPut_form::writeSilentTrack(const QString& path, const QString& seconds) {
+    if (!WaveWriter) {
+        ownWaveWriter_ = std::make_unique<TForm_WAVEFILE>(state_);
+        if (!ownWaveWriter_->FormCreate()) {
+            ownWaveWriter_.reset();
+            return false;
+        }
+        WaveWriter = ownWaveWriter_.get();
+    }
+    return WaveWriter->WriteSilentWav(path, seconds);
+}
+
+void TOutPut_form::run_buttonClick() {
+    ffpack::Encoder* enc = state_.FFEncoder.get();
+    if (!enc) return;
+    if (enc->working()) {
+        enc->resume();
+    } else {
+        if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
+            dialogs_.message(this,
+                             QStringLiteral("Can not find the output folder, please reselect an "
+                                            "output folder."),
+                             QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Information);
+            return;
+        }
+        const int n = int(state_.VideoList.size());
+        if (n == 0) return;
+        SetGauge(Gauge, 0);
+        // Output names given to earlier videos of this run count as taken: nothing is written
+        // before the queue starts, and two sources of the same name must not share one file.
+        QSet<QString> claimed;
+        BuildContext ctx;
+        ctx.names = EncoderNamesFrom(state_.Media);
+        ctx.hook = VideoHookNeeded(state_.LayerList, state_.Effects);
+        ctx.processors = QThread::idealThreadCount();
+        ctx.exists = [&claimed](const QString& p) {
+            return claimed.contains(p) || QFileInfo::exists(p);
+        };
+        for (int i = 0; i < n; ++i) {
+            const TList_item item = *state_.VideoList[size_t(i)];
+            QString wav;
+            if (item.AudioChannels < 1) {
+                wav = state_.DataFolder + "temp" + QString::number(i) + ".wav";
+                if (writeSilentTrack(wav, SilentWavSeconds(std::max<int64_t>(0, item.Duration)))) {
+                    while (state_.WavBusy) pumpMessages();
+                }
+            }
+            const OutputOptions o = BuildOutputOptions(settings(), item, ctx);
+            if (RadioButton2->isChecked()) Edit1->setText(o.outputFolder);
+            if (!AddConversionTask(item.SourcePath, o, wav)) return;
+            claimed.insert(o.outputPath);
+            SetGauge(Gauge, i * (100 / n));
+            pumpMessages();
+        }
+        SetGauge(Gauge, 0);
+        setSettingsEnabled(false);
+        state_.LastOutputFile.clear();
+        enc->startTask(1);
+        back_button->setEnabled(true);
+    }
+    run_button->hide();
+    pause->show();
+    if (Pause1) Pause1->setText(QStringLiteral("Pause"));
+    Timer1->start();
+}
+
+bool TOutPut_form::AddConversionTask(const QString& input, const OutputOptions& output,
+                                     const QString& wavFile) {
+    ffpack::Encoder* enc = state_.FFEncoder.get();
+    auto fail = [&](const QString& text) {
+        const QString error = enc->lastError();
+        enc->clearTasks();
+        dialogs_.message(this, text + error, kAppTitle, platform::MsgButtons::Ok,
+                         platform::MsgIcon::Warning);
+        return false;
+    };
+    const int task = enc->addTask(input, QString());
+    if (task < 0) return fail(QStringLiteral("File open error: "));
+    QString options = output.optionText;
+    if (!wavFile.isEmpty()) {
+        if (enc->addInput(task, wavFile, QString()) < 0)
+            return fail(QStringLiteral("Cannot do convert, Error: "));
+        options = WithSilentTrack(options);
+    }
+    if (enc->setOutput(task, output.outputPath, options) < 0) {
+        return fail(QStringLiteral(
+            "Can't process! Please:\n\n1. Set a new output folder such as D:\\\n2. Manually set "
+            "the parameters Resolution/Bit Rate/Encoder/Frame Rate/...\n"));
+    }
+    return true;
+}
+
+void TOutPut_form::pauseClick() {
+    if (state_.FFEncoder) state_.FFEncoder->pause();
+    Timer1->stop();
+    run_button->show();
+    pause->hide();
+    if (Pause1) Pause1->setText(QStringLiteral("Resume"));
+}
+
+void TOutPut_form::VynButton2Click() {
+    ffpack::Encoder* enc = state_.FFEncoder.get();
+    if (enc && enc->working()) {
+        const auto answer = dialogs_.message(
+            this,
+            QStringLiteral("   Are you sure to stop converting?    \n   Unfinished-conversion file "
+                           "in some formats cannot be played properly.   "),
+            QStringLiteral("Warning"), platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        if (answer != platform::MsgResult::Yes) return;
+    }
+    state_.StopRequested = true;
+    if (enc) enc->stop(true);
+    close();
+}
+
+void TOutPut_form::back_buttonClick() {
+    pumpMessages();
+    if (MinimiseToTray) MinimiseToTray();
+}
+
+void TOutPut_form::Timer1Timer() {
+    ElapsedClock += 1000000;
+    Label16->setText(FormatClock(ElapsedClock));
+    Label19->setText(
+        RemainingClockText(Main_Gauge->value(), Main_Gauge->maximum(), ElapsedClock, RemainingClock));
+}
+
+void TOutPut_form::Timer2Timer() {
+    if (MainWindow) MainWindow->showNormal();
+    raise();
+    activateWindow();
+    Timer2->stop();
+    if (state_.FFEncoder) {
+        state_.FFEncoder->stop(true);
+        state_.FFEncoder->clearTasks();
+    }
+    if (state_.AfterDone == 0) {
+        dialogs_.message(this, QStringLiteral("Watermarking process has finished!"),
+                         QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Information);
+    }
+    close();
+}
+
+bool TOutPut_form::FormCloseQuery() {
+    if (state_.StopRequested) return true;
+    ffpack::Encoder* enc = state_.FFEncoder.get();
+    if (enc && enc->working()) {
+        const auto answer = dialogs_.message(
+            this,
+            QStringLiteral("Are you sure to stop converting?\nUnfinished-conversion file in some "
+                           "formats cannot be played properly."),
+            QStringLiteral("Warning"), platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        if (answer != platform::MsgResult::Yes) return false;
+    }
+    if (enc) enc->stop(true);
+    return true;
+}
+
+void TOutPut_form::FormClose() {
+    Timer1->stop();
+    OutputWindowActive = false;
+}
+
+void TOutPut_form::reject() {
+    // Every way of closing (the close button, Escape, stop, the finish step) asks first.
+    if (!FormCloseQuery()) return;
+    FormClose();
+    skin::SkinDialog::reject();
+}

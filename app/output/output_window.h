@@ -1,0 +1,110 @@
+// The "Output Process" window: the output profile and its audio and video settings, the
+// destination, and the start, pause and stop of the conversion of the whole video list.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSet>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+#include "output/output_options.h"
+#include "platform/dialogs.h"
+#include "ui/skin/skin.h"
+
+struct AppState;
+class QAction;
+class TForm_WAVEFILE;
+
+class TOutPut_form : public skin::SkinDialog {
+    Q_OBJECT
+public:
+    TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TOutPut_form() override;
+
+    // The main window side: its window (hidden to the tray by back_button), the tray menu's
+    // "Pause" item, and the silent track writer (created here on first need when not given).
+    QWidget* MainWindow = nullptr;
+    std::function<void()> MinimiseToTray;
+    QAction* Pause1 = nullptr;
+    TForm_WAVEFILE* WaveWriter = nullptr;
+
+    // The settings as the controls hold them.
+    OutputSettings settings() const;
+
+    void FormCreate();
+    void FormActivate();
+    void ComboBox_formatChange();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void VBR_CHECKClick();
+    void openfolderbuttonClick();
+    void run_buttonClick();
+    void pauseClick();
+    void VynButton2Click();
+    void back_buttonClick();
+    void Timer1Timer();
+    void Timer2Timer();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Queues one video; false (queue cleared, message shown) stops the run.
+    bool AddConversionTask(const QString& input, const OutputOptions& output,
+                           const QString& wavFile);
+
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    skin::ImageButton* openfolderbutton = nullptr;
+    QComboBox* ComboBox_format = nullptr;
+    QComboBox* cboFrameSize = nullptr;
+    QComboBox* VideoBitrate = nullptr;
+    QCheckBox* VBR_CHECK = nullptr;
+    QComboBox* Video_Encoder = nullptr;
+    QComboBox* grpFrameRate = nullptr;
+    QComboBox* grpAspectRatio = nullptr;
+    QComboBox* Norm = nullptr;
+    QComboBox* grpAudioChannels = nullptr;
+    QComboBox* AudioBitrate = nullptr;
+    QComboBox* Audio_SampleRate = nullptr;
+    QComboBox* Audio_Encoder = nullptr;
+    QComboBox* AudioVolume = nullptr;
+    QCheckBox* text_check = nullptr;
+    QLabel* Label20 = nullptr;
+    QProgressBar* Gauge = nullptr;
+    QProgressBar* Main_Gauge = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label19 = nullptr;
+    skin::ImageButton* run_button = nullptr;
+    skin::ImageButton* pause = nullptr;
+    skin::ImageButton* VynButton2 = nullptr;
+    skin::ImageButton* back_button = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    bool OutputWindowActive = false;
+    int64_t ElapsedClock = 0;
+    int64_t RemainingClock = 0;
+
+    // Sets a gauge's value and its "n %" text.
+    static void SetGauge(QProgressBar* gauge, int value);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+
+private:
+    void setSettingsEnabled(bool on);
+    bool writeSilentTrack(const QString& path, const QString& seconds);
+
+    AppState& state_;
+    platform::Dialogs& dialogs_;
+    std::unique_ptr<TForm_WAVEFILE> ownWaveWriter_;
+    QLabel* elapsedCaption_ = nullptr;
+    QLabel* slashLabel_ = nullptr;
+};

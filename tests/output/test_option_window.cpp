@@ -1,0 +1,151 @@
+// The options and about windows: stored settings, Cancel, Reset all and the menu mirror.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+
+#include "main/app_state.h"
+#include "output/about_window.h"
+#include "output/option_window.h"
+#include "platform/settings.h"
+#include "support/fixtures.h"
+
+namespace {
+
+struct Fixture {
+    AppState state;
+    platform::ScriptedDialogs dialogs;
+    QActionGroup group{nullptr};
+    explicit Fixture(const QString& name) {
+        state.DataFolder = testing_support::TempDir() + "/" + name + "/";
+        state.ProgramFolder = "/opt/stampora/";
+        QDir().mkpath(state.DataFolder);
+        for (int i = 0; i < 6; ++i) {
+            QAction* a = group.addAction(QString::number(i));
+            a->setCheckable(true);
+            a->setData(i);
+        }
+        group.actions()[2]->setChecked(true);
+    }
+    platform::IniFile ini() const { return platform::SetupIni(state.DataFolder); }
+};
+
+}  // namespace
+
+TEST(OptionWindow, DefaultsAndStoredValues) {
+    Fixture f("defaults");
+    {
+        Toption_form w(f.state, f.dialogs);
+        EXPECT_EQ(w.windowTitle(), "Option");
+        EXPECT_EQ(w.size(), QSize(444, 352));
+        EXPECT_EQ(w.ComboBox1->currentIndex(), 2);
+        EXPECT_EQ(w.ComboBox1->itemText(3), "Exit and Open Destinaltion Folder");
+        EXPECT_EQ(w.priority(), 3);
+        EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
+        EXPECT_TRUE(w.playSound());
+        EXPECT_TRUE(w.update_check->isChecked());
+        EXPECT_EQ(w.ComboBox3->currentIndex(), 1);
+        EXPECT_FALSE(w.Button_now->isVisibleTo(&w));
+        // Creating the window writes nothing.
+        EXPECT_FALSE(QFile::exists(f.ini().path()));
+
+        w.priorityButtons->button(5)->click();
+        w.Sound_complete->click();
+        EXPECT_FALSE(w.Edit3->isEnabled());
+        EXPECT_FALSE(w.openfolderbutton->isEnabled());
+        w.update_check->click();
+        EXPECT_FALSE(w.ComboBox3->isEnabled());
+        w.ComboBox3->setCurrentIndex(2);
+    }
+    const QString s = platform::kSetupSection;
+    EXPECT_EQ(f.ini().readInteger(s, "ThreadMode", -1), 5);
+    EXPECT_EQ(f.ini().readString(s, "Sound", ""), "0");
+    EXPECT_EQ(f.ini().readString(s, "Updata", ""), "0");
+    EXPECT_EQ(f.ini().readInteger(s, "Autoupdata", -1), 2);
+
+    // A new window reads them back.
+    Toption_form again(f.state, f.dialogs);
+    EXPECT_EQ(again.priority(), 5);
+    EXPECT_FALSE(again.playSound());
+    EXPECT_FALSE(again.Edit3->isEnabled());
+    EXPECT_FALSE(again.ComboBox3->isEnabled());
+    EXPECT_EQ(again.ComboBox3->currentIndex(), 2);
+}
+
+TEST(OptionWindow, MalformedSettingsFallBackToDefaults) {
+    Fixture f("malformed");
+    f.ini().writeString(platform::kSetupSection, "ThreadMode", "9");
+    f.ini().writeString(platform::kSetupSection, "Autoupdata", "x");
+    Toption_form w(f.state, f.dialogs);
+    EXPECT_EQ(w.priority(), 3);
+    EXPECT_EQ(w.ComboBox3->currentIndex(), 1);
+}
+
+TEST(OptionWindow, CancelPutsBackWhatTheWindowShowedWhenActivated) {
+    Fixture f("cancel");
+    Toption_form w(f.state, f.dialogs);
+    w.setAfterDoneGroup(&f.group);
+    w.FormActivate();
+    f.dialogs.fileAnswers.push_back({"/sounds/ding.wav"});
+    w.openfolderbutton->click();
+    EXPECT_EQ(w.soundFile(), "/sounds/ding.wav");
+    EXPECT_EQ(f.ini().readString(platform::kSetupSection, "SoundFile", ""), "/sounds/ding.wav");
+    w.priorityButtons->button(0)->click();
+    w.ComboBox1->setCurrentIndex(5);
+    EXPECT_EQ(f.state.AfterDone, 5);
+    EXPECT_TRUE(f.group.actions()[5]->isChecked());
+    w.CANCEL_BUTTON->click();
+    EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
+    EXPECT_EQ(w.priority(), 3);
+    EXPECT_EQ(f.state.AfterDone, 2);
+    EXPECT_TRUE(f.group.actions()[2]->isChecked());
+    EXPECT_EQ(f.ini().readInteger(platform::kSetupSection, "ThreadMode", -1), 3);
+    EXPECT_EQ(f.ini().readString(platform::kSetupSection, "SoundFile", ""),
+              "/opt/stampora/Complete.wav");
+    // The file dialog asked for wave files.
+    ASSERT_FALSE(f.dialogs.shown.empty());
+    EXPECT_EQ(f.dialogs.shown.front().kind, "openFiles");
+}
+
+TEST(OptionWindow, ResetAllLeavesTheUpdateSettings) {
+    Fixture f("reset");
+    Toption_form w(f.state, f.dialogs);
+    w.FormActivate();
+    w.update_check->click();
+    w.ComboBox3->setCurrentIndex(0);
+    w.Sound_complete->click();
+    w.priorityButtons->button(1)->click();
+    w.RESETALL_BUTTON->click();
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(f.state.AfterDone, 0);
+    EXPECT_EQ(w.priority(), 3);
+    EXPECT_TRUE(w.playSound());
+    EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
+    EXPECT_FALSE(w.update_check->isChecked());
+    EXPECT_EQ(w.ComboBox3->currentIndex(), 0);
+}
+
+TEST(OptionWindow, AfterDoneIsNotStored) {
+    Fixture f("afterdone");
+    {
+        Toption_form w(f.state, f.dialogs);
+        w.setAfterDoneGroup(&f.group);
+        w.ComboBox1->setCurrentIndex(5);
+        EXPECT_TRUE(f.group.actions()[5]->isChecked());
+    }
+    AppState fresh;
+    fresh.DataFolder = f.state.DataFolder;
+    Toption_form next(fresh, f.dialogs);
+    EXPECT_EQ(next.ComboBox1->currentIndex(), 2);
+}
+
+TEST(AboutWindow, ShowsTheVersion) {
+    AppState state;
+    state.DataFolder = testing_support::TempDir() + "/about/";
+    TABOUT_Form w(state);
+    EXPECT_EQ(w.windowTitle(), "About");
+    EXPECT_EQ(w.Label1->text(), "Version: ");
+    EXPECT_EQ(w.ver->text(), "5.2");
+    EXPECT_TRUE(w.mailLabel->text().contains("mailto:"));
+}
