@@ -208,7 +208,8 @@ QPainterPath BlockPath(TextOutlineEngine& engine, const TTextLayer& layer, const
             out.addPath(engine.AlongPath(text, arc, b.LH));
             continue;
         }
-        const QPainterPath& line = engine.Shape(text).Path;
+        const TextOutlineEngine::Line& shaped = engine.Shape(text);
+        const QPainterPath& line = shaped.Path;
         if (line.isEmpty()) continue;
         const QPointF anchor(origin.x() + b.Offsets[size_t(k)], origin.y() + step);
         QTransform t;
@@ -219,7 +220,8 @@ QPainterPath BlockPath(TextOutlineEngine& engine, const TTextLayer& layer, const
             t.rotate(-turn);
             t.translate(-c.x(), -c.y());
         }
-        t.translate(anchor.x(), anchor.y());
+        // The ink starts at the anchor, so the block's box is where the glyphs are.
+        t.translate(anchor.x() - shaped.Box.left(), anchor.y());
         out.addPath(t.map(line));
     }
     return out;
@@ -422,12 +424,13 @@ void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, Q
     QPainterPath text;
     text.setFillRule(Qt::WindingFill);
     auto addLine = [&](int k, QPointF anchor) {
-        const QPainterPath& line = engine.Shape(layer.Lines[k]).Path;
-        if (line.isEmpty()) return;
+        const TextOutlineEngine::Line& shaped = engine.Shape(layer.Lines[k]);
+        if (shaped.Path.isEmpty()) return;
         QTransform t;
         t.translate(anchor.x(), anchor.y());
         if (turn != 0) t.rotate(-turn);
-        text.addPath(t.map(line));
+        t.translate(-shaped.Box.left(), 0);
+        text.addPath(t.map(shaped.Path));
     };
 
     if (vertical) {

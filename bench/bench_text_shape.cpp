@@ -1,0 +1,111 @@
+// Per-frame cost of the text and shape layers on a 1920x1080 frame: plain, turned, tiled and
+// scrolling text, and shape layers, painted the way the frame hooks paint them (same
+// settings frame after frame, the time moving on).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "layers/layer.h"
+
+namespace {
+
+QImage Frame() {
+    QImage f(1920, 1080, QImage::Format_RGB32);
+    f.fill(qRgb(40, 80, 120));
+    return f;
+}
+
+TFixedPoint P(double x, double y) { return TFixedPoint{ToFixed(x), ToFixed(y)}; }
+
+std::unique_ptr<TTextLayer> Text() {
+    auto layer = std::make_unique<TTextLayer>(QStringList{"Stampora watermark", "(c) 2026"});
+    layer->Settings = DefaultTextSettings();
+    layer->Settings.FontSize = 36;
+    layer->Settings.ShadowEnabled = true;
+    return layer;
+}
+
+void RunText(benchmark::State& state, TTextLayer& layer) {
+    QImage frame = Frame();
+    int64_t t = 0;
+    for (auto _ : state) {
+        layer.Paint(frame, true, t);
+        t += 40000;
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_TextPlain(benchmark::State& state) {
+    auto layer = Text();
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextPlain)->Unit(benchmark::kMillisecond);
+
+void BM_TextPlainStroked(benchmark::State& state) {
+    auto layer = Text();
+    layer->Settings.StrokeEnabled = true;
+    layer->Settings.StrokeWidth = 2;
+    layer->Settings.InnerFilled = true;
+    layer->Settings.Rotation = 20;
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextPlainStroked)->Unit(benchmark::kMillisecond);
+
+// Moving text: a key-frame animation changes the position on every frame.
+void BM_TextMoving(benchmark::State& state) {
+    auto layer = Text();
+    layer->Settings.KeyTime = 0;
+    layer->AddKey();
+    layer->Settings.X = 80;
+    layer->Settings.KeyTime = 1000000000;
+    layer->AddKey();
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextMoving)->Unit(benchmark::kMillisecond);
+
+void BM_TextTiled(benchmark::State& state) {
+    auto layer = Text();
+    layer->Settings.TileMode = true;
+    layer->Settings.TileSpacing = 40;
+    layer->Settings.Rotation = state.range(0);
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextTiled)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+
+void BM_TextScrolling(benchmark::State& state) {
+    auto layer = Text();
+    layer->Settings.ScrollEnabled = true;
+    layer->Settings.ScrollLength = 1200;
+    layer->Settings.ScrollRepeat = true;
+    layer->Settings.ScrollFadeFar = true;
+    layer->Settings.ScrollFadeNear = true;
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextScrolling)->Unit(benchmark::kMillisecond);
+
+void BM_Shape(benchmark::State& state) {
+    auto layer = std::make_unique<TSignLayer>(int32_t(state.range(0)));
+    layer->Settings = DefaultSignSettings(int32_t(state.range(0)));
+    layer->Settings.LineWidth = 6;
+    layer->Settings.Filled = true;
+    layer->Settings.Closed = true;
+    layer->Settings.Points = {P(300, 300), P(900, 700), P(1300, 350), P(1600, 800)};
+    QImage frame = Frame();
+    int64_t t = 0;
+    for (auto _ : state) {
+        layer->Paint(frame, true, t);
+        t += 40000;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Shape)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
