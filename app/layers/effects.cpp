@@ -146,24 +146,81 @@ void SharpenRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, in
 }
 
 // A middle row: everything but the left neighbour in the same row (already replaced when
-// x > 0) is summed first, then the row is walked left to right.
+// x > 0) is summed first, per channel in 16-bit lanes, then the row is walked left to right.
 void SharpenRowSeparate(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
-                        std::vector<uint32_t>& partBr, std::vector<uint32_t>& partG) {
-    partBr.resize(size_t(w));
-    partG.resize(size_t(w));
-    for (int x = 0; x < w; ++x) {
+                        std::vector<uint16_t>& part) {
+    part.resize(size_t(w) * 4);
+    uint16_t* t = part.data();
+    auto partAt = [&](int x) {
         const int xl = x - d < 0 ? 0 : x - d;
         const int xr = x + d > w - 1 ? w - 1 : x + d;
-        partBr[size_t(x)] = LoBr(up[xl]) + LoBr(up[x]) + LoBr(up[xr]) + LoBr(dn[xl]) +
-                            LoBr(dn[x]) + LoBr(dn[xr]) + LoBr(cur[xr]);
-        partG[size_t(x)] = LoG(up[xl]) + LoG(up[x]) + LoG(up[xr]) + LoG(dn[xl]) + LoG(dn[x]) +
-                           LoG(dn[xr]) + LoG(cur[xr]);
+        const uint32_t n[7] = {up[xl], up[x], up[xr], dn[xl], dn[x], dn[xr], cur[xr]};
+        for (int c = 0; c < 4; ++c) {
+            uint32_t sum = 0;
+            for (uint32_t p : n) sum += (p >> (8 * c)) & 0xFF;
+            t[4 * x + c] = uint16_t(sum);
+        }
+    };
+    const int midFrom = std::min(d, w);
+    const int midTo = std::max(midFrom, w - d);
+    int x = 0;
+    for (; x < midFrom; ++x) partAt(x);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= midTo; x += 4) {
+        const uint32_t* src[7] = {up + x - d, up + x, up + x + d, dn + x - d,
+                                  dn + x,     dn + x + d, cur + x + d};
+        __m128i lo = zero, hi = zero;
+        for (const uint32_t* p : src) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x + 8), hi);
     }
-    for (int x = 0; x < w; ++x) {
+#endif
+    for (; x < w; ++x) partAt(x);
+
+#if defined(__SSE2__)
+    const __m128i colour = _mm_cvtsi32_si128(int(kColour));
+    if (d == 1 && w > 1) {
+        // The left neighbour is the pixel just computed: keep it in lanes instead of reading
+        // it back from memory, which would chain every pixel to the one before.
+        const __m128i top = _mm_set1_epi16(255);
+        __m128i left = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[0])), zero);
+        for (x = 0; x < w; ++x) {
+            const uint32_t centre = cur[x];
+            const __m128i sum =
+                _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x)), left);
+            const __m128i c16 =
+                _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(centre)), zero), 4);
+            left = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(_mm_sub_epi16(c16, sum), 3), zero),
+                                 top);
+            const __m128i packed = _mm_and_si128(_mm_packus_epi16(left, left), colour);
+            cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (centre & kAlpha);
+        }
+        return;
+    }
+    for (x = 0; x < w; ++x) {
+        const uint32_t centre = cur[x];
         const uint32_t left = cur[x - d < 0 ? 0 : x - d];
-        cur[x] = SharpenPixel(cur[x], partBr[size_t(x)] + LoBr(left),
-                              partG[size_t(x)] + LoG(left));
+        const __m128i sum =
+            _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x)),
+                          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(left)), zero));
+        const __m128i c16 = _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(centre)), zero), 4);
+        const __m128i v = _mm_srai_epi16(_mm_sub_epi16(c16, sum), 3);
+        const __m128i packed = _mm_and_si128(_mm_packus_epi16(v, v), colour);
+        cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (centre & kAlpha);
     }
+#else
+    for (x = 0; x < w; ++x) {
+        const uint32_t left = cur[x - d < 0 ? 0 : x - d];
+        const uint16_t* q = t + 4 * x;
+        const uint32_t br = (uint32_t(q[0]) | (uint32_t(q[2]) << 16)) + LoBr(left);
+        cur[x] = SharpenPixel(cur[x], br, uint32_t(q[1]) + LoG(left));
+    }
+#endif
 }
 
 }  // namespace
@@ -346,14 +403,14 @@ void Sharpen(QImage& image, int d) {
     const int w = image.width(), h = image.height();
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
-    std::vector<uint32_t> partBr, partG;
+    std::vector<uint16_t> part;
     for (int y = 0; y < h; ++y) {
         uint32_t* cur = Row(bits, bpl, y);
         const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
         const uint32_t* up = Row(bits, bpl, uy);
         const uint32_t* dn = Row(bits, bpl, dy);
         if (uy == y || dy == y) SharpenRowInPlace(cur, up, dn, w, d);
-        else SharpenRowSeparate(cur, up, dn, w, d, partBr, partG);
+        else SharpenRowSeparate(cur, up, dn, w, d, part);
     }
 }
 
