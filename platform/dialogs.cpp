@@ -24,25 +24,45 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
     box.setWindowTitle(caption);
     box.setText(QString(text).replace('\r', '\n'));
     switch (icon) {
-        case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MsgIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
     }
     switch (buttons) {
-        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
         case MsgButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
     switch (box.exec()) {
-        case QMessageBox::Ok: return MsgResult::Ok;
-        case QMessageBox::Yes: return MsgResult::Yes;
-        case QMessageBox::No: return MsgResult::No;
-        default: return MsgResult::Cancel;
+        case QMessageBox::Ok:
+            return MsgResult::Ok;
+        case QMessageBox::Yes:
+            return MsgResult::Yes;
+        case QMessageBox::No:
+            return MsgResult::No;
+        default:
+            return MsgResult::Cancel;
     }
 }
 
@@ -52,7 +72,8 @@ QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QS
     dlg.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     const QStringList filters = QtNameFilters(filter);
     dlg.setNameFilters(filters);
-    if (filterIndex >= 1 && filterIndex <= filters.size()) dlg.selectNameFilter(filters[filterIndex - 1]);
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dlg.selectNameFilter(filters[filterIndex - 1]);
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.selectedFiles();
 }
@@ -79,15 +100,15 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, const QString&
     shown.push_back({"message", text, caption, buttons, icon});
     if (messageAnswers.empty()) {
         return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgResult::Yes
-                                                                                     : MsgResult::Ok;
+                                                                                    : MsgResult::Ok;
     }
     MsgResult r = messageAnswers.front();
     messageAnswers.pop_front();
     return r;
 }
 
-QStringList ScriptedDialogs::openFiles(QWidget*, const QString& title, const QString& filter,
-                                       int, bool) {
+QStringList ScriptedDialogs::openFiles(QWidget*, const QString& title, const QString& filter, int,
+                                       bool) {
     shown.push_back({"openFiles", filter, title});
     if (fileAnswers.empty()) return {};
     QStringList r = fileAnswers.front();

@@ -18,7 +18,7 @@ enum class MsgIcon { None, Information, Warning, Question, Error };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     virtual MsgResult message(QWidget* parent, const QString& text, const QString& caption,
@@ -38,7 +38,7 @@ public:
 
 // The real dialogs.
 class QtDialogs : public Dialogs {
-public:
+  public:
     MsgResult message(QWidget* parent, const QString& text, const QString& caption,
                       MsgButtons buttons, MsgIcon icon) override;
     QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
@@ -56,7 +56,7 @@ QStringList QtNameFilters(const QString& filter);
 // For tests: answers from queues and a record of everything shown. An empty queue answers
 // Ok (or Yes), an empty file list, an empty folder and no colour.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         QString kind;  // "message", "openFiles", "saveFile", "folder", "color", "beep"
         QString text;

@@ -8,8 +8,8 @@
 namespace platform {
 
 QString ProgramFolder() {
-    QString dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
-                      .absolutePath();
+    QString dir =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
     if (!dir.endsWith('/')) dir += '/';
     return dir;
 }

@@ -8,7 +8,7 @@
 namespace platform {
 
 class IniFile {
-public:
+  public:
     explicit IniFile(QString path) : path_(std::move(path)) {}
 
     const QString& path() const { return path_; }
@@ -29,7 +29,7 @@ public:
         return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
-private:
+  private:
     QString path_;
 };
 

@@ -33,8 +33,7 @@ bool ShowInFolder(const QString& filePath) {
             QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()}
-             << QString();
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
         if (reply.type() == QDBusMessage::ReplyMessage) return true;
     }

@@ -12,7 +12,7 @@ namespace platform {
 
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SingleInstance(const QString& name = QStringLiteral("Stampora_Software"),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -24,11 +24,11 @@ public:
     // The per-user socket path for `name`.
     static QString socketPath(const QString& name);
 
-signals:
+  signals:
     // A later start asked this process to restore, raise and activate its main window.
     void activateRequested();
 
-private:
+  private:
     QString path_;
     std::unique_ptr<QLocalServer> server_;
 };

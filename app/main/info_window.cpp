@@ -17,10 +17,10 @@ struct FieldPlace {
 };
 
 // Captions carried by the background, beside the edit at the same height.
-const FieldPlace kFields[] = {{"File Name:", 32},     {"Duration:", 62},    {"Bit Rate:", 92},
-                              {"File Size:", 122},    {"File Date:", 153},  {"Codec:", 216},
-                              {"Resolution:", 245},   {"Frame Rate:", 274}, {"Codec:", 334},
-                              {"Bit Rate:", 364},     {"Sample Rate:", 394}, {"Channels:", 424}};
+const FieldPlace kFields[] = {{"File Name:", 32},   {"Duration:", 62},     {"Bit Rate:", 92},
+                              {"File Size:", 122},  {"File Date:", 153},   {"Codec:", 216},
+                              {"Resolution:", 245}, {"Frame Rate:", 274},  {"Codec:", 334},
+                              {"Bit Rate:", 364},   {"Sample Rate:", 394}, {"Channels:", 424}};
 
 }  // namespace
 
@@ -40,8 +40,10 @@ QString FormatHashDecimals(double value, int decimals) {
         while (s.endsWith('0')) s.chop(1);
         if (s.endsWith('.')) s.chop(1);
     }
-    if (s.startsWith(QStringLiteral("0."))) s.remove(0, 1);
-    else if (s.startsWith(QStringLiteral("-0."))) s.remove(1, 1);
+    if (s.startsWith(QStringLiteral("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QStringLiteral("-0.")))
+        s.remove(1, 1);
     if (s == QStringLiteral("0") || s == QStringLiteral("-0")) return {};
     return s;
 }
@@ -59,8 +61,7 @@ QDateTime FileCreationTime(const QString& path) {
 }
 
 VideoInfoTexts MakeVideoInfoTexts(const QString& info, const ffpack::VideoStreamFacts& video,
-                                  const ffpack::AudioStreamFacts& audio,
-                                  const QDateTime& created) {
+                                  const ffpack::AudioStreamFacts& audio, const QDateTime& created) {
     VideoInfoTexts t;
     t.fileName = QFileInfo(InfoField(info, QStringLiteral("File Name: "))).fileName();
     t.duration = InfoField(info, QStringLiteral("Duration: "));
@@ -72,11 +73,13 @@ VideoInfoTexts MakeVideoInfoTexts(const QString& info, const ffpack::VideoStream
     t.videoCodec = CodecOf(info, QStringLiteral("Video: "));
     t.resolution = QString::number(video.width) + QStringLiteral(" X ") +
                    QString::number(video.height) + QStringLiteral(" pixels");
-    const double fps = video.frameRateDen != 0 ? double(video.frameRateNum) / video.frameRateDen : 0;
+    const double fps =
+        video.frameRateDen != 0 ? double(video.frameRateNum) / video.frameRateDen : 0;
     t.frameRate = FormatHashDecimals(fps, 2) + QStringLiteral(" fps");
     t.audioCodec = CodecOf(info, QStringLiteral("Audio: "));
     const auto unlessNone = [](const QString& s) { return s.contains('-') ? QString() : s; };
-    t.audioBitRate = unlessNone(FormatGeneral(double(audio.bitRate) / 1000.0) + QStringLiteral(" kbps"));
+    t.audioBitRate =
+        unlessNone(FormatGeneral(double(audio.bitRate) / 1000.0) + QStringLiteral(" kbps"));
     t.sampleRate = unlessNone(QString::number(audio.sampleRate) + QStringLiteral(" Hz"));
     t.channels = unlessNone(QString::number(audio.channels));
     return t;
@@ -87,7 +90,7 @@ TINFO_form::TINFO_form(AppState& state, QWidget* parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setStyleHint(QFont::SansSerif);
     arial.setPixelSize(14);
-    QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3, &edit5,  &edit6,  &edit7,
+    QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3,  &edit5,  &edit6,  &edit7,
                            &edit8, &edit9, &edit10, &edit11, &edit12, &edit13};
     for (size_t i = 0; i < std::size(edits); ++i) {
         auto* e = new QLineEdit(this);
@@ -120,9 +123,9 @@ void TINFO_form::paintEvent(QPaintEvent* event) {
 
 void TINFO_form::Fill(const VideoInfoTexts& t) {
     const std::pair<QLineEdit*, QString> pairs[] = {
-        {Edit1, t.fileName},     {Edit2, t.duration},     {Edit3, t.bitRate},
-        {edit5, t.fileSize},     {edit6, t.fileDate},     {edit7, t.videoCodec},
-        {edit8, t.resolution},   {edit9, t.frameRate},    {edit10, t.audioCodec},
+        {Edit1, t.fileName},      {Edit2, t.duration},    {Edit3, t.bitRate},
+        {edit5, t.fileSize},      {edit6, t.fileDate},    {edit7, t.videoCodec},
+        {edit8, t.resolution},    {edit9, t.frameRate},   {edit10, t.audioCodec},
         {edit11, t.audioBitRate}, {edit12, t.sampleRate}, {edit13, t.channels}};
     for (const auto& [edit, text] : pairs) {
         edit->setText(text);

@@ -30,8 +30,7 @@ QString FormatGeneral(double value);
 QString FormatFileDate(const QDateTime& time);
 
 VideoInfoTexts MakeVideoInfoTexts(const QString& info, const ffpack::VideoStreamFacts& video,
-                                  const ffpack::AudioStreamFacts& audio,
-                                  const QDateTime& created);
+                                  const ffpack::AudioStreamFacts& audio, const QDateTime& created);
 
 // When the file was made: its birth time where the file system keeps one, else the last
 // change.
@@ -39,7 +38,7 @@ QDateTime FileCreationTime(const QString& path);
 
 class TINFO_form : public skin::SkinDialog {
     Q_OBJECT
-public:
+  public:
     TINFO_form(AppState& state, QWidget* parent = nullptr);
 
     // Opens the highlighted video and fills the fields; false (and the file closed) when
@@ -63,10 +62,10 @@ public:
 
     int exec() override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void done(int result) override;
 
-private:
+  private:
     AppState& State;
 };

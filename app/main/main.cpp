@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
     AppState state;
     state.ProgramFolder = platform::ProgramFolder();
     if (!LoadMediaLibrary(state.ProgramFolder + QStringLiteral("Data/"), state.Media)) {
-        static_cast<platform::Dialogs&>(dialogs).message(nullptr, QStringLiteral("Can not find required files, please reinstall!"),
-                        QStringLiteral("Tips"));
+        static_cast<platform::Dialogs&>(dialogs).message(
+            nullptr, QStringLiteral("Can not find required files, please reinstall!"),
+            QStringLiteral("Tips"));
         return 1;
     }
     state.DataFolder = platform::DataFolder(state.ProgramFolder);
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     QStringList names = QApplication::arguments().mid(1);
     if (!names.isEmpty()) {
         for (QString& n : names) n = QFileInfo(n).absoluteFilePath();
-        QTimer::singleShot(0, form.get(), [&form, names] { form->AddVideoFiles(names, AddWay::Drop); });
+        QTimer::singleShot(0, form.get(),
+                           [&form, names] { form->AddVideoFiles(names, AddWay::Drop); });
     }
     const int rc = QApplication::exec();
     form.reset();

@@ -26,7 +26,7 @@ namespace {
 
 // Restores the arrow however the adding loop is left.
 class WaitCursor {
-public:
+  public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
@@ -49,7 +49,8 @@ int UpdateIntervalDays(int intervalItem) {
 
 void CountStartDay(const platform::IniFile& ini, const QDate& today, int intervalDays) {
     const QString& setup = platform::kSetupSection;
-    const QString last = ini.readString(setup, QStringLiteral("Date"), QStringLiteral("2010-02-02"));
+    const QString last =
+        ini.readString(setup, QStringLiteral("Date"), QStringLiteral("2010-02-02"));
     int count = ini.readInteger(setup, QStringLiteral("Date_count"), 0);
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
     if (day != last) {
@@ -141,10 +142,12 @@ void TForm1::CreateMenu() {
     QMenu* afterDone = tools->addMenu(QStringLiteral("After Done"));
     AfterDoneGroup = new QActionGroup(this);
     AfterDoneGroup->setExclusive(true);
-    const QString afterDoneTexts[] = {
-        QStringLiteral("No Actions"), QStringLiteral("Exit"),
-        QStringLiteral("Open Destination Folder"), QStringLiteral("Exit and Open Destination Folder"),
-        QStringLiteral("Restart Computer"), QStringLiteral("Shut Down")};
+    const QString afterDoneTexts[] = {QStringLiteral("No Actions"),
+                                      QStringLiteral("Exit"),
+                                      QStringLiteral("Open Destination Folder"),
+                                      QStringLiteral("Exit and Open Destination Folder"),
+                                      QStringLiteral("Restart Computer"),
+                                      QStringLiteral("Shut Down")};
     for (int i = 0; i < 6; ++i) {
         QAction* a = afterDone->addAction(afterDoneTexts[i]);
         a->setCheckable(true);
@@ -276,7 +279,8 @@ void TForm1::CreateControls() {
     place(ADD_IMAGE_BUTTON, 545, 425, 87, 33);
     ADD_SIGN_BUTTON = new ImageButton(Glyph::Shape, QStringLiteral("Shape"), this);
     place(ADD_SIGN_BUTTON, 641, 425, 87, 33);
-    for (ImageButton* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(false);
+    for (ImageButton* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON})
+        b->setEnabled(false);
 
     // Conversion run and the bottom bar.
     RUN_Button = new ImageButton(Glyph::Run, QStringLiteral("Run"), this, true);
@@ -396,9 +400,9 @@ void TForm1::PaintBox1Paint() {
     art.row = skin::ListRow(false);
     art.highlightedRow = skin::ListRow(true);
     art.shadow = skin::ListShadow();
-    static const QImage background =
-        skin::MainBackground().copy(0, 82, 434, 408).scaled(videolist::kViewWidth,
-                                                            videolist::kViewHeight);
+    static const QImage background = skin::MainBackground()
+                                         .copy(0, 82, 434, 408)
+                                         .scaled(videolist::kViewWidth, videolist::kViewHeight);
     art.background = background;
     const QImage view = videolist::PaintList(State.VideoList, ListScroll(), art);
     QPainter p(PaintBox1);
@@ -452,7 +456,9 @@ void TForm1::PaintBox1MouseUp(const QPoint& pos, Qt::MouseButton button) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PaintBox1) {
         switch (event->type()) {
-            case QEvent::Paint: PaintBox1Paint(); return true;
+            case QEvent::Paint:
+                PaintBox1Paint();
+                return true;
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
                 PaintBox1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -469,7 +475,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                 overMore_ = false;
                 PaintBox1->unsetCursor();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -513,8 +520,7 @@ void TForm1::AddFolderClick() {
     QStringList names;
     const QDir dir(folder);
     const QStringList entries =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Name);
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& e : entries) {
         if (e.startsWith('.')) continue;
         names << folder + e;

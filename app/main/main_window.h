@@ -37,7 +37,7 @@ void CountStartDay(const platform::IniFile& ini, const QDate& today, int interva
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -138,12 +138,12 @@ public:
     // A later start of the program asked for this window: restore, raise, activate.
     void BringToFront();
 
-signals:
+  signals:
     // "Option" / VynButton1 and "About": the options and about windows open on these.
     void optionsRequested();
     void aboutRequested();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -152,7 +152,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateMenu();
     void CreateControls();
     void FirstShow();

@@ -23,7 +23,7 @@ struct SplashFade {
 
 class TLOGO_FLASH : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TLOGO_FLASH(QWidget* parent = nullptr);
     ~TLOGO_FLASH() override;
 
@@ -31,14 +31,14 @@ public:
     QTimer* Timer2 = nullptr;  // 2000 ms
     const SplashFade& fade() const { return fade_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Apply();
 
     SplashFade fade_;

@@ -83,9 +83,11 @@ QString UnrecognisedMessage(const NameTally& tally) {
 
 QString DuplicateMessage(const NameTally& tally) {
     if (tally.count() == 1)
-        return QStringLiteral("Below file has been added to list, please don't repeat the adding.") +
+        return QStringLiteral(
+                   "Below file has been added to list, please don't repeat the adding.") +
                tally.listText();
-    return QStringLiteral("Below files have been added to list, please don't repeat the adding. (") +
+    return QStringLiteral(
+               "Below files have been added to list, please don't repeat the adding. (") +
            QString::number(tally.count()) + QStringLiteral("):") + tally.listText();
 }
 

@@ -45,13 +45,13 @@ int WheelScroll(int angleDelta);
 // Collects the names of one summary box: the first 9 names one per line, "......" at the
 // 10th, later names only counted.
 class NameTally {
-public:
+  public:
     void add(const QString& name);
     int count() const { return count_; }
     // Two carriage returns, then the collected lines.
     QString listText() const { return QStringLiteral("\r\r") + text_; }
 
-private:
+  private:
     int count_ = 0;
     QString text_;
 };
@@ -64,7 +64,7 @@ QString DuplicateMessage(const NameTally& tally);
 struct RowArt {
     QImage row;
     QImage highlightedRow;
-    QImage shadow;  // kViewWidth x kViewHeight, Format_RGB32
+    QImage shadow;      // kViewWidth x kViewHeight, Format_RGB32
     QImage background;  // the list area of the window background, stretched into the view
 };
 

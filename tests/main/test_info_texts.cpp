@@ -78,8 +78,8 @@ TEST(InfoTexts, HashPatternNumbers) {
         double v;
         int decimals;
         const char* text;
-    } cases[] = {{29.97002997, 2, "29.97"}, {25, 2, "25"},   {0.5, 2, ".5"},
-                 {0, 2, ""},                {23.976, 3, "23.976"}, {12.5, 2, "12.5"}};
+    } cases[] = {{29.97002997, 2, "29.97"}, {25, 2, "25"},    {0.5, 2, ".5"}, {0, 2, ""},
+                 {23.976, 3, "23.976"},     {12.5, 2, "12.5"}};
     for (const Case& c : cases) EXPECT_EQ(FormatHashDecimals(c.v, c.decimals), c.text) << c.v;
     EXPECT_EQ(FormatGeneral(128.0), "128");
     EXPECT_EQ(FormatGeneral(96.004), "96.004");

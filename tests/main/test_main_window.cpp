@@ -10,18 +10,18 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "support/fixtures.h"
 #include "main/info_window.h"
 #include "main/main_window.h"
 #include "main/video_list.h"
 #include "platform/settings.h"
+#include "support/fixtures.h"
 
 using testing_support::MakeTestClip;
 
 namespace {
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.ProgramFolder = testing_support::BuildDir();
         state.DataFolder = data.path() + '/';
@@ -35,7 +35,8 @@ protected:
     QStringList Clips(int n, const QString& prefix = "clip") {
         QStringList out;
         for (int i = 0; i < n; ++i) {
-            const QString path = MakeTestClip(QString("%1_%2.mp4").arg(prefix).arg(i), 160, 120, 1.0);
+            const QString path =
+                MakeTestClip(QString("%1_%2.mp4").arg(prefix).arg(i), 160, 120, 1.0);
             EXPECT_FALSE(path.isEmpty());
             out << path;
         }
@@ -95,18 +96,18 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlaces) {
         QWidget* w;
         QRect r;
     } places[] = {
-        {form->bsSkinMainMenuBar1, {0, 0, 837, 22}},  {form->ADD_Button, {0, 24, 150, 58}},
-        {form->DELETE_Button, {152, 24, 136, 58}},    {form->clear_button, {290, 24, 145, 58}},
-        {form->PaintBox1, {1, 81, 434, 408}},         {form->ScrollBox1, {417, 83, 17, 408}},
-        {form->Display, {436, 47, 400, 300}},         {form->Play_Button, {448, 377, 25, 25}},
-        {form->Pause_Button, {448, 377, 25, 25}},     {form->Stop_Button, {481, 377, 25, 25}},
-        {form->JD_Button, {445, 357, 13, 14}},        {form->snap_button, {528, 377, 21, 25}},
-        {form->snot_button, {550, 377, 13, 25}},      {form->EFFECT_BUTTON, {585, 377, 25, 25}},
-        {form->Mute_button, {742, 377, 25, 25}},      {form->SOUND_button, {742, 377, 25, 25}},
-        {form->AUDIO_WIDTH, {772, 384, 45, 10}},      {form->AUDIO_JD, {812, 383, 10, 10}},
-        {form->ADD_TEXT_BUTTON, {449, 425, 87, 33}},  {form->ADD_IMAGE_BUTTON, {545, 425, 87, 33}},
-        {form->ADD_SIGN_BUTTON, {641, 425, 87, 33}},  {form->RUN_Button, {745, 433, 82, 82}},
-        {form->VynButton2, {0, 492, 162, 28}},        {form->VynButton3, {164, 492, 163, 28}},
+        {form->bsSkinMainMenuBar1, {0, 0, 837, 22}}, {form->ADD_Button, {0, 24, 150, 58}},
+        {form->DELETE_Button, {152, 24, 136, 58}},   {form->clear_button, {290, 24, 145, 58}},
+        {form->PaintBox1, {1, 81, 434, 408}},        {form->ScrollBox1, {417, 83, 17, 408}},
+        {form->Display, {436, 47, 400, 300}},        {form->Play_Button, {448, 377, 25, 25}},
+        {form->Pause_Button, {448, 377, 25, 25}},    {form->Stop_Button, {481, 377, 25, 25}},
+        {form->JD_Button, {445, 357, 13, 14}},       {form->snap_button, {528, 377, 21, 25}},
+        {form->snot_button, {550, 377, 13, 25}},     {form->EFFECT_BUTTON, {585, 377, 25, 25}},
+        {form->Mute_button, {742, 377, 25, 25}},     {form->SOUND_button, {742, 377, 25, 25}},
+        {form->AUDIO_WIDTH, {772, 384, 45, 10}},     {form->AUDIO_JD, {812, 383, 10, 10}},
+        {form->ADD_TEXT_BUTTON, {449, 425, 87, 33}}, {form->ADD_IMAGE_BUTTON, {545, 425, 87, 33}},
+        {form->ADD_SIGN_BUTTON, {641, 425, 87, 33}}, {form->RUN_Button, {745, 433, 82, 82}},
+        {form->VynButton2, {0, 492, 162, 28}},       {form->VynButton3, {164, 492, 163, 28}},
         {form->VynButton1, {329, 492, 106, 28}},
     };
     for (const Place& p : places) EXPECT_EQ(p.w->geometry(), p.r) << p.w->metaObject()->className();
@@ -135,10 +136,11 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
     };
     EXPECT_EQ(items(0), QStringList({"Add Files", "Add Folder", "File Information",
                                      "Start Watermarking", "-", "Close"}));
-    EXPECT_EQ(items(1), QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape"}));
+    EXPECT_EQ(items(1),
+              QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape"}));
     EXPECT_EQ(items(2), QStringList({"Option", "After Done"}));
-    EXPECT_EQ(items(3), QStringList({"Help Content", "Support", "Product Info", "Check Update",
-                                     "About"}));
+    EXPECT_EQ(items(3),
+              QStringList({"Help Content", "Support", "Product Info", "Check Update", "About"}));
     EXPECT_FALSE(form->CheckUpdateItem->isVisible());
     EXPECT_TRUE(form->AddFilesItem->isEnabled());
     EXPECT_TRUE(form->OptionItem->isEnabled());
@@ -157,8 +159,8 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
     // Row menu.
     QStringList popup;
     for (QAction* a : form->PopupMenu1->actions()) popup << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(popup, QStringList({"Preview", "-", "Add Text", "Add Image", "Add Shape",
-                                  "Convert to..."}));
+    EXPECT_EQ(popup,
+              QStringList({"Preview", "-", "Add Text", "Add Image", "Add Shape", "Convert to..."}));
 }
 
 TEST_F(MainWindowTest, SnapSettingPicksTheSnapshotFormat) {
@@ -222,9 +224,9 @@ TEST_F(MainWindowTest, DuplicatesAndRefusedFilesAreReportedNotAdded) {
     EXPECT_EQ(msgs[0].text, "Stampora Pro does not recognizing files (3):\r\r" + junk + "\r" +
                                 still + "\r/no/such/file.mp4\r");
     EXPECT_EQ(msgs[1].caption, "Tips");
-    EXPECT_EQ(msgs[1].text,
-              "Below file has been added to list, please don't repeat the adding.\r\r" + clips[0] +
-                  "\r");
+    EXPECT_EQ(
+        msgs[1].text,
+        "Below file has been added to list, please don't repeat the adding.\r\r" + clips[0] + "\r");
     EXPECT_EQ(state.CurrentIndex, 2);
 }
 
@@ -257,8 +259,8 @@ TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
     EXPECT_EQ(state.VideoList[0]->SourcePath, folder.path() + "/a.mp4");
     const auto msgs = dialogs.messages();
     ASSERT_EQ(msgs.size(), 1u);
-    EXPECT_EQ(msgs[0].text, "Stampora Pro does not recognizing file: 1\r\r" + folder.path() +
-                                "/b.MKV.txt\r");
+    EXPECT_EQ(msgs[0].text,
+              "Stampora Pro does not recognizing file: 1\r\r" + folder.path() + "/b.MKV.txt\r");
 
     // Cancel does nothing.
     form->AddFolderItem->trigger();
@@ -267,7 +269,8 @@ TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
 
 TEST_F(MainWindowTest, TwelveRefusedFilesListNineNames) {
     QStringList junk;
-    for (int i = 0; i < 12; ++i) junk << JunkFile(QString("bad%1.avi").arg(i), QByteArray(64, char(i)));
+    for (int i = 0; i < 12; ++i)
+        junk << JunkFile(QString("bad%1.avi").arg(i), QByteArray(64, char(i)));
     form->AddVideoFiles(junk, AddWay::Drop);
     EXPECT_TRUE(state.VideoList.empty());
     const auto msgs = dialogs.messages();

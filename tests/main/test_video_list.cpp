@@ -36,16 +36,16 @@ TEST(VideoListGeometry, RowHitsAndMoreLink) {
 }
 
 TEST(VideoListGeometry, WheelMovesThirtyPixelsPerNotchInTheTurnedDirection) {
-    EXPECT_EQ(WheelScroll(-120), 30);   // towards the user: down
-    EXPECT_EQ(WheelScroll(120), -30);   // away: up
-    EXPECT_EQ(WheelScroll(240), -60);   // a fast turn away still goes up
+    EXPECT_EQ(WheelScroll(-120), 30);  // towards the user: down
+    EXPECT_EQ(WheelScroll(120), -30);  // away: up
+    EXPECT_EQ(WheelScroll(240), -60);  // a fast turn away still goes up
     EXPECT_EQ(WheelScroll(-240), 60);
-    EXPECT_EQ(WheelScroll(-40), 10);    // touch pads send parts of a notch
+    EXPECT_EQ(WheelScroll(-40), 10);  // touch pads send parts of a notch
 }
 
 TEST(VideoListFilter, ExtensionTestOfTheFolderWay) {
-    for (const char* ok : {"/v/a.mp4", "/v/A.MKV", "/v/b.Avi", "/v/c.m2ts", "/v/d.dvr-ms",
-                           "/v/e.dat", "/v/f.tp"})
+    for (const char* ok :
+         {"/v/a.mp4", "/v/A.MKV", "/v/b.Avi", "/v/c.m2ts", "/v/d.dvr-ms", "/v/e.dat", "/v/f.tp"})
         EXPECT_TRUE(ExtensionAccepted(ok)) << ok;
     for (const char* bad : {"/v/a.txt", "/v/b.jpg", "/v/noext", "/v/dir.mp4/readme", "/v/x."})
         EXPECT_FALSE(ExtensionAccepted(bad)) << bad;
@@ -73,9 +73,9 @@ TEST(VideoListSummary, TwelveNamesListNineThenDots) {
     expected += "......";
     EXPECT_EQ(t.count(), 12);
     EXPECT_EQ(UnrecognisedMessage(t), "Stampora Pro does not recognizing files (12):" + expected);
-    EXPECT_EQ(DuplicateMessage(t),
-              "Below files have been added to list, please don't repeat the adding. (12):" +
-                  expected);
+    EXPECT_EQ(
+        DuplicateMessage(t),
+        "Below files have been added to list, please don't repeat the adding. (12):" + expected);
 }
 
 TEST(VideoListPaint, ShadingMultipliesEveryByte) {

@@ -17,8 +17,8 @@ const QString kSub = QStringLiteral("Tirelcraft Digital Studio/Tirel Stampora Pr
 TEST(Folders, ProgramFolderIsTheExecutablesFolder) {
     const QString folder = platform::ProgramFolder();
     EXPECT_TRUE(folder.endsWith('/'));
-    EXPECT_TRUE(QFileInfo(folder + QFileInfo("/proc/self/exe").symLinkTarget().section('/', -1))
-                    .isFile());
+    EXPECT_TRUE(
+        QFileInfo(folder + QFileInfo("/proc/self/exe").symLinkTarget().section('/', -1)).isFile());
 }
 
 TEST(Folders, DocumentsFolderFollowsTheUserSettings) {

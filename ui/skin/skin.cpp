@@ -118,7 +118,10 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& color) 
                 const qreal a = i * M_PI / 4;
                 const qreal rr = (i % 2 == 0) ? h * 0.55 : h * 0.18;
                 const QPointF q(sc.x() + rr * std::cos(a), sc.y() + rr * std::sin(a));
-                if (i == 0) star.moveTo(q); else star.lineTo(q);
+                if (i == 0)
+                    star.moveTo(q);
+                else
+                    star.lineTo(q);
             }
             star.closeSubpath();
             p.fillPath(star, color);
@@ -224,7 +227,8 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& color) 
             p.fillPath(Triangle(pt(-0.3, -0.45), pt(0.5, 0), pt(-0.3, 0.45)), color);
             break;
         }
-        case Glyph::None: break;
+        case Glyph::None:
+            break;
     }
     p.restore();
 }
@@ -293,7 +297,8 @@ void ImageButton::paintEvent(QPaintEvent*) {
         if (enabled && !down) {
             // A one-pixel highlight along the top edge.
             p.setPen(QPen(QColor(255, 255, 255, primary_ ? 60 : 28), 1));
-            p.drawLine(QPointF(r.left() + radius, r.top() + 1), QPointF(r.right() - radius, r.top() + 1));
+            p.drawLine(QPointF(r.left() + radius, r.top() + 1),
+                       QPointF(r.right() - radius, r.top() + 1));
         }
     }
 
@@ -312,10 +317,12 @@ void ImageButton::paintEvent(QPaintEvent*) {
     if (tall) {
         // Glyph above, caption below (the large Run button).
         const qreal g = r.height() * 0.5;
-        PaintGlyph(p, glyph_, QRectF(r.center().x() - g / 2, r.top() + r.height() * 0.1, g, g)
-                                  .translated(shift), fg);
+        PaintGlyph(
+            p, glyph_,
+            QRectF(r.center().x() - g / 2, r.top() + r.height() * 0.1, g, g).translated(shift), fg);
         p.drawText(QRectF(r.left(), r.top() + r.height() * 0.64, r.width(), r.height() * 0.3)
-                       .translated(shift), Qt::AlignCenter, text());
+                       .translated(shift),
+                   Qt::AlignCenter, text());
         return;
     }
     // Glyph and caption side by side, centred together.
@@ -324,9 +331,11 @@ void ImageButton::paintEvent(QPaintEvent*) {
     const qreal tw = p.fontMetrics().horizontalAdvance(text());
     const qreal total = g + gap + tw;
     const qreal x0 = r.left() + std::max<qreal>(4, (r.width() - total) / 2);
-    if (g > 0) PaintGlyph(p, glyph_, QRectF(x0, r.center().y() - g / 2, g, g).translated(shift), fg);
-    p.drawText(QRectF(x0 + g + gap, r.top(), r.right() - (x0 + g + gap), r.height()).translated(shift),
-               Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (g > 0)
+        PaintGlyph(p, glyph_, QRectF(x0, r.center().y() - g / 2, g, g).translated(shift), fg);
+    p.drawText(
+        QRectF(x0 + g + gap, r.top(), r.right() - (x0 + g + gap), r.height()).translated(shift),
+        Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 SliderPart::SliderPart(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {

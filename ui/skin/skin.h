@@ -18,9 +18,34 @@ inline const QColor kText{0xe6, 0xe9, 0xee};
 inline const QColor kListRow{0xe4, 0xe6, 0xea};
 
 enum class Glyph {
-    None, Add, Remove, Clear, Play, Pause, Stop, Snapshot, MenuArrow, Effect, Sound, Mute,
-    Text, Image, Shape, Run, Folder, Web, Options, Ok, Cancel, Browse, Back, Tray, Reset,
-    FlipHorizontal, FlipVertical, Info
+    None,
+    Add,
+    Remove,
+    Clear,
+    Play,
+    Pause,
+    Stop,
+    Snapshot,
+    MenuArrow,
+    Effect,
+    Sound,
+    Mute,
+    Text,
+    Image,
+    Shape,
+    Run,
+    Folder,
+    Web,
+    Options,
+    Ok,
+    Cancel,
+    Browse,
+    Back,
+    Tray,
+    Reset,
+    FlipHorizontal,
+    FlipVertical,
+    Info
 };
 
 // Paints the dark graphite window background into `rect`.
@@ -32,21 +57,27 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& rect, const QColor& colo
 // A clickable picture: a glyph and an optional caption, painted in code.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     ImageButton(Glyph glyph, const QString& caption, QWidget* parent, bool primary = false);
 
     Glyph glyph() const { return glyph_; }
-    void setGlyph(Glyph g) { glyph_ = g; update(); }
+    void setGlyph(Glyph g) {
+        glyph_ = g;
+        update();
+    }
     bool primary() const { return primary_; }
     // Flat look for buttons that sit in a tool strip: no frame until hovered.
-    void setToolbarStyle(bool on) { toolbar_ = on; update(); }
+    void setToolbarStyle(bool on) {
+        toolbar_ = on;
+        update();
+    }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     Glyph glyph_;
     bool primary_;
     bool toolbar_ = false;
@@ -57,14 +88,14 @@ private:
 // sliders.
 class SliderPart : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum Kind { PositionBar, PositionKnob, VolumeBar, VolumeKnob };
     SliderPart(Kind kind, QWidget* parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     Kind kind_;
 };
 
@@ -76,10 +107,10 @@ QString ScrollBarStyle();
 // A fixed-size dialog with the painted background; `caption` is the window title.
 class SkinDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     SkinDialog(const QString& caption, int width, int height, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 };
 
