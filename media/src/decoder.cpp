@@ -268,33 +268,62 @@ bool FfmpegDecoder::decodeNextFrame(int streamIndex) {
     return receiveFrame();
 }
 
+bool FfmpegDecoder::seekDemuxer(int64_t target) {
+    const AVStream* st = format_->streams[videoIndex_];
+    const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    int ret = -1;
+    // In streams whose clock may jump (MPEG-TS, MPEG-PS) the very beginning is found most
+    // reliably by position.
+    if (target <= start && (format_->iformat->flags & AVFMT_TS_DISCONT) &&
+        !(format_->iformat->flags & AVFMT_NO_BYTE_SEEK) && format_->pb &&
+        (format_->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        ret = av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
+    }
+    if (ret < 0) {
+        ret = av_seek_frame(format_, videoIndex_,
+                            av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
+                            AVSEEK_FLAG_BACKWARD);
+    }
+    if (ret < 0) ret = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
+    if (ret < 0) return false;
+    avcodec_flush_buffers(codec_);
+    inputEnded_ = false;
+    pending_ = false;
+    return true;
+}
+
 bool FfmpegDecoder::seek(int64_t time) {
     if (!format_ || !codec_ || videoIndex_ < 0) return false;
     armDeadline();
     if (time < 0) time = 0;
     const AVStream* st = format_->streams[videoIndex_];
     const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
-    const int64_t target = start + time;
-    int ret = av_seek_frame(format_, videoIndex_, av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
-                            AVSEEK_FLAG_BACKWARD);
-    if (ret < 0) ret = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
-    if (ret < 0) return false;
-    avcodec_flush_buffers(codec_);
-    inputEnded_ = false;
-    pending_ = false;
-
-    // Land on the frame that shows at `time`: decode forward from the key frame before it.
     int64_t tolerance = 0;
     const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(st), nullptr);
     if (rate.num > 0 && rate.den > 0) tolerance = av_rescale(AV_TIME_BASE / 2, rate.den, rate.num);
+
+    // Some containers (MPEG-TS among them) land after the wanted time, or on a frame the
+    // decoder cannot start from; step back further until the first picture is not too late.
+    int64_t backoff = 0;
     bool got = false;
-    while (receiveFrame()) {
-        got = true;
-        if (frameTime_ + tolerance >= time) break;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int64_t target = start + time - backoff;
+        if (!seekDemuxer(target)) return false;
+        got = receiveFrame();
+        if (!got) {
+            if (target <= start) return false;
+        } else if (frameTime_ <= time + tolerance || target <= start) {
+            break;
+        }
+        backoff = backoff ? backoff * 2 : AV_TIME_BASE;
     }
-    // Past the last frame, the last one decoded stands for the position.
-    pending_ = got;
-    return got;
+    if (!got) return false;
+    // Decode forward from there to the frame that shows at `time`.
+    while (frameTime_ + tolerance < time) {
+        if (!receiveFrame()) break;  // past the last frame: the last one stands for it
+    }
+    pending_ = true;
+    return true;
 }
 
 int64_t FfmpegDecoder::frameTime() const { return frameTime_; }

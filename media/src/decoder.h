@@ -41,6 +41,9 @@ private:
     // Reads and decodes until a frame of the video stream comes out; false at the end of
     // the file, on a fatal error or when the deadline passes.
     bool receiveFrame();
+    // Positions the demuxer at or before `target` (AV_TIME_BASE units, container clock)
+    // and empties the codec.
+    bool seekDemuxer(int64_t target);
     void armDeadline();
     static int interruptCallback(void* opaque);
     QString buildInformationText(const QString& path) const;
