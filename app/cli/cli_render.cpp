@@ -1,12 +1,140 @@
+// stampora-cli render: paints a watermark template onto one frame (a blank frame of a given
+// size and colour, or a picture) at a given time, applies the effects and saves the result
+// in a lossless format.
+#include <QColor>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "layers/effects.h"
+#include "layers/layer.h"
+#include "layers/template.h"
 
 namespace cli {
 
-int RunRender(const QStringList&) {
-    std::fputs("stampora-cli render: not available in this build\n", stderr);
-    return 2;
+namespace {
+
+int Fail(const QString& message, int status = 1) {
+    std::fprintf(stderr, "stampora-cli render: %s\n", qPrintable(message));
+    return status;
+}
+
+// Frames larger than this are refused: a typo in --size must not eat the machine's memory.
+constexpr int kMaxSide = 16384;
+
+bool ParseSize(const QString& text, QSize& size) {
+    const QStringList parts = text.toLower().split('x');
+    if (parts.size() != 2) return false;
+    bool okW = false, okH = false;
+    const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+    if (!okW || !okH || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+    size = QSize(w, h);
+    return true;
+}
+
+bool LosslessFormat(const QString& path, QByteArray& format) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    static const QStringList lossless = {"png", "bmp", "ppm", "tif", "tiff"};
+    if (!lossless.contains(suffix)) return false;
+    format = suffix == "tiff" ? QByteArray("tif") : suffix.toLatin1();
+    return QImageWriter::supportedImageFormats().contains(format);
+}
+
+}  // namespace
+
+int RunRender(const QStringList& args) {
+    QString templatePath, framePath, outPath, sizeText, colorText, timeText;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--template")
+            ok = value(templatePath);
+        else if (a == "--time")
+            ok = value(timeText);
+        else if (a == "--size")
+            ok = value(sizeText);
+        else if (a == "--color")
+            ok = value(colorText);
+        else if (a == "--frame")
+            ok = value(framePath);
+        else if (a == "-o" || a == "--output")
+            ok = value(outPath);
+        else
+            return Fail("unknown option " + a, 2);
+        if (!ok) return Fail(a + " needs a value", 2);
+    }
+    if (templatePath.isEmpty()) return Fail("--template is required", 2);
+    if (timeText.isEmpty()) return Fail("--time is required", 2);
+    if (outPath.isEmpty()) return Fail("-o OUT.png is required", 2);
+    if (sizeText.isEmpty() == framePath.isEmpty())
+        return Fail("give either --size WxH or --frame PICTURE", 2);
+    if (!colorText.isEmpty() && !framePath.isEmpty())
+        return Fail("--color goes with --size, not with --frame", 2);
+    bool timeOk = false;
+    const qint64 time = timeText.toLongLong(&timeOk);
+    if (!timeOk) return Fail("--time takes whole microseconds, not \"" + timeText + "\"", 2);
+    QByteArray format;
+    if (!LosslessFormat(outPath, format))
+        return Fail("the output must be a lossless picture (.png, .bmp, .ppm or .tif): " + outPath,
+                    2);
+
+    QImage frame;
+    if (!framePath.isEmpty()) {
+        if (QFileInfo(framePath).exists() && QFileInfo(outPath).exists() &&
+            QFileInfo(framePath).canonicalFilePath() == QFileInfo(outPath).canonicalFilePath())
+            return Fail("the output would overwrite the frame picture " + framePath, 2);
+        QImageReader reader(framePath);
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
+        if (picture.isNull())
+            return Fail("cannot read the frame picture " + framePath + " (" + reader.errorString() +
+                        ")");
+        frame = picture.convertToFormat(QImage::Format_RGB32);
+    } else {
+        QSize size;
+        if (!ParseSize(sizeText, size))
+            return Fail(QString("--size takes WxH with sides 1..%1, not \"%2\"")
+                            .arg(kMaxSide)
+                            .arg(sizeText),
+                        2);
+        QColor color(Qt::black);
+        if (!colorText.isEmpty()) {
+            color = QColor::fromString(colorText);
+            if (!color.isValid() || !colorText.startsWith('#') || colorText.size() != 7)
+                return Fail("--color takes #RRGGBB, not \"" + colorText + "\"", 2);
+        }
+        frame = QImage(size, QImage::Format_RGB32);
+        if (frame.isNull()) return Fail("not enough memory for a " + sizeText + " frame");
+        frame.fill(color.rgb());
+    }
+    if (frame.isNull()) return Fail("empty frame");
+
+    TLayerList layers;
+    EffectSettings effects;
+    QString error;
+    if (!LoadWatermarkTemplate(templatePath, layers, effects, &error)) return Fail(error);
+
+    PaintLayers(layers, frame, true, time);
+    ApplyEffectsOnce(frame, effects);
+
+    QSaveFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail("cannot write " + outPath + " (" + file.errorString() + ")");
+    QImageWriter writer(&file, format);
+    if (!writer.write(frame)) {
+        file.cancelWriting();
+        return Fail("cannot write " + outPath + " (" + writer.errorString() + ")");
+    }
+    if (!file.commit()) return Fail("cannot write " + outPath + " (" + file.errorString() + ")");
+    return 0;
 }
 
 }  // namespace cli

@@ -105,11 +105,12 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, 
     const double t = turn * M_PI / 180.0;
     const double ct = std::cos(t);
     const double st = std::sin(t);
-    // Offset of the picture's top-left corner against (cx, cy) in source pixels.
+    // Source position of the pivot (cx, cy): the top-left corner, or when centred the picture
+    // pixel that sits on the frame centre when the picture is centred in the frame.
     double ox = 0, oy = 0;
     if (centred) {
-        ox = cx - (fw - pw) / 2;
-        oy = cy - (fh - ph) / 2;
+        ox = fw / 2 - (fw - pw) / 2;
+        oy = fh / 2 - (fh - ph) / 2;
     }
     // Only frame pixels whose source can land in the picture are visited: the box of the
     // picture's corners (grown by a pixel) mapped back into the frame.
@@ -339,9 +340,17 @@ void TilePicture(const QImage& source, QImage& destination, int gap) {
 }
 
 QImage ResizeBilinear(const QImage& picture, int newWidth, int newHeight) {
+    newWidth = std::max(newWidth, 1);
+    newHeight = std::max(newHeight, 1);
+    return ResizeBilinearPart(picture, newWidth, newHeight, QRect(0, 0, newWidth, newHeight));
+}
+
+QImage ResizeBilinearPart(const QImage& picture, int newWidth, int newHeight, const QRect& part) {
     if (picture.isNull()) return {};
     newWidth = std::max(newWidth, 1);
     newHeight = std::max(newHeight, 1);
+    const QRect area = part.intersected(QRect(0, 0, newWidth, newHeight));
+    if (area.isEmpty()) return {};
     QImage holder;
     const QImage* src = &picture;
     if (!Is32(picture) && !IsGray(picture)) {
@@ -349,38 +358,38 @@ QImage ResizeBilinear(const QImage& picture, int newWidth, int newHeight) {
         src = &holder;
     }
     const int bpp = src->depth() / 8;
-    QImage out(newWidth, newHeight, src->format());
+    QImage out(area.width(), area.height(), src->format());
     if (out.isNull()) return {};
     const int sw = src->width(), sh = src->height();
-    constexpr int kOne = 1 << 15;
-    // Pixel-centre sampling: destination pixel x looks at (x + 0.5) * sw / dw - 0.5.
-    auto axis = [](int dst, int srcSize, std::vector<int>& p0, std::vector<int>& p1,
-                   std::vector<int>& w) {
-        p0.resize(dst);
-        p1.resize(dst);
-        w.resize(dst);
+    static constexpr int kOne = 1 << 15;
+    // Pixel-centre sampling: destination pixel x looks at (x + 0.5) * sw / dw - 0.5, with
+    // 15-bit weights.
+    auto axis = [](int first, int count, int dst, int srcSize, std::vector<int>& p0,
+                   std::vector<int>& p1, std::vector<int>& w) {
+        p0.resize(count);
+        p1.resize(count);
+        w.resize(count);
         const double scale = double(srcSize) / dst;
-        for (int x = 0; x < dst; ++x) {
-            double s = (x + 0.5) * scale - 0.5;
+        for (int k = 0; k < count; ++k) {
+            double s = (first + k + 0.5) * scale - 0.5;
             if (s < 0) s = 0;
             int i = static_cast<int>(s);
             if (i > srcSize - 1) i = srcSize - 1;
-            p0[x] = i;
-            p1[x] = std::min(i + 1, srcSize - 1);
-            w[x] = static_cast<int>(std::lrint((s - i) * kOne));
-            if (w[x] > kOne) w[x] = kOne;
+            p0[k] = i;
+            p1[k] = std::min(i + 1, srcSize - 1);
+            w[k] = std::min(kOne, static_cast<int>(std::lrint((s - i) * kOne)));
         }
     };
     std::vector<int> x0, x1, wx, y0, y1, wy;
-    axis(newWidth, sw, x0, x1, wx);
-    axis(newHeight, sh, y0, y1, wy);
+    axis(area.x(), area.width(), newWidth, sw, x0, x1, wx);
+    axis(area.y(), area.height(), newHeight, sh, y0, y1, wy);
     const int channels = bpp == 4 ? 4 : 1;
-    for (int y = 0; y < newHeight; ++y) {
+    for (int y = 0; y < area.height(); ++y) {
         const uchar* r0 = src->constScanLine(y0[y]);
         const uchar* r1 = src->constScanLine(y1[y]);
         const int64_t b = wy[y], a = kOne - b;
         uchar* o = out.scanLine(y);
-        for (int x = 0; x < newWidth; ++x) {
+        for (int x = 0; x < area.width(); ++x) {
             const int c0 = x0[x] * bpp, c1 = x1[x] * bpp;
             const int fb = wx[x], fa = kOne - fb;
             for (int c = 0; c < channels; ++c) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <cstdint>
 
 // Blend modes, in the order the image editor lists them.
@@ -90,3 +91,6 @@ void TilePicture(const QImage& source, QImage& destination, int gap);
 // Bilinear resize (pixel-centre sampling, neighbours clamped). Keeps the input's format for
 // 32-bit and Grayscale8 pictures; sizes below 1 become 1.
 QImage ResizeBilinear(const QImage& picture, int newWidth, int newHeight);
+// Only the `part` (clipped to newWidth x newHeight) of that resize, for pictures scaled far
+// beyond the frame; pixels are identical to the same area of the whole resize.
+QImage ResizeBilinearPart(const QImage& picture, int newWidth, int newHeight, const QRect& part);

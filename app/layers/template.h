@@ -1,0 +1,39 @@
+// The watermark template: a layer stack and the effect settings as JSON, read and written by
+// stampora-cli and usable by the windows for saving and loading a watermark.
+//
+//   {"layers": [{"kind": "text" | "image" | "shape", "Visible": true,
+//                <settings by their record field names>,
+//                "Keys": [{<the same fields>, "KeyTime": microseconds}, ...]}, ...],
+//    "effects": {<the eleven EffectSettings by name>}}
+//
+// Text layers carry "Lines" (an array of strings), image layers "FileName" (relative to the
+// template's folder) and "KeepLooping", shape layers "ShapeKind" and "Points" as [[x, y], ...]
+// in frame pixels. Colours are TColor integers (0x00BBGGRR) or "#RRGGBB" strings. A missing
+// field takes the value the editor's Add gives (positions: the middle of the Add range); a key
+// starts as a copy of its layer's settings. The list order is the stack order: the first layer
+// is index 0, painted last, on top.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "layers/effects.h"
+#include "layers/layer.h"
+
+// Reads a template from JSON text. `baseDir` resolves relative picture paths. On failure
+// returns false, leaves `layers` and `effects` unchanged and sets `error` to a message that
+// names the offending field (for example "layers[1].Opacity: expected an integer").
+bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLayerList& layers,
+                           EffectSettings& effects, QString* error);
+// Reads the template file at `path` (pictures relative to its folder).
+bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
+                           QString* error);
+
+// Writes the layers and effects as JSON; picture paths inside `baseDir` are written relative
+// to it.
+QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings& effects,
+                                  const QString& baseDir);
+// Writes the template file at `path` through a temporary file, so a failed write never leaves
+// a damaged template behind.
+bool SaveWatermarkTemplate(const QString& path, const TLayerList& layers,
+                           const EffectSettings& effects, QString* error);

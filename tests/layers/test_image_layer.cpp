@@ -1,0 +1,299 @@
+// Picture layer: loading with alpha, GIF frames and timing, the size rules, straight, turned
+// and tiled drawing, caching, and bad or huge input.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "layers/blend.h"
+#include "layers/layer.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using testing_support::MakeClip;
+using testing_support::TempDir;
+
+QString SavePng(const QString& name, const QImage& image) {
+    const QString path = TempDir() + "/" + name;
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+QImage Solid(int w, int h, QRgb c, QImage::Format f = QImage::Format_RGB32) {
+    QImage image(w, h, f);
+    image.fill(c);
+    return image;
+}
+
+// A 4-frame GIF at `rate` frames per second (the GIF delay is 100 / rate hundredths).
+QString MakeGif(const QString& name, int rate) {
+    return MakeClip(name, {"-f", "lavfi", "-i", QString("testsrc=size=16x16:rate=%1").arg(rate),
+                           "-frames:v", "4"});
+}
+
+int CountDiffering(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+TEST(ImageLoad, AlphaBecomesAGreyMaskOverWhite) {
+    QImage argb(3, 1, QImage::Format_ARGB32);
+    argb.setPixel(0, 0, qRgba(10, 20, 30, 255));
+    argb.setPixel(1, 0, qRgba(200, 100, 50, 128));
+    argb.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    TImageLayer layer(QImage(), SavePng("alpha.png", argb), QImage());
+    ASSERT_FALSE(layer.Picture.isNull());
+    EXPECT_FALSE(layer.Animated);
+    EXPECT_EQ(layer.FrameCount, 1);
+    EXPECT_EQ(layer.Picture.pixel(0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(layer.Picture.pixel(1, 0), qRgb(200, 100, 50));
+    EXPECT_EQ(layer.Picture.pixel(2, 0), qRgb(255, 255, 255));
+    ASSERT_EQ(layer.AlphaMask.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(layer.AlphaMask.constScanLine(0)[0], 255);
+    EXPECT_EQ(layer.AlphaMask.constScanLine(0)[1], 128);
+    EXPECT_EQ(layer.AlphaMask.constScanLine(0)[2], 0);
+}
+
+TEST(ImageLoad, MissingOrBrokenFilesKeepTheGivenPictures) {
+    const QString broken = TempDir() + "/broken.png";
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG\r\n\x1a\n this is not a picture");
+    f.close();
+    QImage truncated = Solid(40, 40, qRgb(1, 2, 3));
+    const QString good = SavePng("good.png", truncated);
+    QFile g(good);
+    ASSERT_TRUE(g.open(QIODevice::ReadWrite));
+    const QByteArray bytes = g.readAll();
+    g.close();
+    const QString cut = TempDir() + "/cut.png";
+    QFile c(cut);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(bytes.left(bytes.size() / 2));
+    c.close();
+
+    const QImage given = Solid(5, 4, qRgb(9, 8, 7));
+    const QImage givenAlpha = Solid(5, 4, 0, QImage::Format_Grayscale8);
+    for (const QString& name : {QString(), TempDir() + "/nope.png", broken, cut, TempDir()}) {
+        SCOPED_TRACE(name.toStdString());
+        TImageLayer layer(given, name, givenAlpha);
+        EXPECT_EQ(layer.Picture.size(), QSize(5, 4));
+        EXPECT_EQ(layer.Picture.pixel(1, 1), qRgb(9, 8, 7));
+        EXPECT_EQ(layer.AlphaMask.constScanLine(1)[1], 0);
+        EXPECT_FALSE(layer.LoadFrame(0));
+        EXPECT_EQ(layer.Picture.pixel(1, 1), qRgb(9, 8, 7));
+        // Painting it never fails.
+        QImage frame = Solid(16, 16, qRgb(0, 0, 0));
+        layer.Settings = DefaultImageSettings();
+        layer.Paint(frame, true, 0);
+    }
+}
+
+TEST(ImageAnimation, FrameCountDelayAndTiming) {
+    const QString gif = MakeGif("ten.gif", 10);  // 10 hundredths a frame
+    ASSERT_FALSE(gif.isEmpty());
+    TImageLayer layer(QImage(), gif, QImage());
+    ASSERT_TRUE(layer.Animated);
+    EXPECT_EQ(layer.FrameCount, 4);
+    EXPECT_EQ(layer.FrameDelay, 10);
+    layer.Settings = DefaultImageSettings();
+    QImage frame = Solid(32, 32, qRgb(0, 0, 0));
+    struct Step {
+        int64_t time;
+        int frame;
+    };
+    // v = round(elapsed / 10000 / 10): frame 1 from 50 ms (round half to even: 0.5 -> 0).
+    layer.KeepLooping = true;
+    for (const Step s : {Step{0, 0}, Step{50000, 0}, Step{50001, 1}, Step{150000, 2},
+                         Step{340000, 3}, Step{400000, 0}, Step{1250000, 0}, Step{1260000, 1}}) {
+        layer.Paint(frame, true, s.time);
+        EXPECT_EQ(layer.CurrentFrame, s.frame) << s.time;
+    }
+    // Without looping the animation stops after one pass on the frame loaded last.
+    TImageLayer once(QImage(), gif, QImage());
+    once.Settings = DefaultImageSettings();
+    once.KeepLooping = false;
+    for (const Step s : {Step{0, 0}, Step{200000, 2}, Step{300000, 3}, Step{410000, 3},
+                         Step{500000, 3}, Step{900000, 3}}) {
+        once.Paint(frame, true, s.time);
+        EXPECT_EQ(once.CurrentFrame, s.frame) << s.time;
+    }
+    // With key frames, the animation counts from the first key.
+    TImageLayer keyed(QImage(), gif, QImage());
+    keyed.Settings = DefaultImageSettings();
+    keyed.KeepLooping = true;
+    keyed.Settings.KeyTime = 1000000;
+    keyed.AddKey();
+    keyed.Paint(frame, true, 1100000);
+    EXPECT_EQ(keyed.CurrentFrame, 1);
+    // Frames are decoded once; repeated times decode nothing.
+    const int64_t decodes = layer.DecodeCount();
+    for (int i = 0; i < 20; ++i) layer.Paint(frame, true, (i % 4) * 100000);
+    EXPECT_EQ(layer.DecodeCount(), decodes);
+    // The pictures differ between frames.
+    layer.Paint(frame, true, 0);
+    const QImage first = layer.Picture;
+    layer.Paint(frame, true, 100000);
+    EXPECT_NE(first, layer.Picture);
+}
+
+TEST(ImageAnimation, ShortDelaysBecomeThreeHundredths) {
+    const QString gif = MakeGif("fast.gif", 50);  // 2 hundredths
+    ASSERT_FALSE(gif.isEmpty());
+    TImageLayer layer(QImage(), gif, QImage());
+    EXPECT_EQ(layer.FrameDelay, 3);
+}
+
+TEST(ImageSize, SizeRules) {
+    struct Case {
+        bool autoSize;
+        double ratio;
+        int wp, hp;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {false, 0, 100, 100, {100, 40}},   {false, 0, 150, 50, {225, 20}},
+        {false, 0, 200, 100, {400, 40}},   {false, 0, 50, 100, {50, 40}},
+        {false, 0, 0, 1, {1, 1}},          {false, 0, -20, 100, {1, 40}},
+        {true, 0.25, 100, 100, {160, 64}}, {true, 0.0, 100, 100, {1, 1}},
+        {false, 0, 101, 100, {102, 40}},   {false, 0, 100, 99, {100, 40}},
+    };
+    for (const Case& c : cases) {
+        TMyIMAGE_LAYER s = DefaultImageSettings();
+        s.AutoSize = c.autoSize;
+        s.AutoWidthRatio = c.ratio;
+        s.WidthPercent = c.wp;
+        s.HeightPercent = c.hp;
+        EXPECT_EQ(ImageDrawnSize(s, 100, 40, 640), c.expected) << c.wp << " " << c.hp;
+    }
+}
+
+std::unique_ptr<TImageLayer> RedSquare(int side = 8) {
+    auto layer =
+        std::make_unique<TImageLayer>(Solid(side, side, qRgb(255, 0, 0)), QString(), QImage());
+    layer->Settings = DefaultImageSettings();
+    return layer;
+}
+
+TEST(ImagePaint, StraightPlacementBoundsAndClipping) {
+    auto layer = RedSquare();
+    layer->Settings.X = 25;
+    layer->Settings.Y = 50;
+    QImage frame = Solid(64, 48, qRgb(0, 0, 0));
+    layer->Paint(frame, true, 0);
+    EXPECT_EQ(layer->Settings.Bounds, (TRect{16, 24, 24, 32}));
+    EXPECT_EQ(layer->Settings.DrawnWidth, 8);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 16 && x < 24 && y >= 24 && y < 32;
+            ASSERT_EQ(frame.pixel(x, y), inside ? qRgb(254, 0, 0) : qRgb(0, 0, 0));
+        }
+    // Hanging over the right and bottom edges: clipped, nothing wraps to the left or top.
+    layer->Settings.X = 95;
+    layer->Settings.Y = 95;
+    frame = Solid(64, 48, qRgb(0, 0, 0));
+    layer->Paint(frame, true, 0);
+    EXPECT_EQ(frame.pixel(63, 47), qRgb(254, 0, 0));
+    EXPECT_EQ(frame.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.pixel(0, 47), qRgb(0, 0, 0));
+    // Opacity 0 and a time before the first key draw nothing.
+    const QImage before = frame;
+    layer->Settings.Opacity = 0;
+    layer->Paint(frame, true, 0);
+    EXPECT_EQ(frame, before);
+    layer->Settings.Opacity = 255;
+    layer->Settings.KeyTime = 100;
+    layer->AddKey();
+    layer->Paint(frame, true, 99);
+    EXPECT_EQ(frame, before);
+}
+
+TEST(ImagePaint, BlendModeAndScaledPicturesAreCached) {
+    auto layer =
+        std::make_unique<TImageLayer>(Solid(8, 8, qRgb(255, 255, 255)), QString(), QImage());
+    layer->Settings = DefaultImageSettings();
+    layer->Settings.Effect = bmMultiply;
+    layer->Settings.WidthPercent = 50;
+    QImage frame = Solid(32, 32, qRgb(90, 80, 70));
+    const QImage start = frame;
+    for (int i = 0; i < 5; ++i) layer->Paint(frame, true, i * 40000);
+    EXPECT_EQ(frame, start);  // multiply of white
+    EXPECT_EQ(layer->ScaleCount(), 1);
+    EXPECT_EQ(layer->Settings.DrawnWidth, 4);
+    layer->Settings.WidthPercent = 60;
+    layer->Paint(frame, true, 0);
+    EXPECT_EQ(layer->ScaleCount(), 2);
+}
+
+TEST(ImagePaint, TiledLayerCoversTheFrameFromTheSquaresCentre) {
+    auto layer = RedSquare(4);
+    layer->Settings.TileMode = true;
+    layer->Settings.TileSpacing = 2;
+    QImage frame = Solid(40, 30, qRgb(0, 0, 0));
+    layer->Paint(frame, true, 0);
+    EXPECT_EQ(layer->Settings.Bounds, (TRect{-100, -100, -10, -10}));
+    // Side 50, square at (-5, -10): cells of 6 pixels.
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool covered = (x + 5) % 6 < 4 && (y + 10) % 6 < 4;
+            ASSERT_EQ(frame.pixel(x, y), covered ? qRgb(254, 0, 0) : qRgb(0, 0, 0))
+                << x << "," << y;
+        }
+    // Turned tiles cover about the same share of the frame.
+    layer->Settings.Rotation = 30;
+    frame = Solid(40, 30, qRgb(0, 0, 0));
+    layer->Paint(frame, true, 0);
+    const int red = CountDiffering(frame, Solid(40, 30, qRgb(0, 0, 0)));
+    EXPECT_GT(red, 1200 * 16 / 36 * 8 / 10);
+    EXPECT_LT(red, 1200 * 16 / 36 * 14 / 10);  // soft edges touch more pixels
+}
+
+TEST(ImagePaint, TurnedAboutItsCentre) {
+    auto layer = std::make_unique<TImageLayer>(Solid(10, 4, qRgb(0, 0, 255)), QString(), QImage());
+    layer->Settings = DefaultImageSettings();
+    layer->Settings.X = 20;
+    layer->Settings.Y = 20;
+    layer->Settings.Rotation = 90;
+    QImage frame = Solid(100, 100, qRgb(0, 0, 0));
+    layer->Paint(frame, true, 0);
+    // Standing upright about the centre (25, 22): 4 wide and 10 tall.
+    const TRect b = layer->Settings.Bounds;
+    EXPECT_NEAR(b.Left, 23, 1);
+    EXPECT_NEAR(b.Right, 27, 1);
+    EXPECT_NEAR(b.Top, 17, 1);
+    EXPECT_NEAR(b.Bottom, 27, 1);
+    int painted = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (frame.pixel(x, y) != qRgb(0, 0, 0)) {
+                ++painted;
+                EXPECT_TRUE(x >= b.Left - 1 && x <= b.Right && y >= b.Top - 1 && y <= b.Bottom)
+                    << x << "," << y;
+            }
+    EXPECT_EQ(painted, 40);
+}
+
+TEST(ImagePaint, HugeSizesStayBoundedAndFast) {
+    auto layer = RedSquare(100);
+    layer->Settings.X = 0;
+    layer->Settings.Y = 0;
+    layer->Settings.WidthPercent = 30000;
+    layer->Settings.HeightPercent = 30000;  // 9000000 pixels square asked for
+    QElapsedTimer timer;
+    timer.start();
+    QImage frame = Solid(320, 240, qRgb(0, 0, 0));
+    layer->Paint(frame, true, 0);
+    EXPECT_EQ(frame.pixel(319, 239), qRgb(254, 0, 0));
+    EXPECT_EQ(layer->Settings.DrawnWidth, 9000000);
+    layer->Settings.Rotation = 10;
+    layer->Paint(frame, true, 0);
+    layer->Settings.TileMode = true;
+    layer->Paint(frame, true, 0);
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+}  // namespace
