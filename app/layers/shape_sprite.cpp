@@ -59,8 +59,9 @@ void SplitPremultiplied(const QImage& premultiplied, QImage& colour, QImage& mas
     }
 }
 
-void BlendSprite(const CoverageSprite& sprite, QImage& frame) {
+void BlendSprite(const CoverageSprite& sprite, QImage& frame, QPoint offset) {
     if (sprite.IsEmpty()) return;
     // The drawing's alpha is already in the mask, so the blend runs at full opacity.
-    BlendMasked(sprite.Colour, sprite.Mask, frame, 255, sprite.Origin.x(), sprite.Origin.y());
+    const QPoint at = sprite.Origin + offset;
+    BlendMasked(sprite.Colour, sprite.Mask, frame, 255, at.x(), at.y());
 }

@@ -23,8 +23,9 @@ struct CoverageSprite {
 CoverageSprite RenderSprite(const QRectF& area, const QRect& frameRect,
                             const std::function<void(QPainter&)>& draw);
 
-// Blends the sprite into the frame: each pixel moves towards the colour by its coverage.
-void BlendSprite(const CoverageSprite& sprite, QImage& frame);
+// Blends the sprite into the frame, moved by `offset`: each pixel moves towards the colour
+// by its coverage.
+void BlendSprite(const CoverageSprite& sprite, QImage& frame, QPoint offset = QPoint());
 
 // Splits a premultiplied picture into a colour picture and an alpha mask.
 void SplitPremultiplied(const QImage& premultiplied, QImage& colour, QImage& mask);

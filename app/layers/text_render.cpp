@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kTileMargin = 3;
 constexpr int kScrollMargin = 5;
+constexpr int kSubpixels = 4;
 // Room below the last baseline for descenders, as a share of the line height.
 constexpr double kDescentShare = 0.38;
 
@@ -60,7 +61,9 @@ struct TextRenderCache {
     std::unique_ptr<TextOutlineEngine> Engine;
 
     std::optional<TextLook> PlainLook;
-    CoverageSprite PlainSprite;
+    CoverageSprite PlainSprite;  // relative to PlainShift
+    QPointF PlainShift;
+    bool PlainClipped = false;  // made only where the frame was: valid at PlainShift alone
 
     std::optional<TextLook> TileLook;
     QImage TileColour;
@@ -297,22 +300,43 @@ void PaintPlain(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
         s.Bounds = RoundedRect(box.left(), box.top(), box.right(), box.bottom());
     }
 
-    const TextLook look = MakeLook(layer, key, b.LS, frame.size());
-    if (!cache.PlainLook || !(*cache.PlainLook == look)) {
+    // The picture is made relative to the whole-pixel part of the anchor with the rest kept
+    // to a quarter pixel, so a block that moves from frame to frame reuses it.
+    double ix = std::floor(px), iy = std::floor(py);
+    double fx = RoundEven((px - ix) * kSubpixels) / double(kSubpixels);
+    double fy = RoundEven((py - iy) * kSubpixels) / double(kSubpixels);
+    if (fx >= 1) ix += 1, fx = 0;
+    if (fy >= 1) iy += 1, fy = 0;
+    const QPointF shift(ix, iy);
+
+    TextLook look = MakeLook(layer, key, b.LS, frame.size());
+    look.X = fx;
+    look.Y = fy;
+    const bool kept = cache.PlainLook && *cache.PlainLook == look &&
+                      (!cache.PlainClipped || cache.PlainShift == shift);
+    if (!kept) {
+        const QPointF anchor(fx, fy);
+        const QPointF relCentre = centre - shift;
         const QPainterPath text =
-            BlockPath(engine, layer, b, QPointF(px, py), QPointF(px, py), turn, centre, false);
+            BlockPath(engine, layer, b, anchor, anchor, turn, relCentre, false);
         QRectF area = text.boundingRect();
         if (s.ShadowEnabled) area |= area.translated(s.ShadowOffset, s.ShadowOffset);
         if (s.StrokeEnabled) {
             const double grow = s.StrokeWidth / 2.0 + 1;
             area.adjust(-grow, -grow, grow, grow);
         }
+        // A block of sane size is made whole so it can move; a huge one only where the frame is.
+        const bool whole = area.width() <= 2.0 * W && area.height() <= 2.0 * H;
+        const QRect limit = whole ? area.toAlignedRect().adjusted(-2, -2, 2, 2)
+                                  : frame.rect().translated(-int(ix), -int(iy));
         const Inks inks = PlainInks(s);
         cache.PlainSprite =
-            RenderSprite(area, frame.rect(), [&](QPainter& p) { DrawText(p, text, s, inks); });
+            RenderSprite(area, limit, [&](QPainter& p) { DrawText(p, text, s, inks); });
         cache.PlainLook = look;
+        cache.PlainShift = shift;
+        cache.PlainClipped = !whole;
     }
-    BlendSprite(cache.PlainSprite, frame);
+    BlendSprite(cache.PlainSprite, frame, QPoint(int(ix), int(iy)));
 }
 
 void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& engine,
