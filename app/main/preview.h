@@ -2,15 +2,122 @@
 // buttons of the main window.
 #pragma once
 
+#include <QDateTime>
+#include <QImage>
 #include <QObject>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "ffpack/player.h"
+#include "layers/layer.h"
 
 class TForm1;
+class QDialog;
+
+namespace platform {
+class IniFile;
+}
+
+// Slider geometry of the main window, in client pixels.
+inline constexpr int kPositionKnobRest = 445;
+inline constexpr int kPositionBarLeft = 446;
+inline constexpr int kVolumeKnobRest = 812;
+inline constexpr int kVolumeBarLeft = 772;
+
+// Knob left for a position event at `time` of a file `duration` long (64-bit arithmetic);
+// 445 while the duration is unknown.
+int PositionKnobLeft(int64_t time, int64_t duration);
+// Microseconds per knob pixel: duration / 370, rounded half to even.
+int64_t PositionStep(int64_t duration);
+// The time a knob at `knobLeft` seeks to.
+int64_t PositionSeekTarget(int knobLeft, int64_t duration);
+// Whether a dragged knob may move to `left`.
+inline bool PositionKnobAccepts(int left) { return 444 < left && left < 815; }
+inline bool VolumeKnobAccepts(int left) { return 771 < left && left < 812; }
+// Player volume for the volume knob at `knobLeft`: 0 at the left end, 240 at rest.
+int VolumeFromKnob(int knobLeft);
+// Aspect ratio handed to the player for a listed video; 0 (player's choice) without a height.
+float PlayAspectRatio(int width, int height);
+// Where a picture of aspect `ratio` (width / height) sits, centred, inside `area`.
+QRect FitPicture(const QRect& area, double ratio);
+
+// "(YYYY-MM-DD HH.MM.SS)".
+QString SnapshotStamp(const QDateTime& when);
+// Name of a snapshot of the video `shortName` taken at `when`.
+QString SnapshotFileName(const QString& shortName, const QDateTime& when, bool jpeg);
+// The snapshot folder: "SnapDIR", or its default when that folder does not exist. Ends
+// with "/".
+QString SnapshotFolder(const platform::IniFile& ini, const QString& dataFolder,
+                       const QString& programFolder);
+// Saves `picture` (24-bit, JPEG at quality 100 or BMP). False when nothing was written.
+bool SaveSnapshot(const QImage& picture, const QString& path, bool jpeg);
+
+// Runs the effects stage on a frame in place unless the stage is busy elsewhere (then the
+// frame is left alone and false comes back).
+using EffectsStep = std::function<bool(QImage& frame)>;
+
+// The preview's per-frame work, on the player's thread: every visible layer from the last
+// to the first, then the effects when any is on.
+void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects, bool effectsOn,
+                      QImage& frame, int64_t time);
 
 class Preview : public QObject {
     Q_OBJECT
 public:
     explicit Preview(TForm1& form);
+    ~Preview() override;
+
+    enum class Editor { Text, Image, Shape };
+
+    // The effects stage the frame hook runs after the layers (none: layers only). Set while
+    // the player is stopped: the hook reads it on the player's thread.
+    void setEffectsStep(EffectsStep step) { effects_ = std::move(step); }
+    // Opens an editor window; until one is registered the editor buttons do nothing.
+    void setEditorOpener(Editor editor, std::function<QDialog*()> opener);
+    // Opening an editor: preview stopped, main window hidden while the editor is modal.
+    void OpenEditor(QDialog& editor);
+
+    void Play_ButtonClick();
+    void Pause_ButtonClick();
+    void Stop_ButtonClick();
+    void snap_buttonClick();
+    void snot_buttonClick();
+    void SnapFormatClick(bool jpeg);
+    void SelectOutputFolderClick();
+    void OpenOutputFolderClick();
+    void EFFECT_BUTTONClick();
+    void SOUND_buttonClick();
+    void Mute_buttonClick();
+
+    // Player events (public for tests).
+    void FFPlayerState(ffpack::PlayState state);
+    void FFPlayerFileOpen(int64_t duration, int width, int height);
+    void FFPlayerPosition(int64_t time);
+    void FFPlayerPicture(const QImage& picture);
+
+    int64_t PlayDuration = 0;
+    int DragX = 0;
+    // Clock used for snapshot names (tests fix it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setPositionKnob(int left);
+    void setVolumeKnob(int left);
+    void applyVolume();
+    void paintDisplay();
+    void positionMouse(QEvent* event);
+    void volumeMouse(QEvent* event);
+    void editorButtonClick(Editor editor);
+    platform::IniFile ini() const;
+
     TForm1& Form;
+    ffpack::Player* player_ = nullptr;
+    EffectsStep effects_;
+    QImage picture_;
+    std::function<QDialog*()> editors_[3];
 };
