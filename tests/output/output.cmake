@@ -1,2 +1,5 @@
 # Output options, the output, options and about windows, and the conversion run.
 stampora_gtest(NAME test_output_options SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_output_options.cpp)
+stampora_gtest(NAME test_option_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_option_window.cpp)
+stampora_gtest(NAME test_conversion_run SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_conversion_run.cpp
+  TIMEOUT 300)

@@ -1,0 +1,5 @@
+# stampora-cli options: parsing of the output settings and the per-file JSON lines.
+stampora_gtest(NAME test_cli_options
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_cli_options.cpp
+          ${CMAKE_SOURCE_DIR}/app/cli/cli_options.cpp
+          ${CMAKE_SOURCE_DIR}/app/cli/output_settings.cpp)

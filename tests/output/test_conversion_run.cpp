@@ -1,0 +1,305 @@
+// The conversion run through the main window and the output window: real clips, the real
+// encoder, scripted answers and a recorder in place of the power service.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ffpack/ffpack.h"
+#include "main/conversion_run.h"
+#include "main/main_window.h"
+#include "output/output_window.h"
+#include "platform/power.h"
+#include "platform/settings.h"
+#include "support/fixtures.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A solid red square in the top-left corner of every frame.
+class RedSquare : public TLayer {
+public:
+    void Paint(QImage& frame, bool, int64_t) override {
+        for (int y = 0; y < 40 && y < frame.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+            for (int x = 0; x < 40 && x < frame.width(); ++x) line[x] = qRgb(255, 0, 0);
+        }
+    }
+};
+
+TList_item Item(const QString& path, bool audio) {
+    TList_item it;
+    it.SourcePath = path;
+    it.ShortName = path;
+    it.FrameRateText = "25";
+    it.VideoBitrateText = "1000";
+    it.AudioBitrateText = "128";
+    it.AudioChannels = audio ? 1 : -1;
+    it.AudioCodec = audio ? "aac" : "";
+    it.VideoCodec = "h264";
+    it.Width = 160;
+    it.Height = 120;
+    it.Duration = 1000000;
+    return it;
+}
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.ProgramFolder = BuildDir();
+        state.DataFolder = data.path() + '/';
+        state.Media = LinkedMedia();
+        state.Media.defaultEncoderName = &ffpack_default_encoder_name;
+        state.Media.encoderAvailable = &ffpack_encoder_available;
+        state.FFEncoder = state.Media.encoder();
+        ASSERT_TRUE(state.FFEncoder);
+        form = std::make_unique<TForm1>(state, dialogs);
+        run = form->conversionRun();
+        run->setPower(&power);
+        run->ShowFolder = [this](const QString& folder, const QString& file) {
+            opened << folder + "|" + file;
+        };
+        out = run->OutputWindow();
+        outDir = data.path() + "/out";
+        QDir().mkpath(outDir);
+        out->Edit1->setText(outDir);
+    }
+    void TearDown() override { form.reset(); }
+
+    void AddClips(const QList<QPair<QString, bool>>& clips) {
+        for (const auto& [name, audio] : clips) {
+            const QString path = MakeTestClip(name, 160, 120, 1.0, audio);
+            ASSERT_FALSE(path.isEmpty());
+            state.VideoList.push_back(std::make_unique<TList_item>(Item(path, audio)));
+        }
+    }
+
+    // Shows the window (not modally, so the test drives it), presses Run and waits for the
+    // finish step to close the window again.
+    void RunToEnd() {
+        out->show();
+        out->run_button->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !out->isVisible(); }, 120000));
+    }
+
+    QStringList Messages() const {
+        QStringList m;
+        for (const auto& s : dialogs.messages()) m << s.text;
+        return m;
+    }
+
+    QTemporaryDir data;
+    AppState state;
+    platform::ScriptedDialogs dialogs;
+    platform::RecordingPower power;
+    std::unique_ptr<TForm1> form;
+    ConversionRun* run = nullptr;
+    TOutPut_form* out = nullptr;
+    QString outDir;
+    QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
+    AddClips({{"run_a.mp4", true}, {"run_b.mp4", false}});
+    state.LayerList.push_back(std::make_unique<RedSquare>());
+    state.AfterDone = 2;
+    RunToEnd();
+
+    const QString a = outDir + "/run_a_(new).avi";
+    const QString b = outDir + "/run_b_(new).avi";
+    ASSERT_TRUE(QFileInfo::exists(a)) << Messages().join('\n').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(b));
+    EXPECT_EQ(Probe(a, "stream=codec_name", "v:0"), "mpeg4");
+    // The silent source got its WAV as second input, so its output has sound too.
+    EXPECT_FALSE(Probe(b, "stream=codec_name", "a:0").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(state.DataFolder + "temp1.wav"));
+    EXPECT_FALSE(QFileInfo::exists(state.DataFolder + "temp0.wav"));
+    // The layer was drawn into the frames: a red corner in a decoded frame.
+    MakeClip("frame.png", {"-i", a, "-frames:v", "1", "-update", "1"});
+    const QImage frame(TempDir() + "/frame.png");
+    if (!frame.isNull()) {
+        const QColor c = frame.pixelColor(10, 10);
+        EXPECT_GT(c.red(), 180);
+        EXPECT_LT(c.green(), 90);
+    }
+    EXPECT_EQ(state.LastOutputFile, b);
+    EXPECT_EQ(out->Main_Gauge->value(), 100);
+    EXPECT_EQ(out->Gauge->text(), "100 %");
+    EXPECT_EQ(run->TrayIconIndex, 10);
+    EXPECT_EQ(opened, QStringList{outDir + "|" + b});
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(power.requests.isEmpty());
+    // The settings are enabled again for the next showing.
+    out->show();
+    EXPECT_TRUE(out->ComboBox_format->isEnabled());
+    out->hide();
+}
+
+TEST_F(ConversionRunTest, NoActionSaysFinishedAndNothingElse) {
+    AddClips({{"plain.mp4", true}});
+    state.LayerList.push_back(std::make_unique<RedSquare>());
+    state.AfterDone = 0;
+    RunToEnd();
+    EXPECT_EQ(Messages(), QStringList{"Watermarking process has finished!"});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(form->Timer_close->isActive());
+}
+
+TEST_F(ConversionRunTest, MissingOutputFolderQueuesNothing) {
+    AddClips({{"plain.mp4", true}});
+    out->Edit1->setText(data.path() + "/does-not-exist");
+    out->show();
+    out->run_button->click();
+    EXPECT_EQ(Messages(),
+              QStringList{"Can not find the output folder, please reselect an output folder."});
+    EXPECT_EQ(state.FFEncoder->taskCount(), 0);
+    EXPECT_TRUE(out->run_button->isVisible());
+    EXPECT_TRUE(out->ComboBox_format->isEnabled());
+    out->hide();
+}
+
+TEST_F(ConversionRunTest, ATaskThatCannotBeAddedStopsBeforeStarting) {
+    AddClips({{"plain.mp4", true}});
+    state.VideoList.push_back(std::make_unique<TList_item>(Item(data.path() + "/gone.mp4", true)));
+    out->show();
+    out->run_button->click();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("File open error: ")) << Messages()[0].toStdString();
+    EXPECT_EQ(state.FFEncoder->taskCount(), 0);
+    EXPECT_FALSE(state.FFEncoder->working());
+    EXPECT_TRUE(out->ComboBox_format->isEnabled());
+    EXPECT_TRUE(out->run_button->isVisible());
+    out->hide();
+}
+
+TEST_F(ConversionRunTest, PauseResumeAndStop) {
+    const QString path = MakeTestClip("long.mp4", 320, 240, 20.0, true);
+    state.VideoList.push_back(std::make_unique<TList_item>(Item(path, true)));
+    state.LayerList.push_back(std::make_unique<RedSquare>());
+    out->show();
+    out->run_button->click();
+    EXPECT_TRUE(out->pause->isVisible());
+    EXPECT_TRUE(out->Timer1->isActive());
+    // For a look at the window mid-run: STAMPORA_SHOT=/path/picture.png
+    if (const QString shot = qEnvironmentVariable("STAMPORA_SHOT"); !shot.isEmpty()) {
+        QTest::qWait(2500);
+        out->grab().save(shot);
+    }
+    EXPECT_FALSE(out->ComboBox_format->isEnabled());
+    // Tray "Pause" twice: paused, then running again with the caption back to "Pause".
+    run->Pause1Click();
+    EXPECT_EQ(run->Pause1->text(), "Resume");
+    EXPECT_TRUE(out->run_button->isVisible());
+    EXPECT_FALSE(out->Timer1->isActive());
+    run->Pause1Click();
+    EXPECT_EQ(run->Pause1->text(), "Pause");
+    EXPECT_TRUE(out->pause->isVisible());
+    // The window's own pause and start.
+    out->pause->click();
+    EXPECT_EQ(run->Pause1->text(), "Resume");
+    out->run_button->click();
+    EXPECT_EQ(run->Pause1->text(), "Pause");
+    EXPECT_TRUE(state.FFEncoder->working());
+    // Stop: "No" keeps converting, "Yes" stops and closes without the after-done action.
+    dialogs.messageAnswers = {platform::MsgResult::No};
+    out->VynButton2->click();
+    EXPECT_TRUE(out->isVisible());
+    EXPECT_TRUE(state.FFEncoder->working());
+    dialogs.messageAnswers = {platform::MsgResult::Yes};
+    out->VynButton2->click();
+    EXPECT_FALSE(out->isVisible());
+    EXPECT_TRUE(state.StopRequested);
+    ASSERT_GE(Messages().size(), 2);
+    EXPECT_EQ(dialogs.messages()[0].caption, "Warning");
+    EXPECT_TRUE(Messages()[0].contains("Are you sure to stop converting?"));
+    QTest::qWait(200);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(power.requests.isEmpty());
+}
+
+// Task ends as the encoder reports them: failures, the queue's end and each after-done choice.
+TEST_F(ConversionRunTest, TaskEndsAndAfterDoneChoices) {
+    struct Case {
+        int afterDone;
+        QStringList power;
+        bool folder;
+        bool closeTimer;
+    };
+    const Case cases[] = {
+        {0, {}, false, false},        {1, {}, false, true},  {2, {}, true, false},
+        {3, {}, true, true},          {4, {"restart"}, false, false},
+        {5, {"shutdown"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterDone);
+        power.requests.clear();
+        opened.clear();
+        form->Timer_close->stop();
+        state.StopRequested = false;
+        state.AfterDone = c.afterDone;
+        run->FFEncoderTerminate({-1, false, false, QString()});
+        EXPECT_EQ(power.requests, c.power);
+        EXPECT_EQ(!opened.isEmpty(), c.folder);
+        EXPECT_EQ(form->Timer_close->isActive(), c.closeTimer);
+        EXPECT_TRUE(out->Timer2->isActive());
+        out->Timer2->stop();
+    }
+    form->Timer_close->stop();
+
+    // A failed task: its error, then its name; the after-done action is skipped at the end.
+    dialogs.shown.clear();
+    state.AfterDone = 5;
+    state.StopRequested = false;
+    run->FFEncoderTerminate({0, false, true, "Encoder exploded"});
+    const auto shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Encoder exploded");
+    EXPECT_EQ(shown[0].caption, "Stampora Pro");
+    EXPECT_TRUE(shown[1].text.endsWith(" can not be convert, click 'Ok' button continue."));
+    EXPECT_TRUE(state.StopRequested);
+    power.requests.clear();
+    run->FFEncoderTerminate({-1, false, false, QString()});
+    EXPECT_TRUE(power.requests.isEmpty());
+    out->Timer2->stop();
+
+    // While the silent track is written, its end report only clears the flag.
+    state.WavBusy = true;
+    out->Main_Gauge->setValue(3);
+    run->FFEncoderTerminate({-1, true, false, QString()});
+    EXPECT_FALSE(state.WavBusy);
+    EXPECT_EQ(out->Main_Gauge->value(), 3);
+}
+
+TEST_F(ConversionRunTest, ProgressKeepsTheLastFiguresWithoutATotal) {
+    run->FFEncoderProgress({0, 500000, 1000000});
+    EXPECT_EQ(out->Gauge->value(), 50);
+    run->FFEncoderProgress({0, 700000, 0});
+    run->FFEncoderProgress({0, 700000, -5});
+    EXPECT_EQ(out->Gauge->value(), 50);
+    EXPECT_EQ(out->Gauge->text(), "50 %");
+    state.WavBusy = true;
+    run->FFEncoderProgress({0, 900000, 1000000});
+    EXPECT_EQ(out->Gauge->value(), 50);
+    state.WavBusy = false;
+}
+
+TEST_F(ConversionRunTest, StartAsksWhenNothingWouldChange) {
+    AddClips({{"plain.mp4", true}});
+    dialogs.messageAnswers = {platform::MsgResult::Cancel};
+    run->Start();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("No any changes, if you just would like to convert"));
+    EXPECT_FALSE(out->isVisible());
+}
+
+TEST_F(ConversionRunTest, DestinationFolderWithoutALastFile) {
+    state.LastOutputFile = data.path() + "/vanished.avi";
+    run->VynButton2Click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith("|"));
+}
