@@ -148,6 +148,15 @@ Inks PictureInks(const TMyTEXT_LAYER& s) {
     return k;
 }
 
+// Inks of the scroll strip's single drawing: full colours, the shadow at half coverage.
+Inks StripInks(const TMyTEXT_LAYER& s) {
+    Inks k = PictureInks(s);
+    k.Inner = s.InnerFilled ? ColourOf(s.InnerColor, 255) : QColor(Qt::transparent);
+    k.Shadow.setAlpha(0x80);
+    if (k.ShadowInner.alpha() > 0) k.ShadowInner.setAlpha(0x80);
+    return k;
+}
+
 // Inks of a mask: white text, half-white shadow.
 Inks MaskInks(const TMyTEXT_LAYER& s) {
     Inks k;
@@ -499,16 +508,17 @@ void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, Q
         }
     }
 
-    QImage colour(visible.size(), QImage::Format_RGB32);
-    QImage mask(visible.size(), QImage::Format_RGB32);
-    colour.fill(ColourOf(s.TextColor, 255));
-    mask.fill(Qt::black);
-    for (auto [target, inks] : {std::pair{&colour, PictureInks(s)}, {&mask, MaskInks(s)}}) {
-        QPainter p(target);
+    // One drawing gives both pictures: its colours and its coverage (text full, shadow half).
+    QImage canvas(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
         p.translate(-shift.x(), -shift.y());
         p.setRenderHint(QPainter::Antialiasing, true);
-        DrawText(p, text, s, inks);
+        DrawText(p, text, s, StripInks(s));
     }
+    QImage colour, mask;
+    SplitPremultiplied(canvas, colour, mask);
 
     if (!final) {
         // The strip's outline so the user sees where the text will run.
@@ -522,26 +532,31 @@ void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, Q
         p.setPen(dash);
         p.drawRect(border);
         p.end();
-        QPainter m(&mask);
-        m.translate(-shift.x(), -shift.y());
-        m.setPen(QPen(Qt::white, 1));
-        m.drawRect(QRectF(0.5, 0.5, strip.Width - 1, strip.Height - 1));
+        // A one-pixel line of full coverage along the border.
+        for (int y = 0; y < mask.height(); ++y) {
+            uchar* row = mask.scanLine(y);
+            const int sy = y + shift.y();
+            if (sy == 0 || sy == strip.Height - 1) {
+                std::fill(row, row + mask.width(), uchar(255));
+                continue;
+            }
+            if (shift.x() == 0) row[0] = 255;
+            const int right = strip.Width - 1 - shift.x();
+            if (right >= 0 && right < mask.width()) row[right] = 255;
+        }
     }
 
     if (s.ScrollFadeFar || s.ScrollFadeNear) {
         const int length = vertical ? strip.Height : strip.Width;
+        std::vector<int> fadeAt(size_t(vertical ? mask.height() : mask.width()));
+        for (size_t i = 0; i < fadeAt.size(); ++i) {
+            fadeAt[i] = TextScrollFade(s, int(i) + (vertical ? shift.y() : shift.x()), length);
+        }
         for (int y = 0; y < mask.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(mask.scanLine(y));
+            uchar* row = mask.scanLine(y);
             for (int x = 0; x < mask.width(); ++x) {
-                const int pos = vertical ? y + shift.y() : x + shift.x();
-                const int fade = TextScrollFade(s, pos, length);
-                if (fade == 0) {
-                    if (!vertical) continue;
-                    break;  // a whole row without fade
-                }
-                const QRgb v = row[x];
-                row[x] = qRgb(std::max(0, qRed(v) - fade), std::max(0, qGreen(v) - fade),
-                              std::max(0, qBlue(v) - fade));
+                const int fade = fadeAt[size_t(vertical ? y : x)];
+                row[x] = uchar(std::max(0, row[x] - fade));
             }
         }
     }
