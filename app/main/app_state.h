@@ -26,6 +26,7 @@ struct AppState {
     QImage EditorFrame;
 
     EffectSettings Effects;
+    EffectsStage EffectStage{Effects};  // the chain, its scratch lines and the film clip
 
     bool Closing = false;
     bool Dragging = false;

@@ -1,5 +1,506 @@
+// The "Effect" window and the arithmetic of its slider and seek knob.
 #include "main/effect_window.h"
 
-#include "main/main_window.h"
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 
-void ShowEffectWindow(TForm1&) {}
+#include "main/film_clip.h"
+#include "main/main_window.h"
+#include "main/preview.h"
+#include "main/conversion_run.h"
+
+namespace {
+
+constexpr int kWindowWidth = 660;
+constexpr int kWindowHeight = 500;
+constexpr int kKnobWidth = 16;
+
+int64_t RoundHalfEven(long double v) { return std::llrintl(v); }
+
+bool Signed(int tag) { return tag <= tagSaturation; }
+bool Tenths(int tag) {
+    return tag == tagBlur || tag == tagSharpen || tag == tagEmboss || tag == tagOldFilm;
+}
+
+}  // namespace
+
+// ---- arithmetic ------------------------------------------------------------------------------
+
+const char* EffectCaption(int tag) {
+    static const char* const kCaptions[kEffectTagCount] = {
+        "Brightness", "Contrast", "Saturation", "Mosaic", "Blur",
+        "Sharpen",    "Emboss",   "Noise",      "Old Film"};
+    return tag >= 0 && tag < kEffectTagCount ? kCaptions[tag] : "";
+}
+
+int32_t& EffectValue(EffectSettings& s, int tag) {
+    switch (tag) {
+    case tagBrightness: return s.Brightness;
+    case tagContrast: return s.Contrast;
+    case tagSaturation: return s.Saturation;
+    case tagMosaic: return s.Mosaic;
+    case tagBlur: return s.Blur;
+    case tagSharpen: return s.Sharpen;
+    case tagEmboss: return s.Emboss;
+    case tagNoise: return s.Noise;
+    default: return s.OldFilm;
+    }
+}
+
+int EffectValueFromPosition(int tag, int position) {
+    const long double p = position;
+    if (Signed(tag)) return int(RoundHalfEven((p - 316) * 255 / 208));
+    if (tag == tagMosaic) return int(RoundHalfEven((p - 108) * 100 / 416));
+    if (tag == tagNoise) return int(RoundHalfEven((p - 108) * 255 / 416));
+    return int(RoundHalfEven((p - 108) * 10 / 416));
+}
+
+int EffectPositionFromValue(int tag, int value) {
+    const long double v = value;
+    if (Signed(tag)) return int(RoundHalfEven(v * 208 / 255)) + 316;
+    if (tag == tagMosaic) return int(RoundHalfEven(v * 4.15L)) + 108;
+    if (tag == tagNoise) return int(RoundHalfEven(v * 415 / 255)) + 108;
+    (void)Tenths;
+    return int(RoundHalfEven(v * 41.5L)) + 108;
+}
+
+int EffectZeroPosition(int tag) { return Signed(tag) ? kSliderCentre : kSliderLeft; }
+
+int64_t SeekTargetTime(int position, int64_t duration) {
+    if (duration <= 0) return 0;
+    const int64_t step = RoundHalfEven(static_cast<long double>(duration) / 570);
+    return std::max<int64_t>(0, int64_t(position - 38) * step);
+}
+
+int SeekKnobPosition(int64_t time, int64_t duration) {
+    if (duration <= 0) return kSeekLeft;
+    const int64_t p = kSeekLeft + time * 571 / duration;
+    return int(std::clamp<int64_t>(p, kSeekLeft, kSeekRight));
+}
+
+// ---- parts -----------------------------------------------------------------------------------
+
+// A picture fitted into its pane, keeping its proportions, on a dark ground.
+class PicturePane : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setPicture(const QImage& picture) {
+        picture_ = picture;
+        update();
+    }
+    const QImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x10, 0x12, 0x16));
+        p.setPen(QColor(0x44, 0x4a, 0x55));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (picture_.isNull()) return;
+        const QSize fitted = picture_.size().scaled(size() - QSize(2, 2), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                           fitted);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+// A groove with a knob dragged along it. Positions are the knob's left edge in the window's
+// coordinates, as the window's arithmetic states them.
+class KnobTrack : public QWidget {
+public:
+    KnobTrack(int minLeft, int maxLeft, int top, QWidget* parent, bool centred)
+        : QWidget(parent), min_(minLeft), max_(maxLeft), centred_(centred), knob_(minLeft) {
+        setGeometry(minLeft, top, maxLeft - minLeft + kKnobWidth, 18);
+        setCursor(Qt::PointingHandCursor);
+    }
+    int knobLeft() const { return knob_; }
+    void setKnobLeft(int left) {
+        knob_ = std::clamp(left, min_, max_);
+        update();
+    }
+    std::function<void(int)> moved;
+    std::function<void()> pressed;
+    std::function<void()> released;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal mid = height() / 2.0;
+        const QRectF groove(kKnobWidth / 2.0, mid - 2, width() - kKnobWidth, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x14, 0x17, 0x1c));
+        p.drawRoundedRect(groove, 2, 2);
+        const qreal knobCentre = knob_ - min_ + kKnobWidth / 2.0;
+        const qreal from = centred_ ? groove.center().x() : groove.left();
+        p.setBrush(skin::kAccent);
+        p.drawRoundedRect(QRectF(std::min(from, knobCentre), mid - 2, std::abs(knobCentre - from), 4),
+                          2, 2);
+        p.setBrush(QColor(0xe6, 0xe9, 0xee));
+        p.setPen(QPen(skin::kAccent.darker(130), 1));
+        p.drawEllipse(QPointF(knobCentre, mid), kKnobWidth / 2.0 - 1, kKnobWidth / 2.0 - 1);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        const int x = int(e->position().x());
+        const int knobX = knob_ - min_;
+        // Grabbing the knob keeps the grip; a click on the groove jumps the knob there.
+        grip_ = (x >= knobX && x < knobX + kKnobWidth) ? x - knobX : kKnobWidth / 2;
+        dragging_ = true;
+        if (pressed) pressed();
+        moveTo(x);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (dragging_) moveTo(int(e->position().x()));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (!dragging_) return;
+        dragging_ = false;
+        if (released) released();
+    }
+
+private:
+    void moveTo(int x) {
+        const int left = std::clamp(min_ + x - grip_, min_, max_);
+        if (left == knob_) return;
+        setKnobLeft(left);
+        if (moved) moved(left);
+    }
+
+    int min_, max_;
+    bool centred_;
+    int knob_;
+    int grip_ = 0;
+    bool dragging_ = false;
+};
+
+// ---- the window ------------------------------------------------------------------------------
+
+namespace {
+
+QLabel* Caption(const QString& text, const QRect& r, QWidget* parent, int align = Qt::AlignLeft) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(r);
+    l->setAlignment(Qt::Alignment(align) | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("color: #e6e9ee;"));
+    return l;
+}
+
+}  // namespace
+
+Teffect_form::Teffect_form(TForm1& form)
+    : skin::SkinDialog(QStringLiteral("Effect"), kWindowWidth, kWindowHeight, &form), Form(form) {
+    using skin::Glyph;
+    using skin::ImageButton;
+    setObjectName(QStringLiteral("effect_form"));
+
+    Caption(QStringLiteral("Original"), QRect(20, 8, 300, 20), this);
+    Caption(QStringLiteral("Preview"), QRect(340, 8, 300, 20), this);
+    Image1 = new PicturePane(this);
+    Image1->setGeometry(20, 30, 300, 225);
+    Image2 = new PicturePane(this);
+    Image2->setGeometry(340, 30, 300, 225);
+
+    SeekBar = new KnobTrack(kSeekLeft, kSeekRight, 264, this, false);
+    PlayButton = new ImageButton(Glyph::Play, QString(), this);
+    PlayButton->setGeometry(20, 290, 34, 28);
+    PauseButton = new ImageButton(Glyph::Pause, QString(), this);
+    PauseButton->setGeometry(58, 290, 34, 28);
+    StopButton = new ImageButton(Glyph::Stop, QString(), this);
+    StopButton->setGeometry(96, 290, 34, 28);
+    connect(PlayButton, &QAbstractButton::clicked, this, [this] { PlayClick(); });
+    connect(PauseButton, &QAbstractButton::clicked, this, [this] { PauseClick(); });
+    connect(StopButton, &QAbstractButton::clicked, this, [this] { StopClick(); });
+    SeekBar->pressed = [this] {
+        resumeAfterSeek_ = Timer1->isActive();
+        Timer1->stop();
+    };
+    SeekBar->moved = [this](int left) { SeekMoved(left); };
+    SeekBar->released = [this] { SeekReleased(); };
+
+    // Flips: each pair shows its "on" or its "off" picture.
+    Caption(QStringLiteral("Mirror"), QRect(470, 290, 60, 28), this, Qt::AlignRight);
+    FlipHOff = new ImageButton(Glyph::FlipHorizontal, QString(), this);
+    FlipHOn = new ImageButton(Glyph::FlipHorizontal, QString(), this, true);
+    Caption(QStringLiteral("Flip"), QRect(564, 290, 36, 28), this, Qt::AlignRight);
+    FlipVOff = new ImageButton(Glyph::FlipVertical, QString(), this);
+    FlipVOn = new ImageButton(Glyph::FlipVertical, QString(), this, true);
+    for (auto* b : {FlipHOff, FlipHOn}) b->setGeometry(534, 290, 34, 28);
+    for (auto* b : {FlipVOff, FlipVOn}) b->setGeometry(606, 290, 34, 28);
+    for (auto* b : {FlipHOff, FlipHOn})
+        connect(b, &QAbstractButton::clicked, this, [this] { FlipHorizontalClick(); });
+    for (auto* b : {FlipVOff, FlipVOn})
+        connect(b, &QAbstractButton::clicked, this, [this] { FlipVerticalClick(); });
+
+    for (int tag = 0; tag < kEffectTagCount; ++tag) {
+        auto* b = new ImageButton(Glyph::None, QString::fromLatin1(EffectCaption(tag)), this);
+        b->setGeometry(20 + tag * 69, 338, 65, 30);
+        connect(b, &QAbstractButton::clicked, this, [this, tag] { EffectButtonClick(tag); });
+        EffectButtons[tag] = b;
+    }
+
+    EffectLabel = Caption(QString(), QRect(20, 384, 84, 18), this);
+    Slider = new KnobTrack(kSliderLeft, kSliderRight, 384, this, true);
+    Slider->pressed = [this] { Timer1->stop(); };
+    Slider->moved = [this](int left) { SliderMoved(left); };
+    ValueLabel = Caption(QString(), QRect(548, 384, 40, 18), this, Qt::AlignRight);
+    ResetButton = new ImageButton(Glyph::Reset, QStringLiteral("Reset"), this);
+    ResetButton->setGeometry(108, 414, 100, 28);
+    ResetAllButton = new ImageButton(Glyph::Reset, QStringLiteral("Reset all"), this);
+    ResetAllButton->setGeometry(216, 414, 110, 28);
+    connect(ResetButton, &QAbstractButton::clicked, this, [this] { ResetClick(); });
+    connect(ResetAllButton, &QAbstractButton::clicked, this, [this] { ResetAllClick(); });
+
+    OKButton = new ImageButton(Glyph::Ok, QStringLiteral("OK"), this, true);
+    OKButton->setGeometry(444, 456, 94, 30);
+    CancelButton = new ImageButton(Glyph::Cancel, QStringLiteral("Cancel"), this);
+    CancelButton->setGeometry(546, 456, 94, 30);
+    connect(OKButton, &QAbstractButton::clicked, this, [this] { OKClick(); });
+    connect(CancelButton, &QAbstractButton::clicked, this, [this] { CancelClick(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(30);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    // The grain clip is opened once, with the window.
+    AppState& state = Form.State;
+    clipOk_ = state.EffectStage.clipOpen();
+    if (!clipOk_) {
+        auto clip = std::make_unique<DecoderFilmClip>(state.Media.decoder());
+        clipOk_ = clip->open(FilmClipPath(state.ProgramFolder));
+        if (clipOk_) state.EffectStage.setClip(std::move(clip));
+    }
+    if (!clipOk_) {
+        Form.Dialogs.message(this, QStringLiteral("Can not find required files, please reinstall!"),
+                             QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Information);
+    }
+    showFlips();
+}
+
+Teffect_form::~Teffect_form() = default;
+
+int Teffect_form::SliderPosition() const { return Slider->knobLeft(); }
+int Teffect_form::SeekPosition() const { return SeekBar->knobLeft(); }
+QImage Teffect_form::AfterPicture() const { return Image2->picture(); }
+
+void Teffect_form::openFailed() {
+    if (Form.State.FFDecoder) Form.State.FFDecoder->closeFile();
+    QTimer::singleShot(500, this, [this] {
+        Form.Dialogs.message(this, QStringLiteral("Open File Error!"), QStringLiteral("Tips"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        reject();
+    });
+}
+
+void Teffect_form::FormShow() {
+    AppState& state = Form.State;
+    Timer1->stop();
+    videoOk_ = false;
+    before_ = QImage();
+    Image1->setPicture(QImage());
+    Image2->setPicture(QImage());
+    if (!clipOk_) {
+        openFailed();
+        return;
+    }
+    state.EffectStage.rewindClip();
+    SeekBar->setKnobLeft(kSeekLeft);
+    saved_ = state.Effects;
+    EffectButtonClick(tagBrightness);
+    showFlips();
+
+    ffpack::Decoder* decoder = state.FFDecoder.get();
+    const bool haveVideo = state.CurrentIndex >= 0 &&
+                           state.CurrentIndex < int(state.VideoList.size()) &&
+                           state.VideoList[size_t(state.CurrentIndex)];
+    if (!decoder || !haveVideo ||
+        !decoder->openFile(state.VideoList[size_t(state.CurrentIndex)]->SourcePath) ||
+        !decoder->decodeNextFrame() || !decoder->copyPicture(before_)) {
+        openFailed();
+        return;
+    }
+    before_ = before_.copy();  // the decoder reuses its picture
+    duration_ = decoder->fileDuration();
+    videoOk_ = true;
+    redraw();
+}
+
+void Teffect_form::redraw() {
+    if (before_.isNull()) return;
+    Image1->setPicture(before_);
+    QImage frame = before_;
+    if (Form.State.EffectStage.TryApplyEffects(frame, false))
+        Image2->setPicture(Form.State.EffectStage.preview().copy());
+}
+
+void Teffect_form::showValue() {
+    const int value = EffectValue(Form.State.Effects, selected_);
+    ValueLabel->setText(QString::number(value));
+    EffectLabel->setText(QString::fromLatin1(EffectCaption(selected_)));
+}
+
+void Teffect_form::showFlips() {
+    const EffectSettings& s = Form.State.Effects;
+    FlipHOn->setVisible(s.FlipHorizontal != 0);
+    FlipHOff->setVisible(s.FlipHorizontal == 0);
+    FlipVOn->setVisible(s.FlipVertical != 0);
+    FlipVOff->setVisible(s.FlipVertical == 0);
+}
+
+void Teffect_form::EffectButtonClick(int tag) {
+    if (tag < 0 || tag >= kEffectTagCount) return;
+    selected_ = tag;
+    for (int t = 0; t < kEffectTagCount; ++t) EffectButtons[t]->setEnabled(t != tag);
+    Slider->setKnobLeft(EffectPositionFromValue(tag, EffectValue(Form.State.Effects, tag)));
+    showValue();
+}
+
+void Teffect_form::SliderMoved(int position) {
+    Timer1->stop();
+    Slider->setKnobLeft(position);
+    AppState& state = Form.State;
+    const int value = EffectValueFromPosition(selected_, Slider->knobLeft());
+    EffectValue(state.Effects, selected_) = value;
+    if (selected_ == tagOldFilm)
+        state.EffectStage.ResetScratchLines(value, before_.isNull() ? 1 : before_.width());
+    showValue();
+    redraw();
+}
+
+void Teffect_form::FlipHorizontalClick() {
+    int32_t& v = Form.State.Effects.FlipHorizontal;
+    v = v ? 0 : 1;
+    showFlips();
+    redraw();
+}
+
+void Teffect_form::FlipVerticalClick() {
+    int32_t& v = Form.State.Effects.FlipVertical;
+    v = v ? 0 : 1;
+    showFlips();
+    redraw();
+}
+
+void Teffect_form::ResetClick() {
+    EffectValue(Form.State.Effects, selected_) = 0;
+    Slider->setKnobLeft(EffectZeroPosition(selected_));
+    showValue();
+    redraw();
+}
+
+void Teffect_form::ResetAllClick() {
+    Form.State.Effects = EffectSettings{};
+    Slider->setKnobLeft(EffectZeroPosition(selected_));
+    showValue();
+    showFlips();
+    redraw();
+}
+
+void Teffect_form::OKClick() { accept(); }
+
+void Teffect_form::CancelClick() {
+    Form.State.Effects = saved_;
+    reject();
+}
+
+void Teffect_form::done(int result) {
+    Timer1->stop();
+    if (videoOk_ && Form.State.FFDecoder) Form.State.FFDecoder->closeFile();
+    videoOk_ = false;
+    skin::SkinDialog::done(result);
+}
+
+void Teffect_form::PlayClick() {
+    if (videoOk_) Timer1->start();
+}
+
+void Teffect_form::PauseClick() { Timer1->stop(); }
+
+void Teffect_form::StopClick() {
+    Timer1->stop();
+    if (!videoOk_) return;
+    SeekBar->setKnobLeft(kSeekLeft);
+    if (decodeAt(0)) redraw();
+}
+
+bool Teffect_form::decodeAt(int64_t time) {
+    ffpack::Decoder* decoder = Form.State.FFDecoder.get();
+    if (!decoder) return false;
+    QImage picture;
+    if (decoder->seek(time) && decoder->decodeNextFrame() && decoder->copyPicture(picture)) {
+        before_ = picture;
+        return true;
+    }
+    return false;
+}
+
+void Teffect_form::Timer1Timer() {
+    if (Form.State.EffectStage.EffectsBusy.load()) return;
+    ffpack::Decoder* decoder = Form.State.FFDecoder.get();
+    if (!videoOk_ || !decoder) return;
+    QImage picture;
+    bool ok = decoder->decodeNextFrame() && decoder->copyPicture(picture);
+    if (!ok) ok = decoder->seek(0) && decoder->decodeNextFrame() && decoder->copyPicture(picture);
+    if (!ok) {
+        Timer1->stop();
+        return;
+    }
+    before_ = picture;
+    SeekBar->setKnobLeft(SeekKnobPosition(decoder->frameTime(), duration_));
+    redraw();
+}
+
+void Teffect_form::SeekMoved(int position) {
+    Timer1->stop();
+    SeekBar->setKnobLeft(position);
+    if (!videoOk_) return;
+    if (decodeAt(SeekTargetTime(SeekBar->knobLeft(), duration_))) {
+        redraw();
+        return;
+    }
+    // Past the last frame: walk back from the end in 10 ms steps to one that decodes.
+    // Bounded, so that a file whose end will not decode cannot hold the window.
+    int steps = 0;
+    for (int64_t t = duration_ - 10000; t >= 0 && steps < 1000; t -= 10000, ++steps) {
+        if (decodeAt(t)) {
+            redraw();
+            return;
+        }
+    }
+}
+
+void Teffect_form::SeekReleased() {
+    if (resumeAfterSeek_ && videoOk_) Timer1->start();
+    resumeAfterSeek_ = false;
+}
+
+// ---- entry points ----------------------------------------------------------------------------
+
+void AttachEffectsStage(TForm1& form) {
+    if (form.property("effectsStageAttached").toBool()) return;
+    form.setProperty("effectsStageAttached", true);
+    EffectsStage* stage = &form.State.EffectStage;
+    if (form.preview())
+        form.preview()->setEffectsStep([stage](QImage& frame) {
+            return stage->TryApplyEffects(frame, true);
+        });
+    if (form.conversionRun()) form.conversionRun()->setEffectsStage(stage);
+}
+
+void ShowEffectWindow(TForm1& form) {
+    AttachEffectsStage(form);
+    // One window for the program's life: the clip is opened when it is first made.
+    auto* window = form.findChild<Teffect_form*>(QStringLiteral("effect_form"));
+    if (!window) window = new Teffect_form(form);
+    skin::CentreOnScreen(window);
+    window->FormShow();
+    window->exec();
+}

@@ -1,7 +1,122 @@
-// The "Effect" window: before/after previews of the whole-frame effects.
+// The "Effect" window: before/after previews of the whole-frame effects, the nine effect
+// buttons with their single slider, the flips, resets, a small player with a seek knob, and
+// OK / Cancel. The slider and knob arithmetic sits in plain functions below.
 #pragma once
 
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+#include <cstdint>
+
+#include "layers/effects.h"
+#include "ui/skin/skin.h"
+
 class TForm1;
+class KnobTrack;
+class PicturePane;
+
+// Tags of the nine effect buttons.
+enum EffectTag {
+    tagBrightness = 0, tagContrast, tagSaturation, tagMosaic, tagBlur, tagSharpen, tagEmboss,
+    tagNoise, tagOldFilm, kEffectTagCount
+};
+
+// The slider knob's left edge runs from 108 to 524 (centre 316 for the signed effects).
+constexpr int kSliderLeft = 108;
+constexpr int kSliderRight = 524;
+constexpr int kSliderCentre = 316;
+// The seek knob's left edge runs from 37 to 607.
+constexpr int kSeekLeft = 37;
+constexpr int kSeekRight = 607;
+
+const char* EffectCaption(int tag);
+int32_t& EffectValue(EffectSettings& s, int tag);
+int EffectValueFromPosition(int tag, int position);
+int EffectPositionFromValue(int tag, int value);
+// Where the knob sits for the value 0 (316 for the signed effects, 108 for the others).
+int EffectZeroPosition(int tag);
+// The time the seek knob at `position` stands for: (position - 38) x round(duration / 570),
+// never before the start.
+int64_t SeekTargetTime(int position, int64_t duration);
+// The seek knob for a frame at `time`: 37 + time x 571 / duration, kept on its track.
+int SeekKnobPosition(int64_t time, int64_t duration);
+
+class Teffect_form : public skin::SkinDialog {
+    Q_OBJECT
+public:
+    explicit Teffect_form(TForm1& form);
+    ~Teffect_form() override;
+
+    // What happens each time the window is shown: clip rewound, seek bar reset, brightness
+    // selected, settings copied for Cancel, the selected video's first frame shown.
+    void FormShow();
+
+    void EffectButtonClick(int tag);
+    void SliderMoved(int position);
+    void FlipHorizontalClick();
+    void FlipVerticalClick();
+    void ResetClick();
+    void ResetAllClick();
+    void OKClick();
+    void CancelClick();
+    void PlayClick();
+    void PauseClick();
+    void StopClick();
+    void Timer1Timer();
+    void SeekMoved(int position);
+    void SeekReleased();
+
+    bool ClipOk() const { return clipOk_; }
+    int SelectedTag() const { return selected_; }
+    bool Playing() const { return Timer1->isActive(); }
+    const QImage& Before() const { return before_; }
+    int64_t Duration() const { return duration_; }
+    int SliderPosition() const;
+    int SeekPosition() const;
+    QImage AfterPicture() const;
+
+    TForm1& Form;
+    PicturePane* Image1 = nullptr;  // before
+    PicturePane* Image2 = nullptr;  // after
+    KnobTrack* SeekBar = nullptr;
+    skin::ImageButton* PlayButton = nullptr;
+    skin::ImageButton* PauseButton = nullptr;
+    skin::ImageButton* StopButton = nullptr;
+    skin::ImageButton* EffectButtons[kEffectTagCount] = {};
+    QLabel* EffectLabel = nullptr;
+    KnobTrack* Slider = nullptr;
+    QLabel* ValueLabel = nullptr;
+    skin::ImageButton* FlipHOn = nullptr;
+    skin::ImageButton* FlipHOff = nullptr;
+    skin::ImageButton* FlipVOn = nullptr;
+    skin::ImageButton* FlipVOff = nullptr;
+    skin::ImageButton* ResetButton = nullptr;
+    skin::ImageButton* ResetAllButton = nullptr;
+    skin::ImageButton* OKButton = nullptr;
+    skin::ImageButton* CancelButton = nullptr;
+    QTimer* Timer1 = nullptr;
+
+protected:
+    void done(int result) override;
+
+private:
+    void openFailed();
+    void showFlips();
+    void showValue();
+    void redraw();
+    bool decodeAt(int64_t time);
+
+    EffectSettings saved_;
+    QImage before_;
+    int selected_ = tagBrightness;
+    int64_t duration_ = 0;
+    bool clipOk_ = false;
+    bool videoOk_ = false;
+    bool resumeAfterSeek_ = false;
+};
+
+// Hands the program's effects stage to the preview's frame hook and to the conversion run.
+void AttachEffectsStage(TForm1& form);
 
 // Centres the effects window on the screen and shows it modally.
 void ShowEffectWindow(TForm1& form);

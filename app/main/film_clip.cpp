@@ -1,0 +1,42 @@
+// The old-film grain clip over the media library's decoder.
+#include "main/film_clip.h"
+
+DecoderFilmClip::DecoderFilmClip(std::unique_ptr<ffpack::Decoder> decoder)
+    : decoder_(std::move(decoder)) {}
+
+DecoderFilmClip::~DecoderFilmClip() { close(); }
+
+QString FilmClipPath(const QString& programFolder) { return programFolder + "Data/OldFilm.Dat"; }
+
+bool DecoderFilmClip::open(const QString& path) {
+    close();
+    if (!decoder_ || !decoder_->openFile(path)) return false;
+    QImage first;
+    // A file that opens but yields no picture is as good as missing.
+    if (!decoder_->decodeNextFrame() || !decoder_->copyPicture(first) || first.isNull()) {
+        decoder_->closeFile();
+        return false;
+    }
+    path_ = path;
+    open_ = true;
+    return rewind();
+}
+
+void DecoderFilmClip::close() {
+    if (decoder_) decoder_->closeFile();
+    open_ = false;
+}
+
+bool DecoderFilmClip::rewind() {
+    if (!open_) return false;
+    if (decoder_->seek(0)) return true;
+    // A seek the container refuses: start over from the file.
+    decoder_->closeFile();
+    open_ = decoder_->openFile(path_);
+    return open_;
+}
+
+bool DecoderFilmClip::next(QImage& picture) {
+    if (!open_ || !decoder_->decodeNextFrame()) return false;
+    return decoder_->copyPicture(picture) && !picture.isNull();
+}
