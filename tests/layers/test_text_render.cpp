@@ -480,3 +480,19 @@ TEST(TextScroll, HugeStripIsBoundedAndQuick) {
                   direction == 0 ? 10010 : layer->Settings.Bounds.Right - layer->Settings.Bounds.Left);
     }
 }
+
+TEST(TextPlain, KeptPictureMatchesAFreshPaintWhereverTheBlockMoves) {
+    // Small text that moves, and a block far larger than the frame that is cut to it.
+    for (int size : {24, 900}) {
+        SCOPED_TRACE(size);
+        auto kept = MakeText({"Moving block", "of two lines"}, size);
+        kept->Settings.ShadowEnabled = true;
+        for (double x : {20.0, 20.0, 37.3, 37.31, -5.0, 60.0, 20.0}) {
+            kept->Settings.X = x;
+            kept->Settings.Y = 40 + x / 7;
+            auto fresh = MakeText({"Moving block", "of two lines"}, size);
+            fresh->Settings = kept->Settings;
+            EXPECT_EQ(Painted(*kept), Painted(*fresh)) << x;
+        }
+    }
+}
