@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "layers/blend.h"
 #include "layers/template.h"
 #include "support/fixtures.h"
 
@@ -191,15 +192,15 @@ TEST(Template, ErrorsNameTheField) {
     EXPECT_TRUE(error.contains("none.json")) << error.toStdString();
 }
 
-struct Run {
+struct CliRun {
     int status = -1;
     QString err;
 };
 
-Run Cli(const QStringList& args) {
+CliRun Cli(const QStringList& args) {
     QProcess p;
     p.start(BuildDir() + "stampora-cli", QStringList{"render"} + args);
-    Run r;
+    CliRun r;
     if (!p.waitForFinished(60000)) return r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -214,15 +215,15 @@ TEST(RenderCommand, PaintsTheTemplateOntoAFrame) {
          "Keys": [{"KeyTime": 1000000, "X": 10}, {"KeyTime": 3000000, "X": 50}]},
         {"kind": "image", "FileName": "logo.png", "X": 0, "Y": 0, "Visible": false}]})");
     const QString out = dir + "/out.png";
-    Run r = Cli({"--template", t, "--time", "2000000", "--size", "100x50", "--color", "#204060",
-                 "-o", out});
+    CliRun r = Cli({"--template", t, "--time", "2000000", "--size", "100x50", "--color", "#204060",
+                    "-o", out});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QImage image(out);
     ASSERT_EQ(image.size(), QSize(100, 50));
     EXPECT_EQ(image.pixel(99, 49), qRgb(0x20, 0x40, 0x60));
     EXPECT_EQ(image.pixel(0, 0), qRgb(0x20, 0x40, 0x60));  // hidden layer skipped
     // Halfway between the keys: X = 30 %, so the logo starts at (30, 10).
-    EXPECT_EQ(image.pixel(30, 10), qRgb(0x20, 0x40, 0xFE));
+    EXPECT_EQ(image.pixel(30, 10), qRgb(0, 0, 254));
     EXPECT_EQ(image.pixel(29, 10), qRgb(0x20, 0x40, 0x60));
 
     // A picture as the frame; before the first key nothing is drawn.
@@ -270,7 +271,7 @@ TEST(RenderCommand, RefusesBadInputWithAMessage) {
          "cannot write"},
     };
     for (const Case& c : cases) {
-        const Run r = Cli(c.args);
+        const CliRun r = Cli(c.args);
         EXPECT_NE(r.status, 0) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message))
             << c.args.join(' ').toStdString() << " -> " << r.err.toStdString();
