@@ -2,139 +2,151 @@
 // file, with a progress line on stderr; exit status 0 only when every task finished.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/output_settings.h"
 #include "ffpack/ffpack.h"
+#include "layers/template.h"
+#include "main/app_state.h"
+#include "main/probe.h"
+#include "output/output_options.h"
+#include "output/silent_wav.h"
 
 namespace cli {
 
 namespace {
 
-struct BurnArgs {
-    QString options;       // --options: the output option text as the output window builds it
+// The expert flags; everything else is read as output settings by ParseOutputArguments.
+struct ExpertArgs {
+    QString options;       // --options: an output option text used as it stands
     QString inputOptions;  // --input-options
-    QStringList outputs;   // --output, one per input, in order
-    QString outputDir;     // --output-dir with --options and no --output: DIR/<name>_(new)<ext>
-    QString ext = ".avi";  // --ext with --output-dir
-    QString templatePath;
-    QStringList files;
-    int priority = 3;
+    QStringList outputs;   // --output, one per input file, in order
+    QString ext;           // --ext: the output extension with --options and no --output
+    int priority = 3;      // --priority 0..5, as the options window's "Thread Priority"
 };
 
 int burnUsage(const QString& why) {
     if (!why.isEmpty()) std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(why));
-    std::fputs("usage: stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
-               "         (--output FILE ... | --output-dir DIR [--ext .avi]) [--priority 0-5]\n"
-               "         [--template T.json] FILE...\n",
+    std::fputs("usage: stampora-cli burn [output settings] [--template T.json] [--priority 0-5]"
+               " FILE...\n"
+               "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
+               "           [--output FILE]... [--ext .avi] [--template T.json] FILE...\n",
                stderr);
     return 2;
 }
 
-bool parseArgs(const QStringList& args, BurnArgs& out, QString& error) {
+bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest,
+                    QString& error) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        QString v;
+        const bool known = a == "--options" || a == "--input-options" || a == "--output" ||
+                           a == "--ext" || a == "--priority";
+        if (!known) {
+            rest << a;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        const QString v = args[++i];
         if (a == "--options") {
-            if (!value(out.options)) return false;
+            out.options = v;
         } else if (a == "--input-options") {
-            if (!value(out.inputOptions)) return false;
-        } else if (a == "--output" || a == "-o") {
-            if (!value(v)) return false;
+            out.inputOptions = v;
+        } else if (a == "--output") {
             out.outputs << v;
-        } else if (a == "--output-dir") {
-            if (!value(out.outputDir)) return false;
         } else if (a == "--ext") {
-            if (!value(out.ext)) return false;
-            if (!out.ext.startsWith('.')) out.ext.prepend('.');
-        } else if (a == "--template") {
-            if (!value(out.templatePath)) return false;
-        } else if (a == "--priority") {
-            if (!value(v)) return false;
+            out.ext = v.startsWith('.') ? v : "." + v;
+        } else {
             bool ok = false;
             out.priority = v.toInt(&ok);
             if (!ok || out.priority < 0 || out.priority > 5) {
                 error = "--priority takes 0 to 5";
                 return false;
             }
-        } else if (a.startsWith("--")) {
-            error = "unknown option " + a;
-            return false;
-        } else {
-            out.files << a;
         }
     }
-    if (out.files.isEmpty()) {
-        error = "no input file";
-        return false;
-    }
-    if (!out.outputs.isEmpty() && out.outputs.size() != out.files.size()) {
-        error = "give one --output per input file";
-        return false;
-    }
-    if (out.outputs.isEmpty() && out.outputDir.isEmpty()) {
-        error = "--output or --output-dir is needed";
+    if (!out.outputs.isEmpty() && out.options.isNull()) {
+        error = "--output goes with --options";
         return false;
     }
     return true;
 }
 
-// The first free "<base>_(new)<ext>", then "<base>_(new_1)<ext>" and so on.
-QString freeOutputName(const QString& dir, const QString& source, const QString& ext) {
-    const QString base = QDir(dir).filePath(QFileInfo(source).completeBaseName());
-    QString path = base + "_(new)" + ext;
-    for (int n = 1; QFileInfo::exists(path); ++n) path = base + QString("_(new_%1)").arg(n) + ext;
-    return path;
+// The first free "<base>_(new)<ext>", then "<base>_(new_1)<ext>" and so on; names given to
+// earlier files of the run count as taken.
+QString freeOutputName(const QString& base, const QString& ext, const QSet<QString>& claimed) {
+    return UniqueOutputPath(base, ext, [&claimed](const QString& p) {
+        return claimed.contains(p) || QFileInfo::exists(p);
+    });
 }
 
-QString clock(int64_t us) {
-    const int64_t s = us / 1000000;
-    return QString("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QChar('0'))
-        .arg(s / 60 % 60, 2, 10, QChar('0'))
-        .arg(s % 60, 2, 10, QChar('0'));
+// Runs the main thread's events until `done` says so.
+void waitFor(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 }  // namespace
 
 int RunBurn(const QStringList& args) {
-    BurnArgs burn;
+    ExpertArgs expert;
+    QStringList rest;
     QString error;
-    if (!parseArgs(args, burn, error)) return burnUsage(error);
-    if (burn.options.isNull()) return burnUsage("--options is needed in this build");
-    if (!burn.templatePath.isEmpty()) {
-        return burnUsage("--template is not available in this build yet");
+    if (!takeExpertArgs(args, expert, rest, error)) return burnUsage(error);
+    OutputArguments parsed;
+    if (!ParseOutputArguments(rest, DefaultOutputFolder(), parsed, error)) return burnUsage(error);
+    if (parsed.files.isEmpty()) return burnUsage("no input file");
+    if (!expert.outputs.isEmpty() && expert.outputs.size() != parsed.files.size()) {
+        return burnUsage("give one --output per input file");
     }
-    if (!burn.outputDir.isEmpty() && !QFileInfo(burn.outputDir).isDir()) {
-        std::fprintf(stderr, "stampora-cli burn: the output folder %s does not exist\n",
-                     qPrintable(burn.outputDir));
+    const bool expertMode = !expert.options.isNull();
+    OutputSettings& settings = parsed.settings;
+    if (settings.toNewFolder && expert.outputs.isEmpty() && !QFileInfo(settings.outputFolder).isDir()) {
+        std::fputs("stampora-cli burn: Can not find the output folder, please reselect an output "
+                   "folder.\n",
+                   stderr);
         return 1;
     }
 
-    std::unique_ptr<ffpack::Encoder> encoder(ffpack_create_encoder());
+    AppState state;
+    state.Media.createDecoder = &ffpack_create_decoder;
+    state.Media.createPlayer = &ffpack_create_player;
+    state.Media.createEncoder = &ffpack_create_encoder;
+    state.Media.playSound = &ffpack_play_sound;
+    if (!parsed.templatePath.isEmpty() &&
+        !LoadWatermarkTemplate(parsed.templatePath, state.LayerList, state.Effects, &error)) {
+        std::fprintf(stderr, "stampora-cli burn: %s: %s\n", qPrintable(parsed.templatePath),
+                     qPrintable(error));
+        return 2;
+    }
+    const bool hookNeeded = VideoHookNeeded(state.LayerList, state.Effects);
+    EffectsStage effects(state.Effects);
+    const bool anyEffect = state.Effects.Sum() != 0;
+
+    std::unique_ptr<ffpack::Encoder> encoder = state.Media.encoder();
+    std::unique_ptr<ffpack::Decoder> decoder = state.Media.decoder();
+    if (!encoder || !decoder) {
+        std::fputs("stampora-cli burn: the media library is incomplete\n", stderr);
+        return 2;
+    }
     QObject context;
     bool ended = false;
     int finished = 0;
-    const int total = int(burn.files.size());
+    const int total = int(parsed.files.size());
     ffpack::EncoderEvents events;
     events.progress = [&](const ffpack::ProgressReport& r) {
-        const int percent =
-            r.totalTime > 0 ? int(std::min<int64_t>(100, r.timeDone * 100 / r.totalTime)) : 0;
-        std::fprintf(stderr, "\r[%d/%d] %s %3d %%  %s / %s", r.taskIndex + 1, total,
-                     qPrintable(QFileInfo(encoder->outputFile(r.taskIndex)).fileName()), percent,
-                     qPrintable(clock(r.timeDone)), qPrintable(clock(r.totalTime)));
+        const std::optional<int> p = ClipPercent(r.timeDone, r.totalTime);
+        std::fprintf(stderr, "\r[%d/%d] %s %3d %%  %s / %s\033[K", r.taskIndex + 1, total,
+                     qPrintable(QFileInfo(encoder->outputFile(r.taskIndex)).fileName()),
+                     p.value_or(0), qPrintable(FormatClock(r.timeDone)),
+                     qPrintable(FormatClock(r.totalTime)));
         std::fflush(stderr);
     };
     events.taskEnd = [&](const ffpack::TaskEndReport& r) {
@@ -148,36 +160,93 @@ int RunBurn(const QStringList& args) {
             std::fprintf(stderr, "\r[%d/%d] %s done\033[K\n", r.taskIndex + 1, total,
                          qPrintable(out));
         } else {
-            std::fprintf(stderr, "\r[%d/%d] %s failed: %s\033[K\n", r.taskIndex + 1, total,
-                         qPrintable(out), qPrintable(r.errorText));
+            std::fprintf(stderr, "\r[%d/%d] %s %s: %s\033[K\n", r.taskIndex + 1, total,
+                         qPrintable(out), r.failed ? "failed" : "stopped",
+                         qPrintable(r.errorText));
         }
     };
     encoder->setEvents(&context, events);
-    encoder->setThreadPriority(burn.priority);
+    encoder->setThreadPriority(expert.priority);
+    // The layers, then the effects, into every frame on the encoding thread; the effects
+    // stage never skips a frame here.
+    encoder->setVideoInputHook([&state, &effects, anyEffect](QImage& frame, int64_t time) {
+        PaintLayers(state.LayerList, frame, true, time);
+        if (anyEffect) effects.ApplyEffects(frame, true);
+    });
+
+    // Silent tracks for files without sound, as the Run button makes them.
+    QTemporaryDir wavDir;
+    TForm_WAVEFILE wavWriter(state);
+    BuildContext ctx;
+    ctx.names = {&ffpack_default_encoder_name, &ffpack_encoder_available};
+    ctx.hook = hookNeeded;
+    ctx.processors = QThread::idealThreadCount();
+    QSet<QString> claimed;
+    ctx.exists = [&claimed](const QString& p) {
+        return claimed.contains(p) || QFileInfo::exists(p);
+    };
 
     for (int i = 0; i < total; ++i) {
-        const QString& file = burn.files[i];
-        const QString out = burn.outputs.isEmpty()
-                                ? freeOutputName(burn.outputDir, file, burn.ext)
-                                : burn.outputs[i];
-        const int task = encoder->addTask(file, burn.inputOptions);
+        const QString& file = parsed.files[i];
+        QString why;
+        std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why);
+        if (!item) {
+            std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n", qPrintable(file),
+                         qPrintable(why.isEmpty() ? QStringLiteral("not a video") : why));
+            return 1;
+        }
+        OutputOptions o;
+        if (expertMode) {
+            o.optionText = expert.options;
+            o.videoInputHook = hookNeeded;
+            if (!expert.outputs.isEmpty()) {
+                o.outputPath = expert.outputs[i];
+            } else {
+                const QFileInfo fi(file);
+                const QString folder = settings.toNewFolder ? settings.outputFolder : fi.path();
+                const QString ext = expert.ext.isEmpty() ? ProfileExt(settings.format) : expert.ext;
+                o.outputPath = freeOutputName(QDir(folder).filePath(fi.completeBaseName()), ext,
+                                              claimed);
+            }
+        } else {
+            o = BuildOutputOptions(settings, *item, ctx);
+        }
+        claimed.insert(o.outputPath);
+
+        const int task = encoder->addTask(file, expert.inputOptions);
         if (task < 0) {
             std::fprintf(stderr, "stampora-cli burn: File open error: %s\n",
                          qPrintable(encoder->lastError()));
             return 1;
         }
-        if (encoder->setOutput(task, out, burn.options) < 0) {
-            std::fprintf(stderr, "stampora-cli burn: %s: %s\n", qPrintable(out),
-                         qPrintable(encoder->lastError()));
+        if (!expertMode && item->AudioChannels < 1) {
+            if (!wavWriter.FFEncoder1 && !wavWriter.FormCreate()) {
+                std::fputs("stampora-cli burn: the media library is incomplete\n", stderr);
+                return 2;
+            }
+            const QString wav = wavDir.filePath(QString("temp%1.wav").arg(i));
+            if (wavWriter.WriteSilentWav(wav, SilentWavSeconds(item->Duration))) {
+                waitFor([&state] { return !state.WavBusy; });
+            }
+            if (encoder->addInput(task, wav, "") < 0) {
+                std::fprintf(stderr, "stampora-cli burn: Cannot do convert, Error: %s\n",
+                             qPrintable(encoder->lastError()));
+                return 1;
+            }
+            o.optionText = WithSilentTrack(o.optionText);
+        }
+        if (encoder->setOutput(task, o.outputPath, o.optionText.trimmed()) < 0) {
+            std::fprintf(stderr, "stampora-cli burn: Can't process! %s: %s\n",
+                         qPrintable(o.outputPath), qPrintable(encoder->lastError()));
             return 1;
         }
-        encoder->setVideoInputHookSwitch(task, false);
+        encoder->setVideoInputHookSwitch(task, o.videoInputHook);
     }
     if (!encoder->startTask(1)) {
         std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
         return 1;
     }
-    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    waitFor([&ended] { return ended; });
     encoder->clearTasks();
     return finished == total ? 0 : 1;
 }

@@ -174,7 +174,9 @@ TEST_F(EncoderTest, RunsEveryOutputProfile) {
         EXPECT_EQ(Probe(out, "stream=channels", "a:0").toInt(), r.channels);
         EXPECT_EQ(Probe(out, "stream=sample_rate", "a:0").toInt(), r.rate);
         // ffprobe reads no duration from SWF.
-        if (!QString(r.file).endsWith(".swf")) EXPECT_NEAR(Seconds(out), 1.0, 0.25);
+        if (!QString(r.file).endsWith(".swf")) {
+            EXPECT_NEAR(Seconds(out), 1.0, 0.25);
+        }
     }
     EXPECT_EQ(Probe(OutPath("p_(new)_ntsc_vcd.mpg"), "stream=r_frame_rate", "v:0"), "30000/1001");
     EXPECT_EQ(Probe(OutPath("p_(new).avi"), "stream=r_frame_rate", "v:0"), "25/1");
