@@ -79,8 +79,8 @@ const TextOutlineEngine::Line& TextOutlineEngine::Shape(const QString& text) {
                 // Glyph outlines come with the baseline at y = 0; the run positions carry the
                 // offset of marks and the like relative to the baseline.
                 p.translate(0, positions[i].y() - ascent);
-                placed.push_back({positions[i].x(), std::move(p),
-                                  i < advances.size() ? advances[i].x() : 0.0});
+                placed.push_back(
+                    {positions[i].x(), std::move(p), i < advances.size() ? advances[i].x() : 0.0});
             }
         }
         std::stable_sort(placed.begin(), placed.end(),

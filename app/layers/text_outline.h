@@ -28,14 +28,14 @@ struct TextOutlineKey {
 int TextPixelSize(int fontSize);
 
 class TextOutlineEngine {
-public:
+  public:
     struct Glyph {
         QPainterPath Path;   // with its origin on the baseline at the glyph's left edge
         double Advance = 0;  // pen advance including the character spacing
     };
     struct Line {
-        QPainterPath Path;  // the whole line, origin on the baseline at the line's start
-        QRectF Box;         // outline bounding box of Path
+        QPainterPath Path;          // the whole line, origin on the baseline at the line's start
+        QRectF Box;                 // outline bounding box of Path
         std::vector<Glyph> Glyphs;  // in visual order
         double Advance = 0;
     };
@@ -59,7 +59,7 @@ public:
     // arc that runs clockwise) with their tops `inset` pixels below their baseline.
     QPainterPath AlongPath(const QString& text, const QPolygonF& path, double inset);
 
-private:
+  private:
     TextOutlineKey key_;
     QFont font_;
     double blankHeight_ = 0;

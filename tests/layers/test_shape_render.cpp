@@ -49,8 +49,8 @@ TEST(ShapeGeometry, TurnsCounterClockwiseOnScreenAboutTheOrigin) {
 
 TEST(ShapeGeometry, SplineStartsAndEndsOnTheOuterPointsAndNeedsThree) {
     EXPECT_TRUE(SplinePolyline(QPolygonF{QPointF(0, 0), QPointF(10, 0)}).isEmpty());
-    const QPolygonF line =
-        SplinePolyline(QPolygonF{QPointF(0, 0), QPointF(50, 100), QPointF(100, 0), QPointF(150, 100)});
+    const QPolygonF line = SplinePolyline(
+        QPolygonF{QPointF(0, 0), QPointF(50, 100), QPointF(100, 0), QPointF(150, 100)});
     ASSERT_GE(line.size(), 3);
     EXPECT_EQ(line.first(), QPointF(0, 0));
     EXPECT_EQ(line.last(), QPointF(150, 100));
@@ -135,13 +135,13 @@ TEST(ShapeRender, FillsOnlyClosedFilledShapes) {
         int kind;
         bool closed, filled, expectFill;
     } cases[] = {
-        {skLine, true, true, true},     {skLine, false, true, false},
-        {skLine, true, false, false},   {skRectangle, false, true, true},
+        {skLine, true, true, true},         {skLine, false, true, false},
+        {skLine, true, false, false},       {skRectangle, false, true, true},
         {skRectangle, false, false, false}, {skCircle, false, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " closed " << c.closed
-                                        << " filled " << c.filled);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " closed " << c.closed << " filled " << c.filled);
         auto layer = c.kind == skLine
                          ? MakeShape(skLine, {P(100, 100), P(300, 100), P(300, 250), P(100, 250)})
                          : MakeShape(c.kind, {P(100, 100), P(300, 250)});
@@ -210,7 +210,7 @@ TEST(ShapeRender, OpacityBlendsTheLineWithTheFrame) {
 TEST(ShapeRender, RepaintFollowsEveryChangeOfTheSettings) {
     auto layer = MakeShape(skCircle, {P(100, 100), P(300, 250)});
     const QImage first = Painted(*layer);
-    EXPECT_EQ(Painted(*layer), first);  // kept picture gives the same frame
+    EXPECT_EQ(Painted(*layer), first);     // kept picture gives the same frame
     layer->Settings.LineColor = 0xFF0000;  // blue
     const QImage blue = Painted(*layer);
     EXPECT_GT(qBlue(blue.pixel(100, 175)), 200);
@@ -229,11 +229,12 @@ TEST(ShapeRender, HandlesOnlyInTheEditorAndOnlyUnturned) {
     const QImage editor = Painted(*layer, false);
     // Half-size round(400 / 320) + 7 = 8: the handle's corner area is marked.
     EXPECT_EQ(finalFrame.pixel(94, 94) & 0xFFFFFF, 0u);
-    EXPECT_EQ(editor.pixel(94, 94) & 0xFFFFFF, 0xFFFFFFu);  // white handle
+    EXPECT_EQ(editor.pixel(94, 94) & 0xFFFFFF, 0xFFFFFFu);    // white handle
     EXPECT_EQ(editor.pixel(306, 206) & 0xFFFFFF, 0xFF0000u);  // selected point in red
     layer->Settings.Rotation = 10;
     const QImage turned = Painted(*layer, false);
-    const QPointF first(FromFixed(layer->Settings.Points[0].X), FromFixed(layer->Settings.Points[0].Y));
+    const QPointF first(FromFixed(layer->Settings.Points[0].X),
+                        FromFixed(layer->Settings.Points[0].Y));
     EXPECT_EQ(turned.pixel(int(first.x()) - 6, int(first.y()) - 6) & 0xFFFFFF, 0u);
 }
 
@@ -241,12 +242,10 @@ TEST(ShapeRender, PlacingBorderRunsRoundTheFrameInTheEditor) {
     auto layer = MakeShape(skLine, {P(100, 100)});
     layer->Drawing = true;
     const QImage editor = Painted(*layer, false);
-    const int redOnTop = CountPixels(editor, [](int, int y, QRgb v) {
-        return y == 1 && (v & 0xFFFFFF) == 0xFF0000;
-    });
-    const int blackOnTop = CountPixels(editor, [](int, int y, QRgb v) {
-        return y == 1 && (v & 0xFFFFFF) == 0;
-    });
+    const int redOnTop = CountPixels(
+        editor, [](int, int y, QRgb v) { return y == 1 && (v & 0xFFFFFF) == 0xFF0000; });
+    const int blackOnTop =
+        CountPixels(editor, [](int, int y, QRgb v) { return y == 1 && (v & 0xFFFFFF) == 0; });
     EXPECT_GT(redOnTop, 400 * 4 / 7 - 20);
     EXPECT_GT(blackOnTop, 0);
     EXPECT_EQ(editor.pixel(200, 150) & 0xFFFFFF, 0u);

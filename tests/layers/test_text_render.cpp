@@ -198,9 +198,8 @@ TEST(TextPlain, ShadowFollowsTheSignOfItsOffset) {
         EXPECT_NEAR(shadow.x() - text.x(), offset, 2.5);
         EXPECT_NEAR(shadow.y() - text.y(), offset, 2.5);
         // The shadow is drawn at half opacity over black: about half of 255.
-        const int red = CountPixels(f, [](int, int, QRgb v) {
-            return qRed(v) > 110 && qRed(v) < 145 && qGreen(v) < 10;
-        });
+        const int red = CountPixels(
+            f, [](int, int, QRgb v) { return qRed(v) > 110 && qRed(v) < 145 && qGreen(v) < 10; });
         EXPECT_GT(red, 20);
     }
 }
@@ -476,8 +475,9 @@ TEST(TextScroll, HugeStripIsBoundedAndQuick) {
             Painted(*layer, false, t);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_EQ(layer->Settings.Bounds.Right - layer->Settings.Bounds.Left,
-                  direction == 0 ? 10010 : layer->Settings.Bounds.Right - layer->Settings.Bounds.Left);
+        EXPECT_EQ(
+            layer->Settings.Bounds.Right - layer->Settings.Bounds.Left,
+            direction == 0 ? 10010 : layer->Settings.Bounds.Right - layer->Settings.Bounds.Left);
     }
 }
 
