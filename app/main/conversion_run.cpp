@@ -28,8 +28,7 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
     AppState& state = Form.State;
     ownPower_ = std::make_unique<platform::LoginPower>();
     power_ = ownPower_.get();
-    ownStage_ = std::make_unique<EffectsStage>(state.Effects);
-    stage_ = ownStage_.get();
+    stage_ = &state.EffectStage;
     ShowFolder = [](const QString& folder, const QString& file) {
         if (file.isEmpty()) {
             platform::ShellOpen(folder);

@@ -28,8 +28,8 @@ public:
     // Restart and shut-down go through this; the real login manager unless tests give a
     // recorder.
     void setPower(platform::Power* power) { power_ = power; }
-    // The program's effects stage (with its film clip); a stage of its own over
-    // `AppState::Effects` until one is given. Set while no run is active.
+    // The effects stage the hook runs (the program's own, `AppState::EffectStage`, unless
+    // another is given). Set while no run is active.
     void setEffectsStage(EffectsStage* stage) { stage_ = stage; }
     // Shows the destination folder (with `file` selected when it is not empty); the desktop's
     // file manager unless tests record it.
@@ -65,6 +65,5 @@ private:
     TOutPut_form* output_ = nullptr;
     std::unique_ptr<platform::Power> ownPower_;
     platform::Power* power_ = nullptr;
-    std::unique_ptr<EffectsStage> ownStage_;
     EffectsStage* stage_ = nullptr;
 };

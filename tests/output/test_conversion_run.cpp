@@ -187,8 +187,9 @@ TEST_F(ConversionRunTest, PauseResumeAndStop) {
     EXPECT_TRUE(out->Timer1->isActive());
     // For a look at the window mid-run: STAMPORA_SHOT=/path/picture.png
     if (const QString shot = qEnvironmentVariable("STAMPORA_SHOT"); !shot.isEmpty()) {
-        QTest::qWait(2500);
-        out->grab().save(shot);
+        QTest::qWait(700);
+        const bool saved = out->grab().save(shot, "PNG");
+        EXPECT_TRUE(saved) << shot.toStdString();
     }
     EXPECT_FALSE(out->ComboBox_format->isEnabled());
     // Tray "Pause" twice: paused, then running again with the caption back to "Pause".
