@@ -496,3 +496,16 @@ TEST(TextPlain, KeptPictureMatchesAFreshPaintWhereverTheBlockMoves) {
         }
     }
 }
+
+TEST(TextTile, TurnedPatternFillsTallFramesToTheCorners) {
+    auto layer = MakeText({"tile"}, 16);
+    layer->Settings.TileMode = true;
+    layer->Settings.TileSpacing = 10;
+    layer->Settings.Rotation = 45;
+    const QImage f = Painted(*layer, true, 0, 200, 640);
+    for (QRect corner : {QRect(0, 0, 60, 60), QRect(140, 0, 60, 60), QRect(0, 580, 60, 60),
+                         QRect(140, 580, 60, 60)}) {
+        EXPECT_FALSE(ChangedBox(SolidFrame(60, 60), f.copy(corner)).isNull())
+            << corner.x() << "," << corner.y();
+    }
+}
