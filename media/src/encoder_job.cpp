@@ -80,6 +80,7 @@ struct OutStream {
     AVFilterContext* sink = nullptr;
     bool graphEof = false;
     bool finished = false;
+    int64_t endPts = AV_NOPTS_VALUE;  // where the last frame given to the filters ends
     int64_t lastVideoPts = AV_NOPTS_VALUE;
 };
 
@@ -887,7 +888,11 @@ bool Job::writerHandle(Item& item) {
     if (!s.graph && !configureGraph(s, item.frame.get())) return false;
     if (item.eof) {
         if (!s.graphEof) {
-            const int ret = av_buffersrc_add_frame(s.src, nullptr);
+            // Closing at the end of the last frame, not at its start, keeps that frame
+            // through the frame-rate filter.
+            const int ret = s.endPts != AV_NOPTS_VALUE
+                                ? av_buffersrc_close(s.src, s.endPts, AV_BUFFERSRC_FLAG_PUSH)
+                                : av_buffersrc_add_frame(s.src, nullptr);
             if (ret < 0) return fail(QString("Filtering failed: %1").arg(errText(ret)));
             if (!drainSink(s)) return false;
             if (!s.graphEof) {
@@ -899,7 +904,20 @@ bool Job::writerHandle(Item& item) {
         return true;
     }
     if (s.graphEof) return true;
-    const int ret = av_buffersrc_add_frame_flags(s.src, item.frame.get(), 0);
+    AVFrame* f = item.frame.get();
+    if (f->pts != AV_NOPTS_VALUE) {
+        int64_t length = 0;
+        if (s.type == AVMEDIA_TYPE_AUDIO) {
+            length = av_rescale_q(f->nb_samples, {1, f->sample_rate}, s.ist->time_base);
+        } else if (f->pkt_duration > 0) {
+            length = f->pkt_duration;
+        } else {
+            const AVRational rate = av_guess_frame_rate(inputs_[size_t(s.inFile)].ctx, s.ist, nullptr);
+            if (rate.num > 0 && rate.den > 0) length = av_rescale_q(1, av_inv_q(rate), s.ist->time_base);
+        }
+        s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? f->pts : s.endPts, f->pts + length);
+    }
+    const int ret = av_buffersrc_add_frame_flags(s.src, f, 0);
     if (ret < 0 && ret != AVERROR_EOF) return fail(QString("Filtering failed: %1").arg(errText(ret)));
     return drainSink(s);
 }

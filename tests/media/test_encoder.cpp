@@ -263,6 +263,7 @@ TEST_F(EncoderTest, HookDrawingReachesTheOutput) {
     ASSERT_TRUE(WaitForEnd(ev));
     ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
     ASSERT_EQ(stamps.size(), 50u);
+    EXPECT_EQ(Probe(out, "stream=nb_frames", "v:0"), "50");  // the last frame too
     EXPECT_EQ(stamps[0], 0);
     EXPECT_EQ(stamps[25], 1000000);
     const QImage early = FrameAt(out, 0.4), late = FrameAt(out, 1.6);
