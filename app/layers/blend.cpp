@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool Is32(const QImage& image) { return image.depth() == 32; }
@@ -89,8 +93,17 @@ void BlendMaskedDispatchMask(const QImage& picture, const QImage& mask, QImage& 
 }
 
 // Rounds half to even and clamps to a byte.
+// Round to nearest, halves to even (the default rounding mode), without a library call.
+inline long RoundNearest(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return std::lrint(v);
+#endif
+}
+
 inline int ClampByte(double v) {
-    const long r = std::lrint(v);
+    const long r = RoundNearest(v);
     return r < 0 ? 0 : (r > 255 ? 255 : static_cast<int>(r));
 }
 
@@ -136,12 +149,35 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, 
     for (int y = y0; y < y1; ++y) {
         const double v = 2.0 * (y - cy) + 1;
         uchar* d = frame.scanLine(y);
-        for (int x = x0; x < x1; ++x) {
+        // Along a row sx and sy are linear in x: narrow the row to where both can round into
+        // the picture (a pixel of slack each side; the exact test stays below).
+        int rx0 = x0, rx1 = x1;
+        {
+            const double bx = ((1.0 - 2.0 * cx) * ct - v * st - 1) / 2 + ox;
+            const double by = ((1.0 - 2.0 * cx) * st + v * ct - 1) / 2 + oy;
+            double lo = x0, hi = x1;
+            auto narrow = [&](double a, double b, double limit) {
+                if (std::abs(a) < 1e-12) {
+                    if (b < -0.5 || b > limit + 0.5) hi = lo - 1;
+                    return;
+                }
+                double e0 = (-0.5 - b) / a, e1 = (limit + 0.5 - b) / a;
+                if (e0 > e1) std::swap(e0, e1);
+                lo = std::max(lo, e0);
+                hi = std::min(hi, e1);
+            };
+            narrow(ct, bx, pw - 1);
+            narrow(st, by, ph - 1);
+            if (hi < lo) continue;
+            rx0 = std::max(x0, static_cast<int>(std::floor(lo)) - 1);
+            rx1 = std::min(x1, static_cast<int>(std::ceil(hi)) + 2);
+        }
+        for (int x = rx0; x < rx1; ++x) {
             const double u = 2.0 * (x - cx) + 1;
             const double sx = (u * ct - v * st - 1) / 2 + ox;
             const double sy = (u * st + v * ct - 1) / 2 + oy;
-            const long i = std::lrint(sx);
-            const long j = std::lrint(sy);
+            const long i = RoundNearest(sx);
+            const long j = RoundNearest(sy);
             if (i < 0 || j < 0 || i >= pw || j >= ph) continue;
             const double fx = sx - i;
             const double fy = sy - j;
@@ -164,6 +200,7 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, 
             uchar* dp = d + 4 * x;
             int gray = 0;
             if constexpr (GrayMask) {
+                if ((k00[0] | k10[0] | k01[0] | k11[0]) == 0) continue;
                 gray = ClampByte(k00[0] * w00 + k10[0] * w10 + k01[0] * w01 + k11[0] * w11);
                 if (gray + bias <= 0) continue;
             }

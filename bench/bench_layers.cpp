@@ -1,0 +1,105 @@
+// Per-frame cost of the picture layer and the blend at 1920x1080 (budget: 2 ms a layer).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "layers/blend.h"
+#include "layers/layer.h"
+
+namespace {
+
+QImage Frame() {
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(qRgb(40, 80, 120));
+    return frame;
+}
+
+// A 400x400 logo with a soft round alpha edge.
+std::unique_ptr<TImageLayer> Logo() {
+    QImage picture(400, 400, QImage::Format_RGB32);
+    QImage alpha(400, 400, QImage::Format_Grayscale8);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+            const double r = std::hypot(x - 200.0, y - 200.0);
+            alpha.scanLine(y)[x] = uchar(std::clamp(int((200 - r) * 8), 0, 255));
+        }
+    auto layer = std::make_unique<TImageLayer>(picture, QString(), alpha);
+    layer->Settings = DefaultImageSettings();
+    layer->Settings.Opacity = 200;
+    return layer;
+}
+
+void BM_PictureStraight(benchmark::State& state) {
+    QImage frame = Frame();
+    auto layer = Logo();
+    for (auto _ : state) {
+        layer->Paint(frame, true, 0);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_PictureStraight)->Unit(benchmark::kMillisecond);
+
+void BM_PictureTurned(benchmark::State& state) {
+    QImage frame = Frame();
+    auto layer = Logo();
+    layer->Settings.Rotation = 30;
+    for (auto _ : state) {
+        layer->Paint(frame, true, 0);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_PictureTurned)->Unit(benchmark::kMillisecond);
+
+void BM_PictureScaledScreen(benchmark::State& state) {
+    QImage frame = Frame();
+    auto layer = Logo();
+    layer->Settings.WidthPercent = 90;
+    layer->Settings.HeightPercent = 90;
+    layer->Settings.Effect = bmScreen;
+    for (auto _ : state) {
+        layer->Paint(frame, true, 0);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_PictureScaledScreen)->Unit(benchmark::kMillisecond);
+
+void BM_PictureTiled(benchmark::State& state) {
+    QImage frame = Frame();
+    auto layer = Logo();
+    layer->Settings.TileMode = true;
+    layer->Settings.TileSpacing = 40;
+    for (auto _ : state) {
+        layer->Paint(frame, true, 0);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_PictureTiled)->Unit(benchmark::kMillisecond);
+
+// The masked blend of a whole 1920x1080 picture through a grey mask.
+void BM_BlendMaskedFullFrame(benchmark::State& state) {
+    QImage frame = Frame();
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 10, 90));
+    QImage mask(1920, 1080, QImage::Format_Grayscale8);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) mask.scanLine(y)[x] = uchar((x ^ y) & 0xFF);
+    for (auto _ : state) {
+        BlendMasked(picture, mask, frame, 230, 0, 0);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_BlendMaskedFullFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
