@@ -30,6 +30,20 @@ constexpr size_t kMaxQueuedBytes = 48u << 20;
 // About a third of a second of sound decoded ahead of the device.
 constexpr double kPcmAheadSeconds = 0.35;
 
+// Timed waits on the system clock: they map onto pthread_cond_timedwait, which the thread
+// checker understands; the steady-clock form does not, and a timeout off by a clock step is
+// harmless for waits this short.
+template <typename Rep, typename Period>
+void WaitAbout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+               std::chrono::duration<Rep, Period> d) {
+    cv.wait_until(lock, std::chrono::system_clock::now() + d);
+}
+template <typename Rep, typename Period, typename Pred>
+void WaitAbout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+               std::chrono::duration<Rep, Period> d, Pred pred) {
+    cv.wait_until(lock, std::chrono::system_clock::now() + d, pred);
+}
+
 }  // namespace
 
 // ---- PlayerShared ---------------------------------------------------------------------
@@ -410,7 +424,7 @@ void PlaybackSession::readLoop() {
             continue;
         }
         if (rc == AVERROR(EAGAIN)) {
-            wake_.wait_for(lock, std::chrono::milliseconds(10));
+            WaitAbout(wake_, lock, std::chrono::milliseconds(10));
             continue;
         }
         if (rc < 0) {
@@ -470,7 +484,7 @@ void PlaybackSession::videoLoop() {
             std::unique_lock lock(mutex_);
             if (serial == serial_ && !abort_) {
                 // The last picture stays on screen for its own duration.
-                wake_.wait_for(lock, std::chrono::microseconds(frameDuration_),
+                WaitAbout(wake_, lock, std::chrono::microseconds(frameDuration_),
                                [&] { return abort_ || serial != serial_; });
                 if (serial == serial_) {
                     videoDone_ = true;
@@ -573,7 +587,7 @@ void PlaybackSession::presentFrame(AVFrame* frame, int serial) {
                 lateBy = -wait;
                 break;
             }
-            wake_.wait_for(lock, std::chrono::microseconds(std::min<int64_t>(wait, 50000)));
+            WaitAbout(wake_, lock, std::chrono::microseconds(std::min<int64_t>(wait, 50000)));
         }
     }
     ++shown_;
@@ -668,7 +682,7 @@ void PlaybackSession::audioLoop() {
                 }
                 if (!audioQueue_.empty() && buffered < ahead) break;
                 // The device callback does not take mutex_, so poll while it drains.
-                wake_.wait_for(lock, std::chrono::milliseconds(10));
+                WaitAbout(wake_, lock, std::chrono::milliseconds(10));
             }
             if (abort_) break;
             p = audioQueue_.front();
@@ -699,7 +713,7 @@ void PlaybackSession::audioLoop() {
                     buffered = pcmBytes_;
                 }
                 if (buffered == 0) break;
-                wake_.wait_for(lock, std::chrono::milliseconds(20));
+                WaitAbout(wake_, lock, std::chrono::milliseconds(20));
             }
             if (!abort_ && serial == serial_) {
                 audioDone_ = true;

@@ -144,9 +144,10 @@ private:
     SwrContext* swr_ = nullptr;
     uint32_t device_ = 0;
     bool sdlAudio_ = false;
-    int deviceRate_ = 0;
-    int deviceChannels_ = 0;
-    int64_t deviceLatency_ = 0;  // microseconds of sound buffered in the device
+    // Set while the device is opened, read by its callback thread.
+    std::atomic<int> deviceRate_{0};
+    std::atomic<int> deviceChannels_{0};
+    std::atomic<int64_t> deviceLatency_{0};  // microseconds of sound buffered in the device
     int videoIndex_ = -1;
     int audioIndex_ = -1;
     int64_t startTime_ = 0;
