@@ -19,10 +19,10 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
 
 // The text pieces the probe reads out of the decoder's information text; exposed so the
 // file information window and the tests use the same rules.
-QString DurationTextOf(const QString& info);  // "hh:mm:ss", empty when absent
-QString SizeTextOf(const QString& info);      // upper-cased, empty when absent
+QString DurationTextOf(const QString& info);                 // "hh:mm:ss", empty when absent
+QString SizeTextOf(const QString& info);                     // upper-cased, empty when absent
 QString CodecOf(const QString& info, const QString& label);  // label "Video: " or "Audio: "
-bool IsStillPicture(const QString& info);     // duration reads "00:00:00.040"
+bool IsStillPicture(const QString& info);                    // duration reads "00:00:00.040"
 
 // Bit-rate and frame-rate texts of the list record.
 QString VideoBitrateTextOf(const QString& info, int64_t videoStreamBitRate);

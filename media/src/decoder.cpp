@@ -280,9 +280,9 @@ bool FfmpegDecoder::seekDemuxer(int64_t target) {
         ret = av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
     }
     if (ret < 0) {
-        ret = av_seek_frame(format_, videoIndex_,
-                            av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
-                            AVSEEK_FLAG_BACKWARD);
+        ret =
+            av_seek_frame(format_, videoIndex_, av_rescale_q(target, AV_TIME_BASE_Q, st->time_base),
+                          AVSEEK_FLAG_BACKWARD);
     }
     if (ret < 0) ret = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
     if (ret < 0) return false;
@@ -373,8 +373,8 @@ VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
     facts.bitRate = par->bit_rate;
     facts.width = par->width;
     facts.height = par->height;
-    const AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
-                                                            : par->sample_aspect_ratio;
+    const AVRational sar =
+        st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0 && par->width > 0 && par->height > 0) {
         facts.aspectRatio = float(double(par->width) * sar.num / (double(par->height) * sar.den));
     }

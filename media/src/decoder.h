@@ -17,7 +17,7 @@ struct SwsContext;
 namespace ffpack {
 
 class FfmpegDecoder : public Decoder {
-public:
+  public:
     FfmpegDecoder();
     ~FfmpegDecoder() override;
     FfmpegDecoder(const FfmpegDecoder&) = delete;
@@ -37,7 +37,7 @@ public:
     // How long opening, one decode or one seek may take before the file counts as broken.
     void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
-private:
+  private:
     // Reads and decodes until a frame of the video stream comes out; false at the end of
     // the file, on a fatal error or when the deadline passes.
     bool receiveFrame();
@@ -56,9 +56,9 @@ private:
     SwsContext* sws_ = nullptr;
     int videoIndex_ = -1;
     int audioIndex_ = -1;
-    bool haveFrame_ = false;    // frame_ holds a picture
-    bool pending_ = false;      // frame_ was decoded by a seek; the next decode hands it out
-    bool inputEnded_ = false;   // the demuxer reported the end; the codec is being drained
+    bool haveFrame_ = false;   // frame_ holds a picture
+    bool pending_ = false;     // frame_ was decoded by a seek; the next decode hands it out
+    bool inputEnded_ = false;  // the demuxer reported the end; the codec is being drained
     int64_t frameTime_ = 0;
     QString info_;
     std::chrono::milliseconds timeLimit_{5000};

@@ -50,10 +50,11 @@ TEST(CliProbe, RecordsByFieldNameAndErrorsForRefusedFiles) {
     EXPECT_EQ(ok.status, 0) << ok.raw.toStdString();
     ASSERT_EQ(ok.lines.size(), 2);
     const QJsonObject a = ok.lines[0];
-    const QStringList fields = {"ShortName", "SourcePath", "DurationText", "SizeText",
-                                "FrameRateText", "VideoBitrateText", "AudioBitrateText",
-                                "AudioChannels", "AspectRatio", "AudioCodec", "VideoCodec",
-                                "Width", "Height", "Duration"};
+    const QStringList fields = {"ShortName",        "SourcePath",    "DurationText",
+                                "SizeText",         "FrameRateText", "VideoBitrateText",
+                                "AudioBitrateText", "AudioChannels", "AspectRatio",
+                                "AudioCodec",       "VideoCodec",    "Width",
+                                "Height",           "Duration"};
     EXPECT_EQ(a.keys().size(), fields.size());
     for (const QString& f : fields) EXPECT_TRUE(a.contains(f)) << f.toStdString();
     EXPECT_EQ(a["SourcePath"].toString(), good);

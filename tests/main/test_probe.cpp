@@ -19,9 +19,7 @@ using testing_support::TempDir;
 
 namespace {
 
-std::unique_ptr<ffpack::Decoder> NewDecoder() {
-    return testing_support::LinkedMedia().decoder();
-}
+std::unique_ptr<ffpack::Decoder> NewDecoder() { return testing_support::LinkedMedia().decoder(); }
 
 QString WriteFile(const QString& name, const QByteArray& bytes) {
     const QString path = TempDir() + "/" + name;
@@ -82,8 +80,9 @@ TEST(ShortenPath, SlashPathsAndOddInput) {
     EXPECT_EQ(ShortenPath("", 45), "");
     EXPECT_EQ(ShortenPath(QString(60, 'z'), 45), QString(45, 'z') + "..");
     // Empty folder names, dots and separators only: always ends, never longer than limit+2.
-    for (const QString& odd : {QString(80, '/'), QString("/a//b///c////") + QString(50, 'd'),
-                               QString("/..") + QString(60, '.'), QString("/./.") + QString(50, '/')}) {
+    for (const QString& odd :
+         {QString(80, '/'), QString("/a//b///c////") + QString(50, 'd'),
+          QString("/..") + QString(60, '.'), QString("/./.") + QString(50, '/')}) {
         const QString got = ShortenPath(odd, 20);
         EXPECT_LE(got.size(), 22) << odd.toStdString();
     }
@@ -94,7 +93,9 @@ TEST(ShortenPath, SlashPathsAndOddInput) {
 TEST(ProbeText, BitRateRules) {
     const auto info = [](const QString& container) {
         return "File Name: /x.avi\r\nFile Size: 1.00 MB\r\n  Duration: 00:00:10.000, start: "
-               "0.000000, bitrate: " + container + "\r\n  Stream #0:0: Video: mpeg4 (Simple "
+               "0.000000, bitrate: " +
+               container +
+               "\r\n  Stream #0:0: Video: mpeg4 (Simple "
                "Profile), yuv420p, 320x240\r\n";
     };
     struct Case {
@@ -102,16 +103,13 @@ TEST(ProbeText, BitRateRules) {
         int64_t stream;
         QString expected;
     } cases[] = {
-        {"150 kb/s", 0, "1000"},       // below 200: the default
-        {"150 kb/s", 4000000, "4000"},  // the stream's own figure wins
+        {"150 kb/s", 0, "1000"},         // below 200: the default
+        {"150 kb/s", 4000000, "4000"},   // the stream's own figure wins
         {"3000 kb/s", 6000000, "3000"},  // a stream figure of 5000 kb/s or more is not used
         {"3000 kb/s", 1000, "3000"},     // 1000 b/s and below are not used either
-        {"5000 kb/s", -1, "5000"},
-        {"5001 kb/s", -1, "1000"},
-        {"200 kb/s", 0, "200"},
-        {"N/A", 0, "1000"},
-        {"N/A", 250000, "250"},
-        {"abc kb/s", 0, "1000"},
+        {"5000 kb/s", -1, "5000"},      {"5001 kb/s", -1, "1000"},
+        {"200 kb/s", 0, "200"},         {"N/A", 0, "1000"},
+        {"N/A", 250000, "250"},         {"abc kb/s", 0, "1000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VideoBitrateTextOf(info(c.container), c.stream), c.expected)
@@ -183,7 +181,7 @@ struct ClipCase {
     int channels;
     QString frameRate;
     int width, height;
-    float aspect;  // 0: ask ffprobe's sample aspect ratio
+    float aspect;
     QString audioBitrate;  // empty: anything but "128"
 };
 
@@ -225,10 +223,10 @@ TEST_P(ProbeClips, RecordMatchesTheFile) {
     const double seconds = Probe(path, "format=duration").toDouble();
     EXPECT_NEAR(double(item->Duration), seconds * 1e6, 1000.0);
     const int64_t whole = int64_t(seconds);
-    EXPECT_EQ(item->DurationText, QString::asprintf("%02lld:%02lld:%02lld",
-                                                    static_cast<long long>(whole / 3600),
-                                                    static_cast<long long>(whole / 60 % 60),
-                                                    static_cast<long long>(whole % 60)));
+    EXPECT_EQ(item->DurationText,
+              QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                                static_cast<long long>(whole / 60 % 60),
+                                static_cast<long long>(whole % 60)));
     EXPECT_TRUE(QRegularExpression("^[0-9.]+ (B|KB|MB)$").match(item->SizeText).hasMatch())
         << item->SizeText.toStdString();
 
@@ -248,12 +246,6 @@ TEST_P(ProbeClips, RecordMatchesTheFile) {
     EXPECT_FALSE(decoder->decodeNextFrame());
 }
 
-float Sar(const QString& path, int w, int h) {
-    const QStringList s = Probe(path, "stream=sample_aspect_ratio", "v:0").split(':');
-    if (s.size() != 2 || s[0].toInt() <= 0) return -1.0f;
-    return float(double(w) * s[0].toInt() / (double(h) * s[1].toInt()));
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, ProbeClips,
     ::testing::Values(
@@ -264,11 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "h264", "", -1, "29.97", 320, 240, 4.0f / 3.0f, "128"},
         ClipCase{"avi_mpeg4_stereo_pcm",
                  [] {
-                     return MakeClip("pcm.avi",
-                                     {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:d=2",
-                                      "-f", "lavfi", "-i",
-                                      "sine=f=300:sample_rate=22050:d=2", "-ac", "2",
-                                      "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+                     return MakeClip(
+                         "pcm.avi", {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:d=2", "-f",
+                                     "lavfi", "-i", "sine=f=300:sample_rate=22050:d=2", "-ac", "2",
+                                     "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
                  },
                  "mpeg4", "pcm_s16le", 2, "25", 176, 144, 176.0f / 144.0f, "705.6"},
         ClipCase{"anamorphic",
@@ -294,15 +285,16 @@ TEST(ProbeFile, RefusesWhatTheListCannotUse) {
         {"missing", TempDir() + "/no such file.mp4"},
         {"folder", TempDir()},
         {"zero bytes", WriteFile("empty.mp4", QByteArray())},
-        {"text", WriteFile("notes.avi", QByteArray("Just some words, not a video.\n").repeated(50))},
+        {"text",
+         WriteFile("notes.avi", QByteArray("Just some words, not a video.\n").repeated(50))},
         {"noise", WriteFile("noise.mkv", noise)},
         // The header promises a video, the index at the end is gone.
         {"truncated", WriteFile("truncated.mp4", bytes.left(bytes.size() / 3))},
-        {"one frame", MakeClip("oneframe.mp4", {"-f", "lavfi", "-i",
-                                                "testsrc2=size=160x120:rate=25", "-frames:v", "1",
-                                                "-pix_fmt", "yuv420p"})},
-        {"png", MakeClip("still.png", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
-                                       "-frames:v", "1"})},
+        {"one frame",
+         MakeClip("oneframe.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
+                                   "-frames:v", "1", "-pix_fmt", "yuv420p"})},
+        {"png", MakeClip("still.png",
+                         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "1"})},
         {"sound only", MakeClip("tone.wav", {"-f", "lavfi", "-i", "sine=d=1"})},
     };
     auto decoder = NewDecoder();

@@ -15,9 +15,7 @@ using testing_support::Probe;
 
 namespace {
 
-std::unique_ptr<ffpack::Decoder> NewDecoder() {
-    return testing_support::LinkedMedia().decoder();
-}
+std::unique_ptr<ffpack::Decoder> NewDecoder() { return testing_support::LinkedMedia().decoder(); }
 
 int64_t ProbeMicroseconds(const QString& path) {
     return std::llround(Probe(path, "format=duration").toDouble() * 1e6);
@@ -38,7 +36,9 @@ TEST(Decoder, InformationTextHasTheListsShape) {
     }
     EXPECT_EQ(lines.value(0), "File Name: " + path);
     EXPECT_TRUE(QRegularExpression("^File Size: \\d+(\\.\\d\\d)? (B|KB|MB|GB)$")
-                    .match(lines.value(1)).hasMatch()) << lines.value(1).toStdString();
+                    .match(lines.value(1))
+                    .hasMatch())
+        << lines.value(1).toStdString();
 
     const QRegularExpression duration(
         "^  Duration: (\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d\\d), start: -?\\d+\\.\\d{6}, "
@@ -49,7 +49,9 @@ TEST(Decoder, InformationTextHasTheListsShape) {
     }
     ASSERT_TRUE(m.hasMatch()) << info.toStdString();
     const int64_t shown = ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
-                           m.captured(3).toLongLong()) * 1000 + m.captured(4).toLongLong();
+                           m.captured(3).toLongLong()) *
+                              1000 +
+                          m.captured(4).toLongLong();
     EXPECT_NEAR(double(shown), ProbeMicroseconds(path) / 1000.0, 1.0);
     EXPECT_EQ(m.captured(5).toLongLong(), Probe(path, "format=bit_rate").toLongLong() / 1000);
 
@@ -104,12 +106,12 @@ TEST(Decoder, StreamFactsAgreeWithFfprobe) {
 
 TEST(Decoder, AspectIsMinusOneWithoutSampleAspect) {
     // Raw video in a NUT container carries no sample aspect ratio at all.
-    const QString plain = MakeClip("nosar.nut", {"-f", "lavfi", "-i",
-                                                 "testsrc2=size=96x64:rate=10:d=0.5", "-vf",
-                                                 "setsar=0", "-c:v", "rawvideo"});
-    const QString wide = MakeClip("sar.mkv", {"-f", "lavfi", "-i",
-                                              "testsrc2=size=720x576:rate=25:d=0.2", "-vf",
-                                              "setsar=64/45", "-pix_fmt", "yuv420p"});
+    const QString plain =
+        MakeClip("nosar.nut", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:d=0.5", "-vf",
+                               "setsar=0", "-c:v", "rawvideo"});
+    const QString wide =
+        MakeClip("sar.mkv", {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:d=0.2", "-vf",
+                             "setsar=64/45", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(plain.isEmpty());
     ASSERT_FALSE(wide.isEmpty());
     auto d = NewDecoder();
@@ -192,11 +194,12 @@ TEST(Decoder, PicturesAreOpaqueRgb32InTheRightColours) {
         const char* name;
         QStringList args;
     } cases[] = {
-        {"blue.mp4", {"-f", "lavfi", "-i", "color=c=0x3366CC:size=64x48:rate=25:d=0.4",
-                      "-pix_fmt", "yuv420p"}},
+        {"blue.mp4",
+         {"-f", "lavfi", "-i", "color=c=0x3366CC:size=64x48:rate=25:d=0.4", "-pix_fmt", "yuv420p"}},
         // A source with its own alpha: RGB32 has no place for it.
-        {"alpha.mov", {"-f", "lavfi", "-i", "color=c=0x3366CC@0.3:size=64x48:rate=25:d=0.4",
-                       "-vf", "format=rgba", "-c:v", "png"}},
+        {"alpha.mov",
+         {"-f", "lavfi", "-i", "color=c=0x3366CC@0.3:size=64x48:rate=25:d=0.4", "-vf",
+          "format=rgba", "-c:v", "png"}},
     };
     for (const Case& c : cases) {
         const QString path = MakeClip(c.name, c.args);

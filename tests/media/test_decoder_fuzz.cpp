@@ -2,6 +2,7 @@
 // random byte flips, cut-off files and overwritten stretches of small real clips must be
 // refused or probed, never crash, never hang, and never be changed on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <random>
-#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -62,14 +62,14 @@ QByteArray Mutate(QByteArray bytes, std::mt19937& rng) {
 
 TEST(DecoderFuzz, DamagedClipsAreRefusedOrProbedSafely) {
     const QStringList sources = {
-        MakeClip("f.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-f",
-                           "lavfi", "-i", "sine=d=0.6", "-pix_fmt", "yuv420p", "-g", "5"}),
+        MakeClip("f.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-f", "lavfi",
+                           "-i", "sine=d=0.6", "-pix_fmt", "yuv420p", "-g", "5"}),
         MakeClip("f.mkv", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-c:v",
                            "mpeg4", "-g", "5"}),
-        MakeClip("f.avi", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-f",
-                           "lavfi", "-i", "sine=d=0.6", "-c:v", "mjpeg", "-c:a", "pcm_s16le"}),
-        MakeClip("f.ts", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-c:v",
-                          "mpeg2video"}),
+        MakeClip("f.avi", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-f", "lavfi",
+                           "-i", "sine=d=0.6", "-c:v", "mjpeg", "-c:a", "pcm_s16le"}),
+        MakeClip("f.ts",
+                 {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.6", "-c:v", "mpeg2video"}),
     };
     for (const QString& s : sources) ASSERT_FALSE(s.isEmpty());
 
@@ -87,8 +87,8 @@ TEST(DecoderFuzz, DamagedClipsAreRefusedOrProbedSafely) {
     for (int i = 0; i < rounds && clock.elapsed() < 35000; ++i) {
         const QString& source = sources[i % sources.size()];
         const QByteArray damaged = Mutate(ReadAll(source), rng);
-        const QString path = gDir->path() + QString("/damaged_%1.%2").arg(i).arg(
-                                                source.section('.', -1));
+        const QString path =
+            gDir->path() + QString("/damaged_%1.%2").arg(i).arg(source.section('.', -1));
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -118,8 +118,8 @@ TEST(DecoderFuzz, DamagedClipsAreRefusedOrProbedSafely) {
 }
 
 TEST(DecoderFuzz, DeadlineAndSpecialFilesEndPromptly) {
-    const QString clip = MakeClip("g.mp4", {"-f", "lavfi", "-i",
-                                            "testsrc2=size=96x64:rate=25:d=0.4"});
+    const QString clip =
+        MakeClip("g.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:d=0.4"});
     ASSERT_FALSE(clip.isEmpty());
     ffpack::FfmpegDecoder decoder;
     decoder.setTimeLimit(std::chrono::milliseconds(0));
