@@ -110,7 +110,10 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
         player_->setEvents(this, std::move(events));
         player_->setFrameHook([this, &s](QImage& frame, int64_t time, bool&) {
             // The update flag stays true: what was drawn is what the panel shows.
-            PreviewFrameHook(s.LayerList, effects_, s.Effects.Any(), frame, time);
+            const std::shared_ptr<const EffectsStep> effects = effects_.load();
+            static const EffectsStep none;
+            PreviewFrameHook(s.LayerList, effects ? *effects : none, s.Effects.Any(), frame,
+                             time);
         });
     }
 

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <functional>
 
 #include "ffpack/player.h"
@@ -71,9 +73,11 @@ public:
 
     enum class Editor { Text, Image, Shape };
 
-    // The effects stage the frame hook runs after the layers (none: layers only). Set while
-    // the player is stopped: the hook reads it on the player's thread.
-    void setEffectsStep(EffectsStep step) { effects_ = std::move(step); }
+    // The effects stage the frame hook runs after the layers (none: layers only). May be set
+    // while playing: the hook picks it up with the next frame.
+    void setEffectsStep(EffectsStep step) {
+        effects_.store(std::make_shared<const EffectsStep>(std::move(step)));
+    }
     // Opens an editor window; until one is registered the editor buttons do nothing.
     void setEditorOpener(Editor editor, std::function<QDialog*()> opener);
     // Opening an editor: preview stopped, main window hidden while the editor is modal.
@@ -117,7 +121,7 @@ private:
 
     TForm1& Form;
     ffpack::Player* player_ = nullptr;
-    EffectsStep effects_;
+    std::atomic<std::shared_ptr<const EffectsStep>> effects_;
     QImage picture_;
     std::function<QDialog*()> editors_[3];
 };

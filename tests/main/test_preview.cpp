@@ -361,3 +361,26 @@ TEST_F(PreviewWindow, SelectOutputFolderKeepsTheOldFolderWhenCancelled) {
     preview->SelectOutputFolderClick();
     EXPECT_EQ(ini.readString("Setup", "SnapDIR", ""), chosen.path());
 }
+
+TEST_F(PreviewWindow, EffectsRunAfterTheLayersOnlyWhenSomeEffectIsOn) {
+    List({MakeTestClip("prev_fx.mkv", 160, 120, 3.0)});
+    state.LayerList.push_back(std::make_unique<BoxLayer>(QRect(0, 0, 160, 120), qRgb(200, 0, 0)));
+    std::atomic<int> runs{0};
+    preview->setEffectsStep([&](QImage& frame) {
+        ++runs;
+        frame.invertPixels();  // sees the layer's red, leaves cyan
+        return true;
+    });
+    preview->Play_ButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !state.FFPlayer->currentPicture().isNull(); }));
+    EXPECT_EQ(state.FFPlayer->currentPicture().pixel(5, 5), qRgb(200, 0, 0));
+    EXPECT_EQ(runs.load(), 0);
+    state.FFPlayer->stop(true);
+
+    state.Effects.Brightness = 10;
+    preview->Play_ButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return runs.load() > 2; }));
+    ASSERT_TRUE(WaitFor([&] { return !state.FFPlayer->currentPicture().isNull(); }));
+    EXPECT_EQ(state.FFPlayer->currentPicture().pixel(5, 5), qRgb(55, 255, 255));
+    state.FFPlayer->stop(true);
+}
