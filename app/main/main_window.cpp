@@ -414,6 +414,9 @@ void TForm1::PaintBox1MouseDown(const QPoint& pos) {
     const int y = pos.y() + ListScroll();
     const int hit = videolist::RowAt(y, n);
     const int row = hit >= 0 ? hit : State.CurrentIndex;
+    // A press without a move before it (a touch screen, a window just raised) still finds
+    // the link.
+    overMore_ = videolist::OverMoreLink(pos.x(), y, n);
     if (ScrollBox1->isVisible() && ScrollBox1->isEnabled()) ScrollBox1->setFocus();
     if (row == State.CurrentIndex) return;
     State.CurrentIndex = row;

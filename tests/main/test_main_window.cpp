@@ -3,11 +3,13 @@
 // files, selection with the mouse, scrolling, Remove and Clear.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "main/info_window.h"
@@ -374,6 +376,31 @@ TEST_F(MainWindowTest, InfoWindowReadsTheCurrentFile) {
     state.VideoList[0]->SourcePath = testing_support::TempDir() + "/gone.mp4";
     EXPECT_FALSE(form->INFO_form->LoadCurrent());
     EXPECT_EQ(form->INFO_form->exec(), int(QDialog::Rejected));
+}
+
+TEST_F(MainWindowTest, MoreLinkOpensTheInfoWindowOfTheClickedRow) {
+    dialogs.fileAnswers.push_back(Clips(2, "more"));
+    form->ADD_Button->click();
+    QWidget* opened = nullptr;
+    QString shownName;
+    // Closes the window as soon as it is up.
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal;
+            shownName = form->INFO_form->Edit1->text();
+            modal->close();
+            watcher.stop();
+        }
+    });
+    watcher.start();
+    // "More..." of the first row: the press selects the row, the release opens its facts.
+    QTest::mouseMove(form->PaintBox1, QPoint(360, 62));
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(360, 62));
+    EXPECT_EQ(state.CurrentIndex, 0);
+    EXPECT_EQ(opened, form->INFO_form);
+    EXPECT_EQ(shownName, "more_0.mp4");
 }
 
 TEST_F(MainWindowTest, CloseSetsClosingAndStopsPainting) {
