@@ -7,21 +7,22 @@
 TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     : skin::SkinDialog(QStringLiteral("Tips"), 278, 128, parent), settings_(std::move(settings)) {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    const QString style = QStringLiteral("color: #e6e9ee;");
+    // Sized for the fixed 278 x 128 window.
+    const QString style = QStringLiteral("color: #e6e9ee; font-size: 11px;");
     auto* title = new QLabel(QStringLiteral("Successful!"), this);
-    title->setGeometry(16, 10, 246, 20);
+    title->setGeometry(12, 10, 250, 20);
     title->setStyleSheet(QStringLiteral("color: #19a7a1; font-weight: bold;"));
     auto* line1 =
         new QLabel(QStringLiteral("Please click the inverted triangle icon and choos "), this);
-    line1->setGeometry(16, 34, 256, 16);
+    line1->setGeometry(12, 36, 262, 16);
     line1->setStyleSheet(style);
     auto* line2 =
         new QLabel(QStringLiteral("\"Open output folder\" to find your saved picture."), this);
-    line2->setGeometry(16, 52, 256, 16);
+    line2->setGeometry(12, 54, 262, 16);
     line2->setStyleSheet(style);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Show this message everytime."), this);
-    CheckBox1->setGeometry(16, 94, 180, 20);
+    CheckBox1->setGeometry(12, 94, 194, 20);
     CheckBox1->setStyleSheet(style);
     CheckBox1->setChecked(true);
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool checked) {
@@ -29,7 +30,7 @@ TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     });
 
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setGeometry(204, 92, 60, 24);
+    Button1->setGeometry(212, 92, 56, 24);
     Button1->setDefault(true);
     Button1->setStyleSheet(QStringLiteral(
         "QPushButton { background: #19a7a1; color: white; border: none; border-radius: 3px; }"

@@ -13,6 +13,7 @@
 #include "main/main_window.h"
 #include "main/preview.h"
 #include "main/tips_window.h"
+#include "layers/template.h"
 #include "platform/settings.h"
 #include "support/fixtures.h"
 
@@ -383,4 +384,31 @@ TEST_F(PreviewWindow, EffectsRunAfterTheLayersOnlyWhenSomeEffectIsOn) {
     ASSERT_TRUE(WaitFor([&] { return !state.FFPlayer->currentPicture().isNull(); }));
     EXPECT_EQ(state.FFPlayer->currentPicture().pixel(5, 5), qRgb(55, 255, 255));
     state.FFPlayer->stop(true);
+}
+
+// A look at the preview as the user sees it: run with --gtest_also_run_disabled_tests and
+// STAMPORA_SHOWCASE_PNG set; STAMPORA_TEMPLATE may name a watermark template to play with.
+TEST_F(PreviewWindow, DISABLED_Showcase) {
+    const QString out = qEnvironmentVariable("STAMPORA_SHOWCASE_PNG");
+    if (out.isEmpty()) GTEST_SKIP();
+    const QString templ = qEnvironmentVariable("STAMPORA_TEMPLATE");
+    if (!templ.isEmpty()) {
+        QString error;
+        ASSERT_TRUE(LoadWatermarkTemplate(templ, state.LayerList, state.Effects, &error))
+            << qPrintable(error);
+    }
+    List({MakeTestClip("showcase.mp4", 640, 360, 6.0)});
+    form->show();
+    preview->Play_ButtonClick();
+    QTest::qWait(1500);
+    preview->Pause_ButtonClick();
+    QTest::qWait(300);
+    ASSERT_TRUE(form->grab().save(out));
+    QTimer::singleShot(300, [&] {
+        if (QWidget* tips = QApplication::activeModalWidget()) {
+            tips->grab().save(QString(out).replace(".png", "-tips.png"));
+            tips->close();
+        }
+    });
+    preview->snap_buttonClick();
 }
