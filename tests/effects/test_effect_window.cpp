@@ -75,7 +75,12 @@ protected:
         state.FFDecoder = state.Media.decoder();
         form = std::make_unique<TForm1>(state, dialogs);
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override {
+        // Left alive, hidden, to the end of the program (with the state and dialogs it refers
+        // to): tearing the main window down is for the main window's own tests.
+        form->hide();
+        (void)form.release();
+    }
 
     void List(const QString& path) {
         auto item = std::make_unique<TList_item>();
@@ -90,8 +95,8 @@ protected:
     }
 
     QTemporaryDir data;
-    AppState state;
-    platform::ScriptedDialogs dialogs;
+    AppState& state = *new AppState;
+    platform::ScriptedDialogs& dialogs = *new platform::ScriptedDialogs;
     std::unique_ptr<TForm1> form;
 };
 
@@ -244,6 +249,28 @@ TEST_F(EffectWindow, VideoThatCannotBeOpenedCloses) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isHidden(); }, 3000));
         EXPECT_EQ(Messages(), QStringList{"Open File Error! / Tips"});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With STAMPORA_SCREENSHOT=path the window is drawn, with a frame and a few effects on, into
+// that picture file for a look at it.
+TEST_F(EffectWindow, DrawsItself) {
+    List(testing_support::MakeTestClip("look.mp4", 320, 240, 1.0, false));
+    Teffect_form window(*form);
+    window.FormShow();
+    window.EffectButtonClick(tagOldFilm);
+    window.SliderMoved(EffectPositionFromValue(tagOldFilm, 6));
+    window.FlipHorizontalClick();
+    window.EffectButtonClick(tagContrast);
+    window.SliderMoved(EffectPositionFromValue(tagContrast, 90));
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(660, 500));
+    const QByteArray path = qgetenv("STAMPORA_SCREENSHOT");
+    if (!path.isEmpty()) EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path)));
+    window.CancelClick();
 }
 
 }  // namespace
