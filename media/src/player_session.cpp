@@ -322,7 +322,10 @@ void PlaybackSession::close() {
 }
 
 void PlaybackSession::start() {
-    if (device_) SDL_PauseAudioDevice(device_, 0);
+    if (device_ && videoIndex_ < 0) {
+        audioStarted_ = true;
+        SDL_PauseAudioDevice(device_, 0);
+    }
     reader_ = std::thread([this] { readLoop(); });
     if (videoIndex_ >= 0) videoThread_ = std::thread([this] { videoLoop(); });
     if (audioIndex_ >= 0) audioThread_ = std::thread([this] { audioLoop(); });
@@ -336,7 +339,7 @@ void PlaybackSession::setPaused(bool paused) {
         clock_.setPaused(paused);
     }
     // Never under mutex_: the device lock is held while the callback runs.
-    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_ && audioStarted_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
     wake_.notify_all();
 }
 
@@ -597,6 +600,7 @@ void PlaybackSession::presentFrame(AVFrame* frame, int serial) {
         current_ = image;
     }
     shared_->postFrame(id_, image, pts);
+    if (device_ && !audioStarted_.exchange(true) && !paused_) SDL_PauseAudioDevice(device_, 0);
 }
 
 // ---- audio ----------------------------------------------------------------------------

@@ -174,6 +174,9 @@ private:
     bool endPosted_ = false;
 
     std::atomic<bool> abort_{false};
+    // Sound starts with the first picture, so a slow first decode does not leave the picture
+    // behind the sound from the outset.
+    std::atomic<bool> audioStarted_{false};
     std::atomic<bool> paused_{false};
     PlayClock clock_;
 
