@@ -304,11 +304,11 @@ void ApplyChannelTable(QImage& image, const ChannelTable& table) {
     const qsizetype bpl = image.bytesPerLine();
     const uint8_t* t = table.data();
     for (int y = 0; y < h; ++y) {
-        uchar* p = bits + bpl * y;
-        for (int x = 0; x < w; ++x, p += 4) {
-            p[0] = t[p[0]];
-            p[1] = t[p[1]];
-            p[2] = t[p[2]];
+        uint32_t* row = Row(bits, bpl, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];
+            row[x] = (p & kAlpha) | (uint32_t(t[(p >> 16) & 0xFF]) << 16) |
+                     (uint32_t(t[(p >> 8) & 0xFF]) << 8) | t[p & 0xFF];
         }
     }
 }
@@ -346,13 +346,14 @@ void Saturate(QImage& image, int k) {
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
     for (int y = 0; y < h; ++y) {
-        uchar* p = bits + bpl * y;
-        for (int x = 0; x < w; ++x, p += 4) {
-            const int gray = kThird[size_t(p[0] + p[1] + p[2])];
+        uint32_t* row = Row(bits, bpl, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];
+            const int b = int(p & 0xFF), g = int((p >> 8) & 0xFF), r = int((p >> 16) & 0xFF);
+            const int gray = kThird[size_t(b + g + r)];
             const int base = gray - m[gray];
-            p[0] = kClampWide(base + m[p[0]]);
-            p[1] = kClampWide(base + m[p[1]]);
-            p[2] = kClampWide(base + m[p[2]]);
+            row[x] = (p & kAlpha) | (uint32_t(kClampWide(base + m[r])) << 16) |
+                     (uint32_t(kClampWide(base + m[g])) << 8) | kClampWide(base + m[b]);
         }
     }
 }
@@ -463,16 +464,18 @@ void Noise(QImage& image, int n, EffectRandom& random) {
     const int half = n / 2;
     const uint32_t un = uint32_t(n);
     for (int y = 0; y < h; ++y) {
-        uchar* p = bits + bpl * y;
-        for (int x = 0; x < w; ++x, p += 4) {
+        uint32_t* row = Row(bits, bpl, y);
+        for (int x = 0; x < w; ++x) {
             // Three independent 16-bit draws from one 64-bit number, each scaled to 0..n-1.
             const uint64_t r = random.next64();
             const int r0 = int(((r & 0xFFFF) * un) >> 16);
             const int r1 = int((((r >> 16) & 0xFFFF) * un) >> 16);
             const int r2 = int((((r >> 32) & 0xFFFF) * un) >> 16);
-            p[0] = kClampWide(p[0] + r0 - half);
-            p[1] = kClampWide(p[1] + r1 - half);
-            p[2] = kClampWide(p[2] + r2 - half);
+            const uint32_t p = row[x];
+            row[x] = (p & kAlpha) |
+                     (uint32_t(kClampWide(int((p >> 16) & 0xFF) + r2 - half)) << 16) |
+                     (uint32_t(kClampWide(int((p >> 8) & 0xFF) + r1 - half)) << 8) |
+                     kClampWide(int(p & 0xFF) + r0 - half);
         }
     }
 }
