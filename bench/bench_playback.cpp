@@ -31,10 +31,17 @@ QString Clip1080p() {
     const QString path = BenchFolder() + "/clip-1080p30.mp4";
     if (QFileInfo(path).size() > 0) return path;
     QProcess p;
-    p.start("ffmpeg", {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                       "testsrc2=size=1920x1080:rate=30:duration=12", "-f", "lavfi", "-i",
-                       "sine=frequency=440:sample_rate=48000:duration=12", "-c:v", "libx264",
-                       "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path});
+    p.start("ffmpeg", {"-y",        "-hide_banner",
+                       "-loglevel", "error",
+                       "-f",        "lavfi",
+                       "-i",        "testsrc2=size=1920x1080:rate=30:duration=12",
+                       "-f",        "lavfi",
+                       "-i",        "sine=frequency=440:sample_rate=48000:duration=12",
+                       "-c:v",      "libx264",
+                       "-preset",   "veryfast",
+                       "-pix_fmt",  "yuv420p",
+                       "-c:a",      "aac",
+                       path});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) return QString();
     return path;
 }
@@ -83,9 +90,8 @@ void BM_Playback1080p30ThreeLayers(benchmark::State& state) {
         ffpack::PlayerEvents events;
         events.picture = [&](const QImage&) { ++pictures; };
         player->setEvents(&context, events);
-        player->setFrameHook([&](QImage& frame, int64_t time, bool&) {
-            PaintLayers(layers, frame, true, time);
-        });
+        player->setFrameHook(
+            [&](QImage& frame, int64_t time, bool&) { PaintLayers(layers, frame, true, time); });
         player->setVolume(240);
         if (!player->openAndPlay(clip)) {
             state.SkipWithError("clip does not play");

@@ -62,8 +62,7 @@ QString SnapshotFileName(const QString& shortName, const QDateTime& when, bool j
 QString SnapshotFolder(const platform::IniFile& ini, const QString& dataFolder,
                        const QString& programFolder) {
     const QString fallback = platform::DefaultSnapDir(dataFolder, programFolder);
-    QString folder =
-        ini.readString(platform::kSetupSection, QStringLiteral("SnapDIR"), fallback);
+    QString folder = ini.readString(platform::kSetupSection, QStringLiteral("SnapDIR"), fallback);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = fallback;
     if (!folder.endsWith('/')) folder += '/';
     return folder;
@@ -112,8 +111,7 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
             // The update flag stays true: what was drawn is what the panel shows.
             const std::shared_ptr<const EffectsStep> effects = effects_.load();
             static const EffectsStep none;
-            PreviewFrameHook(s.LayerList, effects ? *effects : none, s.Effects.Any(), frame,
-                             time);
+            PreviewFrameHook(s.LayerList, effects ? *effects : none, s.Effects.Any(), frame, time);
         });
     }
 
@@ -196,31 +194,31 @@ void Preview::Stop_ButtonClick() {
 void Preview::FFPlayerState(ffpack::PlayState state) {
     using ffpack::PlayState;
     switch (state) {
-    case PlayState::psPlay:
-    case PlayState::psResume:
-        Form.Pause_Button->show();
-        Form.Play_Button->hide();
-        Form.Stop_Button->setEnabled(true);
-        Form.Display->show();
-        Form.snap_button->setEnabled(true);
-        break;
-    case PlayState::psPause:
-    case PlayState::psStep:
-        Form.Pause_Button->hide();
-        Form.Play_Button->show();
-        break;
-    case PlayState::psStop:
-        Form.Display->hide();
-        Form.Play_Button->setEnabled(true);
-        Form.Play_Button->show();
-        Form.Pause_Button->hide();
-        Form.Stop_Button->setEnabled(false);
-        Form.snap_button->setEnabled(false);
-        setPositionKnob(kPositionKnobRest);
-        picture_ = QImage();
-        break;
-    case PlayState::psEnd:
-        break;
+        case PlayState::psPlay:
+        case PlayState::psResume:
+            Form.Pause_Button->show();
+            Form.Play_Button->hide();
+            Form.Stop_Button->setEnabled(true);
+            Form.Display->show();
+            Form.snap_button->setEnabled(true);
+            break;
+        case PlayState::psPause:
+        case PlayState::psStep:
+            Form.Pause_Button->hide();
+            Form.Play_Button->show();
+            break;
+        case PlayState::psStop:
+            Form.Display->hide();
+            Form.Play_Button->setEnabled(true);
+            Form.Play_Button->show();
+            Form.Pause_Button->hide();
+            Form.Stop_Button->setEnabled(false);
+            Form.snap_button->setEnabled(false);
+            setPositionKnob(kPositionKnobRest);
+            picture_ = QImage();
+            break;
+        case PlayState::psEnd:
+            break;
     }
 }
 
@@ -293,40 +291,41 @@ void Preview::positionMouse(QEvent* event) {
     AppState& s = Form.State;
     const int x = int(me->globalPosition().x());
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (me->button() != Qt::LeftButton) return;
-        s.Dragging = true;
-        DragX = x;
-        break;
-    case QEvent::MouseMove: {
-        if (!s.Dragging) return;
-        const int left = Form.JD_Button->x() + (x - DragX);
-        if (PositionKnobAccepts(left)) Form.JD_Button->move(left, Form.JD_Button->y());
-        DragX = x;
-        setPositionKnob(Form.JD_Button->x());
-        const int64_t target = PositionSeekTarget(Form.JD_Button->x(), PlayDuration);
-        if (player_ && !player_->isPaused()) {
-            player_->pause();
-            s.PausedByDrag = true;
+        case QEvent::MouseButtonPress:
+            if (me->button() != Qt::LeftButton) return;
+            s.Dragging = true;
+            DragX = x;
+            break;
+        case QEvent::MouseMove: {
+            if (!s.Dragging) return;
+            const int left = Form.JD_Button->x() + (x - DragX);
+            if (PositionKnobAccepts(left)) Form.JD_Button->move(left, Form.JD_Button->y());
+            DragX = x;
+            setPositionKnob(Form.JD_Button->x());
+            const int64_t target = PositionSeekTarget(Form.JD_Button->x(), PlayDuration);
+            if (player_ && !player_->isPaused()) {
+                player_->pause();
+                s.PausedByDrag = true;
+            }
+            // Pending painting runs first; the user's next moves wait for this one.
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (player_) player_->seek(target);
+            break;
         }
-        // Pending painting runs first; the user's next moves wait for this one.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (player_) player_->seek(target);
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        if (me->button() != Qt::LeftButton) return;
-        s.Dragging = false;
-        if (s.PausedByDrag) {
-            if (player_) player_->resume();
-            s.PausedByDrag = false;
-        }
-        if (!player_ || (player_->videoStreamIndex() == -1 && player_->audioStreamIndex() == -1)) {
-            setPositionKnob(kPositionKnobRest);
-        }
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonRelease:
+            if (me->button() != Qt::LeftButton) return;
+            s.Dragging = false;
+            if (s.PausedByDrag) {
+                if (player_) player_->resume();
+                s.PausedByDrag = false;
+            }
+            if (!player_ ||
+                (player_->videoStreamIndex() == -1 && player_->audioStreamIndex() == -1)) {
+                setPositionKnob(kPositionKnobRest);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -335,33 +334,33 @@ void Preview::volumeMouse(QEvent* event) {
     AppState& s = Form.State;
     const int x = int(me->globalPosition().x());
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (me->button() != Qt::LeftButton) return;
-        s.Dragging = true;
-        DragX = x;
-        break;
-    case QEvent::MouseMove: {
-        if (!s.Dragging) return;
-        const int left = Form.AUDIO_JD->x() + (x - DragX);
-        if (VolumeKnobAccepts(left)) Form.AUDIO_JD->move(left, Form.AUDIO_JD->y());
-        DragX = x;
-        setVolumeKnob(Form.AUDIO_JD->x());
-        applyVolume();
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        if (me->button() != Qt::LeftButton) return;
-        s.Dragging = false;
-        if (s.VideoList.empty()) {
-            setVolumeKnob(kVolumeKnobRest);
-            if (Form.AUDIO_WIDTH) {
-                Form.AUDIO_WIDTH->resize(45, Form.AUDIO_WIDTH->height());
-            }
+        case QEvent::MouseButtonPress:
+            if (me->button() != Qt::LeftButton) return;
+            s.Dragging = true;
+            DragX = x;
+            break;
+        case QEvent::MouseMove: {
+            if (!s.Dragging) return;
+            const int left = Form.AUDIO_JD->x() + (x - DragX);
+            if (VolumeKnobAccepts(left)) Form.AUDIO_JD->move(left, Form.AUDIO_JD->y());
+            DragX = x;
+            setVolumeKnob(Form.AUDIO_JD->x());
             applyVolume();
+            break;
         }
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonRelease:
+            if (me->button() != Qt::LeftButton) return;
+            s.Dragging = false;
+            if (s.VideoList.empty()) {
+                setVolumeKnob(kVolumeKnobRest);
+                if (Form.AUDIO_WIDTH) {
+                    Form.AUDIO_WIDTH->resize(45, Form.AUDIO_WIDTH->height());
+                }
+                applyVolume();
+            }
+            break;
+        default:
+            break;
     }
 }
 

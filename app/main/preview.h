@@ -9,8 +9,8 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 
 #include "ffpack/player.h"
 #include "layers/layer.h"
@@ -67,7 +67,7 @@ void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects, bool
 
 class Preview : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Preview(TForm1& form);
     ~Preview() override;
 
@@ -106,10 +106,10 @@ public:
     // Clock used for snapshot names (tests fix it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void setPositionKnob(int left);
     void setVolumeKnob(int left);
     void applyVolume();

@@ -9,13 +9,13 @@
 
 class TForm15 : public skin::SkinDialog {
     Q_OBJECT
-public:
+  public:
     // `settings` is the Setup.ini that "SnapTips" lives in.
     explicit TForm15(platform::IniFile settings, QWidget* parent = nullptr);
 
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* Button1 = nullptr;
 
-private:
+  private:
     platform::IniFile settings_;
 };

@@ -107,9 +107,7 @@ void FFPlayer::setVolume(int volume) { volume_ = std::clamp(volume, 0, 255); }
 
 void FFPlayer::setMute(bool mute) { mute_ = mute; }
 
-QImage FFPlayer::currentPicture() const {
-    return session_ ? session_->currentPicture() : QImage();
-}
+QImage FFPlayer::currentPicture() const { return session_ ? session_->currentPicture() : QImage(); }
 
 PlayerStats FFPlayer::stats() const { return session_ ? session_->stats() : lastStats_; }
 

@@ -17,7 +17,7 @@ class PlaybackSession;
 struct PlayerShared;
 
 class FFPlayer : public Player {
-public:
+  public:
     FFPlayer();
     ~FFPlayer() override;
 
@@ -44,7 +44,7 @@ public:
     // Called on the event thread when a session has played to its end.
     void sessionEnded(uint64_t id);
 
-private:
+  private:
     void reapRetired();
 
     std::shared_ptr<PlayerShared> shared_;

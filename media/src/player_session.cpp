@@ -169,8 +169,7 @@ void PlayClock::setPaused(bool paused) {
 PlaybackSession::PlaybackSession(uint64_t id, std::shared_ptr<PlayerShared> shared,
                                  PlayerFrameHook hook, const std::atomic<int>& volume,
                                  const std::atomic<bool>& mute)
-    : id_(id), shared_(std::move(shared)), hook_(std::move(hook)), volume_(volume),
-      mute_(mute) {}
+    : id_(id), shared_(std::move(shared)), hook_(std::move(hook)), volume_(volume), mute_(mute) {}
 
 PlaybackSession::~PlaybackSession() {
     requestStop();
@@ -249,8 +248,8 @@ bool PlaybackSession::open(const QString& path) {
         height_ = video_->height;
         const AVRational rate = av_guess_frame_rate(format_, st, nullptr);
         if (rate.num > 0 && rate.den > 0) {
-            frameDuration_ = std::clamp<int64_t>(av_rescale(1000000, rate.den, rate.num), 1000,
-                                                 1000000);
+            frameDuration_ =
+                std::clamp<int64_t>(av_rescale(1000000, rate.den, rate.num), 1000, 1000000);
         }
     }
     return true;
@@ -267,9 +266,9 @@ bool PlaybackSession::openAudioDevice() {
     want.samples = 1024;
     want.callback = &PlaybackSession::audioCallback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                      SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (!device_) return false;
     if (have.format != AUDIO_S16SYS || have.channels < 1 || have.channels > 8) {
         SDL_CloseAudioDevice(device_);
@@ -288,9 +287,8 @@ bool PlaybackSession::openAudioDevice() {
     } else {
         av_channel_layout_copy(&inLayout, &audio_->ch_layout);
     }
-    const int rc = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, deviceRate_,
-                                       &inLayout, audio_->sample_fmt, audio_->sample_rate, 0,
-                                       nullptr);
+    const int rc = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, deviceRate_, &inLayout,
+                                       audio_->sample_fmt, audio_->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (rc < 0 || swr_init(swr_) < 0) {
@@ -488,7 +486,7 @@ void PlaybackSession::videoLoop() {
             if (serial == serial_ && !abort_) {
                 // The last picture stays on screen for its own duration.
                 WaitAbout(wake_, lock, std::chrono::microseconds(frameDuration_),
-                               [&] { return abort_ || serial != serial_; });
+                          [&] { return abort_ || serial != serial_; });
                 if (serial == serial_) {
                     videoDone_ = true;
                     checkEnd();
@@ -503,10 +501,9 @@ void PlaybackSession::videoLoop() {
 
 bool PlaybackSession::convert(AVFrame* frame, QImage& out, bool pooled) {
     if (frame->width <= 0 || frame->height <= 0) return false;
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height,
-                                static_cast<AVPixelFormat>(frame->format), frame->width,
-                                frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
-                                nullptr);
+    sws_ = sws_getCachedContext(
+        sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return false;
     out = QImage();
     if (pooled) {
@@ -530,8 +527,8 @@ bool PlaybackSession::convert(AVFrame* frame, QImage& out, bool pooled) {
     // Written in place: `out` shares the pool's buffer, which no one else holds.
     uint8_t* dst[4] = {const_cast<uint8_t*>(out.constBits()), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst,
-                               dstStride);
+    const int rows =
+        sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     return rows > 0;
 }
 
@@ -656,8 +653,9 @@ void PlaybackSession::queueAudio(AVFrame* frame, int serial) {
     PcmChunk chunk;
     chunk.data.resize(size_t(outSamples) * size_t(deviceChannels_) * 2);
     uint8_t* out[1] = {chunk.data.data()};
-    const int got = swr_convert(swr_, out, outSamples, const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+    const int got =
+        swr_convert(swr_, out, outSamples, const_cast<const uint8_t**>(frame->extended_data),
+                    frame->nb_samples);
     if (got <= 0) return;
     chunk.data.resize(size_t(got) * size_t(deviceChannels_) * 2);
     chunk.pts = pts;

@@ -53,21 +53,21 @@ struct PlayerShared : std::enable_shared_from_this<PlayerShared> {
     void postEnd(uint64_t id);
     void setCurrent(uint64_t id);
 
-private:
+  private:
     void deliverFrame();
 };
 
 // Playback time. Set from the audio device's progress when there is sound, and runs on
 // the wall clock in between (and throughout for files without sound).
 class PlayClock {
-public:
+  public:
     void set(int64_t pts);
     void invalidate();
     bool valid() const;
     int64_t get() const;
     void setPaused(bool paused);
 
-private:
+  private:
     int64_t nowLocked() const;
     mutable std::mutex mutex_;
     bool valid_ = false;
@@ -77,7 +77,7 @@ private:
 };
 
 class PlaybackSession {
-public:
+  public:
     PlaybackSession(uint64_t id, std::shared_ptr<PlayerShared> shared, PlayerFrameHook hook,
                     const std::atomic<int>& volume, const std::atomic<bool>& mute);
     ~PlaybackSession();
@@ -105,7 +105,7 @@ public:
     QImage currentPicture() const;
     PlayerStats stats() const;
 
-private:
+  private:
     struct Packet {
         AVPacket* packet = nullptr;  // nullptr marks the end of the stream
         int serial = 0;

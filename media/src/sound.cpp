@@ -13,14 +13,14 @@ bool PlayWaveFile(const QString& path) {
     // SDL's subsystem start is not thread-safe; keep it initialised once started, so the
     // closing thread never has to shut it down.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     const QByteArray name = QFile::encodeName(path);
-    if (!SDL_LoadWAV(name.constData(), &spec, &buffer, &length)) return false;
-    spec.callback = nullptr;
-    spec.userdata = nullptr;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (!SDL_LoadWAV(name.constData(), &wave, &buffer, &length)) return false;
+    wave.callback = nullptr;
+    wave.userdata = nullptr;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wave, nullptr, 0);
     if (!device) {
         SDL_FreeWAV(buffer);
         return false;
@@ -32,13 +32,12 @@ bool PlayWaveFile(const QString& path) {
         return false;
     }
     SDL_PauseAudioDevice(device, 0);
-    const int bytesPerSecond =
-        spec.freq * spec.channels * int(SDL_AUDIO_BITSIZE(spec.format) / 8);
+    const int bytesPerSecond = wave.freq * wave.channels * int(SDL_AUDIO_BITSIZE(wave.format) / 8);
     std::thread([device, bytesPerSecond, length] {
         // Bounded by the sound's own length, in case a device stops consuming.
-        const Uint32 limitMs = bytesPerSecond > 0 ? Uint32(uint64_t(length) * 1000 /
-                                                            uint64_t(bytesPerSecond)) + 2000
-                                                  : 2000;
+        const Uint32 limitMs =
+            bytesPerSecond > 0 ? Uint32(uint64_t(length) * 1000 / uint64_t(bytesPerSecond)) + 2000
+                               : 2000;
         Uint32 waited = 0;
         while (SDL_GetQueuedAudioSize(device) > 0 && waited < limitMs) {
             SDL_Delay(20);

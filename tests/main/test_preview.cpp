@@ -10,10 +10,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "layers/template.h"
 #include "main/main_window.h"
 #include "main/preview.h"
 #include "main/tips_window.h"
-#include "layers/template.h"
 #include "platform/settings.h"
 #include "support/fixtures.h"
 
@@ -68,8 +68,9 @@ TEST(Snapshot, NamesCarryTheVideoNameAndTheLocalTime) {
     const QDateTime when(QDate(2013, 5, 6), QTime(14, 20, 30));
     EXPECT_EQ(SnapshotStamp(when), "(2013-05-06 14.20.30)");
     EXPECT_EQ(SnapshotFileName("holiday.mp4", when, true), "holiday(2013-05-06 14.20.30).JPG");
-    EXPECT_EQ(SnapshotFileName("my.trip.avi", QDateTime(QDate(2020, 12, 31), QTime(9, 5, 7)), false),
-              "my.trip(2020-12-31 09.05.07).BMP");
+    EXPECT_EQ(
+        SnapshotFileName("my.trip.avi", QDateTime(QDate(2020, 12, 31), QTime(9, 5, 7)), false),
+        "my.trip(2020-12-31 09.05.07).BMP");
 }
 
 TEST(Snapshot, FolderFallsBackWhenTheSettingDoesNotExist) {
@@ -119,7 +120,7 @@ namespace {
 
 // A layer that fills a rectangle of the frame with one colour.
 class BoxLayer : public TLayer {
-public:
+  public:
     BoxLayer(QRect box, QRgb color) : box_(box), color_(color) {}
     void Paint(QImage& frame, bool, int64_t) override {
         for (int y = box_.top(); y <= box_.bottom() && y < frame.height(); ++y) {
@@ -128,13 +129,13 @@ public:
         }
     }
 
-private:
+  private:
     QRect box_;
     QRgb color_;
 };
 
 class PreviewWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.ProgramFolder = testing_support::BuildDir();
         state.DataFolder = data.path() + '/';

@@ -44,7 +44,9 @@ struct Recorder {
         };
         return e;
     }
-    bool has(PlayState s) const { return std::find(states.begin(), states.end(), s) != states.end(); }
+    bool has(PlayState s) const {
+        return std::find(states.begin(), states.end(), s) != states.end();
+    }
     int64_t lastPosition() const { return positions.empty() ? -1 : positions.back(); }
 };
 
@@ -120,16 +122,16 @@ TEST_F(PlayerFixture, PauseHoldsThePositionAndResumeGoesOnFromIt) {
     ASSERT_TRUE(waitFor([&] { return rec.positions.size() > before + 2; }));
     EXPECT_GT(rec.positions[before], held);
     EXPECT_LT(rec.positions[before], held + 250000);
-    EXPECT_EQ(rec.states, (std::vector<PlayState>{PlayState::psPlay, PlayState::psPause,
-                                                  PlayState::psResume}));
+    EXPECT_EQ(rec.states,
+              (std::vector<PlayState>{PlayState::psPlay, PlayState::psPause, PlayState::psResume}));
 }
 
 TEST_F(PlayerFixture, SeekLandsNearTheTargetWhilePlayingAndWhilePaused) {
     // Sparse key frames: landing near the target needs more than a key-frame jump.
-    const QString clip = MakeClip(
-        "sparse_keys.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4",
-                            "-f", "lavfi", "-i", "sine=frequency=300:duration=4", "-g", "100",
-                            "-pix_fmt", "yuv420p"});
+    const QString clip =
+        MakeClip("sparse_keys.mkv",
+                 {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi",
+                  "-i", "sine=frequency=300:duration=4", "-g", "100", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(clip.isEmpty());
     ASSERT_TRUE(player->openAndPlay(clip));
     ASSERT_TRUE(waitFor([&] { return rec.lastPosition() >= 100000; }));
