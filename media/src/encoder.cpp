@@ -190,28 +190,12 @@ void EncoderEngine::pause() {
     if (running_ && !paused_) paused_ = true;
 }
 
-void EncoderEngine::resume() {
-    if (!paused_) return;
-    {
-        std::lock_guard lock(pauseMutex_);
-        paused_ = false;
-    }
-    pauseCv_.notify_all();
-}
+void EncoderEngine::resume() { paused_ = false; }
 
 void EncoderEngine::stop(bool wait) {
-    {
-        std::lock_guard lock(pauseMutex_);
-        stop_ = true;
-        paused_ = false;
-    }
-    pauseCv_.notify_all();
+    stop_ = true;
+    paused_ = false;
     if (wait) joinWorker();
-}
-
-void EncoderEngine::waitWhilePaused() {
-    std::unique_lock lock(pauseMutex_);
-    pauseCv_.wait(lock, [this] { return !paused_ || stop_; });
 }
 
 void EncoderEngine::setThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
@@ -280,7 +264,7 @@ void EncoderEngine::workerMain() {
             if (error.isEmpty()) {
                 JobControl control;
                 control.stop = &stop_;
-                control.waitWhilePaused = [this] { waitWhilePaused(); };
+                control.paused = &paused_;
                 control.hook = hook;
                 control.progress = [this, i, &events](int64_t done, int64_t total) {
                     if (!events.progress) return;

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -58,7 +57,6 @@ private:
     bool checkInput(const QString& file, const QString& options, JobInput& input);
     void workerMain();
     void post(std::function<void()> fn);
-    void waitWhilePaused();
     void joinWorker();
 
     mutable std::mutex mutex_;
@@ -74,8 +72,6 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> stop_{false};
     std::atomic<int> priority_{3};
-    std::mutex pauseMutex_;
-    std::condition_variable pauseCv_;
 };
 
 }  // namespace ffpack

@@ -550,7 +550,10 @@ bool Job::readerSend(int os, AVPacket* pkt) {
 void Job::readerLoop() {
     PacketPtr pkt(av_packet_alloc());
     for (;;) {
-        if (control_.waitWhilePaused) control_.waitWhilePaused();
+        // Paused: hold here, but a failure on the writing side still ends the task.
+        while (control_.paused && control_.paused->load() && !halt_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (halt_) break;
         bool anyWanted = false;
         for (auto& s : streams_) anyWanted = anyWanted || !s->readerDone;

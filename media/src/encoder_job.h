@@ -28,8 +28,7 @@ struct JobSpec {
 
 struct JobControl {
     const std::atomic<bool>* stop = nullptr;
-    // Blocks while the run is paused; returns at once otherwise (and when stopping).
-    std::function<void()> waitWhilePaused;
+    const std::atomic<bool>* paused = nullptr;  // reading holds while set
     VideoInputHook hook;  // empty: no hook
     // Time done and total time in microseconds, about every 500 ms.
     std::function<void(int64_t, int64_t)> progress;
