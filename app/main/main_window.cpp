@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "main/conversion_run.h"
+#include "main/effect_window.h"
 #include "main/info_window.h"
 #include "main/preview.h"
 #include "main/probe.h"
@@ -93,6 +94,9 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     // Controls are created before the parts that attach behaviour to them.
     preview_ = new Preview(*this);
     run_ = new ConversionRun(*this);
+    // The frame hooks get the effects stage now, before any player or encoder thread
+    // could read it.
+    AttachEffectsStage(*this);
 }
 
 TForm1::~TForm1() {
