@@ -107,11 +107,17 @@ inline int ClampByte(double v) {
     return r < 0 ? 0 : (r > 255 ? 255 : static_cast<int>(r));
 }
 
-template <int Mode, bool GrayMask>
-void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
-                      double turn, int opacity, int cx, int cy) {
-    const int pw = std::min(picture.width(), mask.width());
-    const int ph = std::min(picture.height(), mask.height());
+// Where a column or row of the (possibly virtual) picture is read from: itself, or its
+// place in the repeated cell of a tiled picture.
+struct SourceIndex {
+    const int* Columns = nullptr;
+    const int* Rows = nullptr;
+};
+
+template <int Mode, bool GrayMask, bool Wrap>
+void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph,
+                      SourceIndex index, QImage& frame, bool centred, double turn, int opacity,
+                      int cx, int cy) {
     const int fw = frame.width();
     const int fh = frame.height();
     if (pw <= 0 || ph <= 0) return;
@@ -146,6 +152,10 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, 
     const int y1 = static_cast<int>(std::min<double>(fh, std::ceil(maxY) + 3));
     const int bias = opacity - 255;
     constexpr int kStride = GrayMask ? 1 : 4;
+    const uchar* const pictureBits = picture.constBits();
+    const uchar* const maskBits = mask.constBits();
+    const qsizetype pictureLine = picture.bytesPerLine();
+    const qsizetype maskLine = mask.bytesPerLine();
     for (int y = y0; y < y1; ++y) {
         const double v = 2.0 * (y - cy) + 1;
         uchar* d = frame.scanLine(y);
@@ -185,18 +195,25 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, 
             const int j1 = static_cast<int>(std::clamp<long>(j + 1, 0, ph - 1));
             const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy);
             const double w01 = (1 - fx) * fy, w11 = fx * fy;
-            const uchar* p0 = picture.constScanLine(int(j));
-            const uchar* p1 = picture.constScanLine(j1);
-            const uchar* m0 = mask.constScanLine(int(j));
-            const uchar* m1 = mask.constScanLine(j1);
-            const uchar* s00 = p0 + 4 * i;
-            const uchar* s10 = p0 + 4 * i1;
-            const uchar* s01 = p1 + 4 * i;
-            const uchar* s11 = p1 + 4 * i1;
-            const uchar* k00 = m0 + kStride * i;
-            const uchar* k10 = m0 + kStride * i1;
-            const uchar* k01 = m1 + kStride * i;
-            const uchar* k11 = m1 + kStride * i1;
+            qsizetype ri0 = j, ri1 = j1, ci0 = i, ci1 = i1;
+            if constexpr (Wrap) {
+                ri0 = index.Rows[j];
+                ri1 = index.Rows[j1];
+                ci0 = index.Columns[i];
+                ci1 = index.Columns[i1];
+            }
+            const uchar* p0 = pictureBits + ri0 * pictureLine;
+            const uchar* p1 = pictureBits + ri1 * pictureLine;
+            const uchar* m0 = maskBits + ri0 * maskLine;
+            const uchar* m1 = maskBits + ri1 * maskLine;
+            const uchar* s00 = p0 + 4 * ci0;
+            const uchar* s10 = p0 + 4 * ci1;
+            const uchar* s01 = p1 + 4 * ci0;
+            const uchar* s11 = p1 + 4 * ci1;
+            const uchar* k00 = m0 + kStride * ci0;
+            const uchar* k10 = m0 + kStride * ci1;
+            const uchar* k01 = m1 + kStride * ci0;
+            const uchar* k11 = m1 + kStride * ci1;
             uchar* dp = d + 4 * x;
             int gray = 0;
             if constexpr (GrayMask) {
@@ -220,12 +237,60 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, QImage& frame, 
 }
 
 template <int Mode>
-void BlendRotatedDispatchMask(const QImage& picture, const QImage& mask, QImage& frame,
-                              bool centred, double turn, int opacity, int cx, int cy) {
-    if (IsGray(mask))
-        BlendRotatedRows<Mode, true>(picture, mask, frame, centred, turn, opacity, cx, cy);
+void BlendRotatedDispatchMask(const QImage& picture, const QImage& mask, int pw, int ph,
+                              SourceIndex index, QImage& frame, bool centred, double turn,
+                              int opacity, int cx, int cy) {
+    const bool wrap = index.Columns != nullptr;
+    const bool gray = IsGray(mask);
+    if (wrap && gray)
+        BlendRotatedRows<Mode, true, true>(picture, mask, pw, ph, index, frame, centred, turn,
+                                           opacity, cx, cy);
+    else if (wrap)
+        BlendRotatedRows<Mode, false, true>(picture, mask, pw, ph, index, frame, centred, turn,
+                                            opacity, cx, cy);
+    else if (gray)
+        BlendRotatedRows<Mode, true, false>(picture, mask, pw, ph, index, frame, centred, turn,
+                                            opacity, cx, cy);
     else
-        BlendRotatedRows<Mode, false>(picture, mask, frame, centred, turn, opacity, cx, cy);
+        BlendRotatedRows<Mode, false, false>(picture, mask, pw, ph, index, frame, centred, turn,
+                                             opacity, cx, cy);
+}
+
+void BlendRotatedAny(const QImage& p, const QImage& m, int pw, int ph, SourceIndex index,
+                     QImage& frame, bool centred, double turn, int32_t mode, int opacity, int cx,
+                     int cy) {
+#define STAMPORA_ROT(M) \
+    BlendRotatedDispatchMask<M>(p, m, pw, ph, index, frame, centred, turn, opacity, cx, cy)
+    switch (mode) {
+        case bmLinearDodge:
+            STAMPORA_ROT(bmLinearDodge);
+            break;
+        case bmLinearBurn:
+            STAMPORA_ROT(bmLinearBurn);
+            break;
+        case bmMultiply:
+            STAMPORA_ROT(bmMultiply);
+            break;
+        case bmScreen:
+            STAMPORA_ROT(bmScreen);
+            break;
+        case bmLighten:
+            STAMPORA_ROT(bmLighten);
+            break;
+        case bmDarken:
+            STAMPORA_ROT(bmDarken);
+            break;
+        case bmExclusion:
+            STAMPORA_ROT(bmExclusion);
+            break;
+        case bmDifference:
+            STAMPORA_ROT(bmDifference);
+            break;
+        default:
+            STAMPORA_ROT(bmNormal);
+            break;
+    }
+#undef STAMPORA_ROT
 }
 
 }  // namespace
@@ -305,37 +370,31 @@ void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, 
     QImage ph, mh;
     const QImage& p = Readable32(picture, ph);
     const QImage& m = ReadableMask(mask, mh);
-#define STAMPORA_ROT(M) BlendRotatedDispatchMask<M>(p, m, frame, centred, turn, opacity, cx, cy)
-    switch (mode) {
-        case bmLinearDodge:
-            STAMPORA_ROT(bmLinearDodge);
-            break;
-        case bmLinearBurn:
-            STAMPORA_ROT(bmLinearBurn);
-            break;
-        case bmMultiply:
-            STAMPORA_ROT(bmMultiply);
-            break;
-        case bmScreen:
-            STAMPORA_ROT(bmScreen);
-            break;
-        case bmLighten:
-            STAMPORA_ROT(bmLighten);
-            break;
-        case bmDarken:
-            STAMPORA_ROT(bmDarken);
-            break;
-        case bmExclusion:
-            STAMPORA_ROT(bmExclusion);
-            break;
-        case bmDifference:
-            STAMPORA_ROT(bmDifference);
-            break;
-        default:
-            STAMPORA_ROT(bmNormal);
-            break;
-    }
-#undef STAMPORA_ROT
+    const int w = std::min(p.width(), m.width());
+    const int h = std::min(p.height(), m.height());
+    if (w <= 0 || h <= 0) return;
+    BlendRotatedAny(p, m, w, h, SourceIndex{}, frame, centred, turn, mode, opacity, cx, cy);
+}
+
+void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width, int height,
+                           QImage& frame, bool centred, double turn, int32_t mode, int opacity,
+                           int cx, int cy) {
+    if (cell.isNull() || cellMask.isNull() || width <= 0 || height <= 0 || !PrepareFrame(frame))
+        return;
+    opacity = std::clamp(opacity, 0, 255);
+    QImage ph, mh;
+    const QImage& p = Readable32(cell, ph);
+    const QImage& m = ReadableMask(cellMask, mh);
+    const int cw = std::min(p.width(), m.width());
+    const int ch = std::min(p.height(), m.height());
+    if (cw <= 0 || ch <= 0) return;
+    // The tiled picture is never made: each of its columns and rows is looked up in the cell,
+    // which stays small enough to be read from the cache.
+    std::vector<int> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height));
+    for (int i = 0; i < width; ++i) columns[size_t(i)] = i % cw;
+    for (int j = 0; j < height; ++j) rows[size_t(j)] = j % ch;
+    BlendRotatedAny(p, m, width, height, SourceIndex{columns.data(), rows.data()}, frame, centred,
+                    turn, mode, opacity, cx, cy);
 }
 
 void TilePicture(const QImage& source, QImage& destination, int gap) {

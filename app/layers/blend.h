@@ -82,6 +82,11 @@ void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool
                   double turn, int opacity, int cx, int cy);
 void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
                       double turn, int32_t mode, int opacity, int cx, int cy);
+// The same for a `width` x `height` picture made of copies of `cell` (and its mask) from the
+// top-left corner, as TilePicture makes it with the gap inside the cell, without making it.
+void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width, int height,
+                           QImage& frame, bool centred, double turn, int32_t mode, int opacity,
+                           int cx, int cy);
 
 // Fills `destination` with copies of `source` in cells of (w + gap) x (h + gap), starting at
 // the top-left corner; the gap part of each cell keeps the destination's earlier content.

@@ -66,8 +66,9 @@ struct TextRenderCache {
     bool PlainClipped = false;  // made only where the frame was: valid at PlainShift alone
 
     std::optional<TextLook> TileLook;
-    QImage TileColour;
-    QImage TileMask;
+    QImage TileColour;  // straight: the tiled pattern; turned: one cell with its gap
+    QImage TileMask;    // Grayscale8, laid out as TileColour
+    QSize TileSize;     // size of the whole tiled pattern
     QPoint TileOffset;  // shift of the tiled pictures against the full square's corner
 
     TextOutlineEngine& EngineFor(const TextOutlineKey& key) {
@@ -270,6 +271,19 @@ TextLook MakeLook(const TTextLayer& layer, const TextOutlineKey& key, int ls, QS
     return l;
 }
 
+// The drawn masks are grey (white ink on black): one channel says it all, and the blends
+// skip the empty parts of a one-byte mask fastest.
+QImage GrayOf(const QImage& mask) {
+    QImage out(mask.size(), QImage::Format_Grayscale8);
+    if (out.isNull()) return out;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* in = mask.constScanLine(y);
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < mask.width(); ++x) o[x] = in[4 * x];
+    }
+    return out;
+}
+
 TRect RoundedRect(double left, double top, double right, double bottom) {
     TRect r;
     r.Left = int32_t(RoundEven(left));
@@ -408,20 +422,34 @@ void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
         const int dropY = std::max(0, (side - needH) / (2 * cellH));
         const int pw = side - 2 * dropX * cellW;
         const int ph = side - 2 * dropY * cellH;
-        cache.TileColour = QImage(pw, ph, QImage::Format_RGB32);
-        cache.TileMask = QImage(pw, ph, QImage::Format_RGB32);
-        cache.TileColour.fill(Qt::black);
-        cache.TileMask.fill(Qt::black);
-        TilePicture(colour, cache.TileColour, std::max(0, s.TileSpacing));
-        TilePicture(mask, cache.TileMask, std::max(0, s.TileSpacing));
+        const QImage grayMask = GrayOf(mask);
+        if (turned) {
+            // A turned pattern is read from one cell; the whole square is never made.
+            const int cw = std::min(cellW, pw), ch = std::min(cellH, ph);
+            cache.TileColour = QImage(cw, ch, QImage::Format_RGB32);
+            cache.TileMask = QImage(cw, ch, QImage::Format_Grayscale8);
+            cache.TileColour.fill(Qt::black);
+            cache.TileMask.fill(0);
+            TilePicture(colour, cache.TileColour, 0);
+            TilePicture(grayMask, cache.TileMask, 0);
+        } else {
+            cache.TileColour = QImage(pw, ph, QImage::Format_RGB32);
+            cache.TileMask = QImage(pw, ph, QImage::Format_Grayscale8);
+            cache.TileColour.fill(Qt::black);
+            cache.TileMask.fill(0);
+            TilePicture(colour, cache.TileColour, std::max(0, s.TileSpacing));
+            TilePicture(grayMask, cache.TileMask, std::max(0, s.TileSpacing));
+        }
+        cache.TileSize = QSize(pw, ph);
         cache.TileOffset =
             QPoint(W / 2 - side / 2 + dropX * cellW, H / 2 - side / 2 + dropY * cellH);
         cache.TileLook = look;
     }
     if (turned) {
         // The tiled text turns clockwise on screen, the other way from the plain block.
-        BlendRotated(cache.TileColour, cache.TileMask, frame, true, -double(s.Rotation), s.Opacity,
-                     W / 2, H / 2);
+        BlendRotatedTiledMode(cache.TileColour, cache.TileMask, cache.TileSize.width(),
+                              cache.TileSize.height(), frame, true, -double(s.Rotation), bmNormal,
+                              s.Opacity, W / 2, H / 2);
     } else {
         BlendMasked(cache.TileColour, cache.TileMask, frame, s.Opacity, cache.TileOffset.x(),
                     cache.TileOffset.y());
