@@ -69,6 +69,7 @@ struct TImageLayer::Cache {
     qint64 tiledPictureKey = -1, tiledMaskKey = -1;
     int tiledSide = -1, tiledGap = -1;
     QImage tiledPicture, tiledMask;
+    QImage tiledCell, tiledCellMask;  // one period of the tiled pictures, for turned tiles
 };
 
 TImageLayer::TImageLayer(const QImage& picture, const QString& fileName, const QImage& alphaMask)
@@ -253,6 +254,12 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
             c.tiledMask.fill(0);
             TilePicture(*pic, c.tiledPicture, gap);
             TilePicture(*mask, c.tiledMask, gap);
+            // The pattern repeats every picture plus gap: a turned blend reads that one cell,
+            // which stays in the cache where the whole square does not.
+            const int cw = static_cast<int>(std::min<int64_t>(int64_t(pic->width()) + gap, side));
+            const int ch = static_cast<int>(std::min<int64_t>(int64_t(pic->height()) + gap, side));
+            c.tiledCell = c.tiledPicture.copy(0, 0, cw, ch);
+            c.tiledCellMask = c.tiledMask.copy(0, 0, cw, ch);
             c.tiledPictureKey = pic->cacheKey();
             c.tiledMaskKey = mask->cacheKey();
             c.tiledSide = side;
@@ -260,8 +267,8 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
             ++c.scales;
         }
         if (Settings.Rotation != 0)
-            BlendRotatedMode(c.tiledPicture, c.tiledMask, Frame, true, double(Settings.Rotation),
-                             mode, opacity, fw / 2, fh / 2);
+            BlendRotatedTiledMode(c.tiledCell, c.tiledCellMask, side, side, Frame, true,
+                                  double(Settings.Rotation), mode, opacity, fw / 2, fh / 2);
         else
             BlendMaskedMode(c.tiledPicture, c.tiledMask, Frame, mode, opacity, fw / 2 - side / 2,
                             fh / 2 - side / 2);
