@@ -454,7 +454,9 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
         av_opt_set_int(s.toRgb, "src_format", frame->format, 0);
         av_opt_set_int(s.toRgb, "dstw", w, 0);
         av_opt_set_int(s.toRgb, "dsth", h, 0);
-        av_opt_set_int(s.toRgb, "dst_format", AV_PIX_FMT_BGR0, 0);
+        // BGRA rather than BGR0: the same bytes as QImage::Format_RGB32 (alpha comes out as
+        // 255), and libswscale has SIMD paths for it both ways where BGR0 falls back to C.
+        av_opt_set_int(s.toRgb, "dst_format", AV_PIX_FMT_BGRA, 0);
         av_opt_set_int(s.toRgb, "sws_flags", SWS_BICUBIC, 0);
         av_opt_set_int(s.toRgb, "threads", av_cpu_count(), 0);
         if (sws_init_context(s.toRgb, nullptr, nullptr) < 0) {
@@ -472,7 +474,7 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     rgb->linesize[0] = w * 4;
     rgb->width = w;
     rgb->height = h;
-    rgb->format = AV_PIX_FMT_BGR0;
+    rgb->format = AV_PIX_FMT_BGRA;
     const int ret = sws_scale_frame(s.toRgb, rgb.get(), frame.get());
     if (ret < 0) return fail(QString("Cannot convert a video frame: %1").arg(errText(ret)));
     av_frame_copy_props(rgb.get(), frame.get());
@@ -640,8 +642,16 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         if (!limit.isEmpty()) parts << "trim=end=" + limit;
         parts << "fps=" + rationalText(rate);
         if (s.codec->pix_fmts) {
+            // Painted frames arrive as RGB: left to itself, the negotiation would pick the
+            // encoder's closest match (4:4:4 for H.264: slower, and many players refuse it).
+            // Go back to the source's own format wherever the encoder takes it.
+            const int source = s.dec->pix_fmt >= 0 ? int(s.dec->pix_fmt) : fmt;
             QStringList names;
             for (const AVPixelFormat* p = s.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+                if (*p == source) {
+                    names = QStringList{av_get_pix_fmt_name(*p)};
+                    break;
+                }
                 if (const char* n = av_get_pix_fmt_name(*p)) names << n;
             }
             parts << "format=pix_fmts=" + names.join('|');
