@@ -251,14 +251,14 @@ void EncoderEngine::workerMain() {
         if (!task.outputSet) {
             error = QString("Task %1 has no output").arg(i + 1);
         } else {
-            JobSpec spec;
-            spec.inputs = task.inputs;
-            spec.output = task.output;
-            spec.options = task.options;
-            spec.hookSwitch = task.hookSwitch;
-            for (const JobInput& in : spec.inputs) {
-                if (sameFile(in.file, spec.output)) {
-                    error = QString("The output file %1 is also an input").arg(spec.output);
+            JobSpec job;
+            job.inputs = task.inputs;
+            job.output = task.output;
+            job.options = task.options;
+            job.hookSwitch = task.hookSwitch;
+            for (const JobInput& in : job.inputs) {
+                if (sameFile(in.file, job.output)) {
+                    error = QString("The output file %1 is also an input").arg(job.output);
                 }
             }
             if (error.isEmpty()) {
@@ -279,7 +279,7 @@ void EncoderEngine::workerMain() {
                     return nullptr;
                 };
                 control.note = [](const QString& text) { qInfo("%s", qPrintable(text)); };
-                result = RunJob(spec, control, &error);
+                result = RunJob(job, control, &error);
             }
         }
         end.finished = result == JobResult::Finished;

@@ -71,6 +71,7 @@ struct OutStream {
     int rgbW = 0, rgbH = 0, rgbFmt = -1;
     bool readerDone = false;
     int64_t nextAudioPts = AV_NOPTS_VALUE;
+    int64_t lastMuxDts = AV_NOPTS_VALUE;  // in the output stream's time base
 
     // Writing side.
     const AVCodec* codec = nullptr;
@@ -83,6 +84,9 @@ struct OutStream {
     int64_t endPts = AV_NOPTS_VALUE;  // where the last frame given to the filters ends
     int64_t lastVideoPts = AV_NOPTS_VALUE;
 };
+
+static void keepDtsIncreasing(OutStream& s, AVPacket* pkt);
+
 
 struct Item {
     int stream = -1;
@@ -142,7 +146,7 @@ private:
 
 class Job {
 public:
-    Job(const JobSpec& spec, const JobControl& control) : spec_(spec), control_(control) {}
+    Job(const JobSpec& description, const JobControl& control) : spec_(description), control_(control) {}
     ~Job();
     JobResult run(QString* error);
 
@@ -528,7 +532,12 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         if (ret < 0) return true;
         int64_t pts = frame->best_effort_timestamp;
         if (s.type == AVMEDIA_TYPE_AUDIO) {
-            if (pts == AV_NOPTS_VALUE) pts = s.nextAudioPts;
+            // Some containers (MP3 in AVI, for one) stamp several audio frames alike; the
+            // samples are contiguous, so an early or missing stamp continues the last frame.
+            if (pts == AV_NOPTS_VALUE ||
+                (s.nextAudioPts != AV_NOPTS_VALUE && pts < s.nextAudioPts)) {
+                pts = s.nextAudioPts;
+            }
             if (pts == AV_NOPTS_VALUE) pts = offset;
             s.nextAudioPts =
                 pts + av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, s.ist->time_base);
@@ -817,11 +826,24 @@ bool Job::writeHeaderIfReady() {
     for (auto& p : pending_) {
         OutStream& s = *streams_[size_t(p->stream_index)];
         av_packet_rescale_ts(p.get(), s.copy ? s.ist->time_base : s.enc->time_base, s.st->time_base);
+        keepDtsIncreasing(s, p.get());
         const int r = av_interleaved_write_frame(oc_, p.get());
         if (r < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(r)));
     }
     pending_.clear();
     return true;
+}
+
+// Muxers refuse a decoding time that does not increase; a source with odd stamps must not
+// fail the whole task for it, so such a packet is moved just past its predecessor.
+static void keepDtsIncreasing(OutStream& s, AVPacket* pkt) {
+    if (pkt->dts == AV_NOPTS_VALUE) return;
+    if (s.lastMuxDts != AV_NOPTS_VALUE && pkt->dts <= s.lastMuxDts) {
+        const int64_t dts = s.lastMuxDts + 1;
+        if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < dts) pkt->pts = dts;
+        pkt->dts = dts;
+    }
+    s.lastMuxDts = pkt->dts;
 }
 
 bool Job::writePacket(OutStream& s, AVPacket* pkt) {
@@ -837,6 +859,7 @@ bool Job::writePacket(OutStream& s, AVPacket* pkt) {
         return true;
     }
     av_packet_rescale_ts(pkt, from, s.st->time_base);
+    keepDtsIncreasing(s, pkt);
     const int ret = av_interleaved_write_frame(oc_, pkt);
     if (ret < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(ret)));
     reportProgress(false);
@@ -1022,8 +1045,8 @@ JobResult Job::run(QString* error) {
 
 }  // namespace
 
-JobResult RunJob(const JobSpec& spec, const JobControl& control, QString* error) {
-    Job job(spec, control);
+JobResult RunJob(const JobSpec& description, const JobControl& control, QString* error) {
+    Job job(description, control);
     return job.run(error);
 }
 

@@ -39,6 +39,6 @@ struct JobControl {
 
 enum class JobResult { Finished, Failed, Stopped };
 
-JobResult RunJob(const JobSpec& spec, const JobControl& control, QString* error);
+JobResult RunJob(const JobSpec& description, const JobControl& control, QString* error);
 
 }  // namespace ffpack

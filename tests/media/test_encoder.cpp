@@ -555,3 +555,23 @@ TEST_F(EncoderTest, CarriesSubtitlesAndRemixesAudio) {
     EXPECT_EQ(Probe(without, "stream=codec_name", "s:0"), "");
     EXPECT_EQ(Probe(without, "stream=codec_name", "a:0"), "");
 }
+
+// MP3 in AVI stamps several audio frames alike; the task must still finish, with the audio
+// as long as the source's.
+TEST_F(EncoderTest, ConvertsAudioWithRepeatedTimeStamps) {
+    const QString src = MakeClip("mp3_src.avi",
+                                 {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2",
+                                  "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4",
+                                  "-c:a", "libmp3lame"});
+    ASSERT_FALSE(src.isEmpty());
+    auto enc = NewEncoder(&context, ev);
+    enc->setVideoInputHook(&RedBlock);
+    const QString out = OutPath("mp3_src.mp4");
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, out, "-b:v 400k -c:v libx264 -c:a aac -b:a 128k -threads 2"), 0)
+        << qPrintable(enc->lastError());
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_NEAR(Seconds(out, "a:0"), 2.0, 0.1);
+}
