@@ -1,6 +1,7 @@
 // stampora-cli burn: converts files on the same encoder engine as the Run button, one task per
 // file, with a progress line on stderr; exit status 0 only when every task finished.
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -88,9 +89,13 @@ QString freeOutputName(const QString& base, const QString& ext, const QSet<QStri
     });
 }
 
-// Runs the main thread's events until `done` says so.
+// Runs the main thread's events until `done` says so. The loop sleeps until an event comes
+// (the encoder's events wake it); a slow timer is only a safety net, so the main thread
+// does not spin and take a core away from the encoder.
 void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer wake;
+    wake.start(250);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
