@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/output_settings.h"
 #include "ffpack/ffpack.h"
+#include "layers/layer_frame_plan.h"
 #include "layers/template.h"
 #include "main/app_state.h"
 #include "main/probe.h"
@@ -133,7 +134,7 @@ int RunBurn(const QStringList& args) {
     }
     const bool hookNeeded = VideoHookNeeded(state.LayerList, state.Effects);
     EffectsStage effects(state.Effects);
-    const bool anyEffect = state.Effects.Sum() != 0;
+    const bool anyEffect = state.Effects.Any();
 
     std::unique_ptr<ffpack::Encoder> encoder = state.Media.encoder();
     std::unique_ptr<ffpack::Decoder> decoder = state.Media.decoder();
@@ -174,8 +175,13 @@ int RunBurn(const QStringList& args) {
     encoder->setThreadPriority(expert.priority);
     // The layers, then the effects, into every frame on the encoding thread; the effects
     // stage never skips a frame here.
+    // Only the part of each frame the layers change is turned into a picture; the effects
+    // change every pixel.
+    encoder->setVideoHookRegion([&state, anyEffect](int width, int height, int64_t time) {
+        return PrepareLayerFrame(state.LayerList, width, height, time, anyEffect);
+    });
     encoder->setVideoInputHook([&state, &effects, anyEffect](QImage& frame, int64_t time) {
-        PaintLayers(state.LayerList, frame, true, time);
+        PaintPreparedLayers(state.LayerList, frame, time);
         if (anyEffect) effects.ApplyEffects(frame, true);
     });
 
@@ -194,7 +200,7 @@ int RunBurn(const QStringList& args) {
     for (int i = 0; i < total; ++i) {
         const QString& file = parsed.files[i];
         QString why;
-        std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why);
+        std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why, false);
         if (!item) {
             std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n", qPrintable(file),
                          qPrintable(why.isEmpty() ? QStringLiteral("not a video") : why));

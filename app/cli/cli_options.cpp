@@ -48,7 +48,7 @@ int RunOptions(const QStringList& args) {
     int status = 0;
     for (const QString& file : parsed.files) {
         QString why;
-        std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why);
+        std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why, false);
         if (!item) {
             std::printf("{\"input\":%s,\"error\":%s}\n", JsonString(file).toUtf8().constData(),
                         JsonString(why.isEmpty() ? QStringLiteral("refused") : why).toUtf8().constData());

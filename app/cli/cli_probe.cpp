@@ -70,7 +70,7 @@ int RunProbe(const QStringList& args) {
     int status = 0;
     for (const QString& path : args) {
         QString why;
-        const std::unique_ptr<TList_item> item = ProbeFile(*decoder, path, why);
+        const std::unique_ptr<TList_item> item = ProbeFile(*decoder, path, why, false);
         QByteArray line;
         if (item) {
             line = RecordJson(*item);

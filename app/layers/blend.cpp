@@ -114,31 +114,33 @@ struct SourceIndex {
     const int* Rows = nullptr;
 };
 
-template <int Mode, bool GrayMask, bool Wrap>
-void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph,
-                      SourceIndex index, QImage& frame, bool centred, double turn, int opacity,
-                      int cx, int cy) {
-    const int fw = frame.width();
-    const int fh = frame.height();
-    if (pw <= 0 || ph <= 0) return;
+// The turn of a picture about its pivot, and the frame pixels it can reach: [X0, X1) x [Y0, Y1).
+struct RotationFit {
+    double Ct = 1, St = 0;  // cosine and sine of the turn
+    double Ox = 0, Oy = 0;  // source position of the pivot
+    int X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+};
+
+RotationFit FitRotation(int fw, int fh, int pw, int ph, bool centred, double turn, int cx,
+                        int cy) {
+    RotationFit f;
     const double t = turn * M_PI / 180.0;
-    const double ct = std::cos(t);
-    const double st = std::sin(t);
+    f.Ct = std::cos(t);
+    f.St = std::sin(t);
     // Source position of the pivot (cx, cy): the top-left corner, or when centred the picture
     // pixel that sits on the frame centre when the picture is centred in the frame.
-    double ox = 0, oy = 0;
     if (centred) {
-        ox = fw / 2 - (fw - pw) / 2;
-        oy = fh / 2 - (fh - ph) / 2;
+        f.Ox = fw / 2 - (fw - pw) / 2;
+        f.Oy = fh / 2 - (fh - ph) / 2;
     }
     // Only frame pixels whose source can land in the picture are visited: the box of the
     // picture's corners (grown by a pixel) mapped back into the frame.
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-    for (double sx : {-1.0 - ox, pw - ox}) {
-        for (double sy : {-1.0 - oy, ph - oy}) {
+    for (double sx : {-1.0 - f.Ox, pw - f.Ox}) {
+        for (double sy : {-1.0 - f.Oy, ph - f.Oy}) {
             const double a = 2 * sx + 1, b = 2 * sy + 1;
-            const double u = a * ct + b * st;
-            const double v = -a * st + b * ct;
+            const double u = a * f.Ct + b * f.St;
+            const double v = -a * f.St + b * f.Ct;
             const double fx = (u - 1) / 2 + cx, fy = (v - 1) / 2 + cy;
             minX = std::min(minX, fx);
             maxX = std::max(maxX, fx);
@@ -146,10 +148,23 @@ void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph,
             maxY = std::max(maxY, fy);
         }
     }
-    const int x0 = static_cast<int>(std::max(0.0, std::floor(minX) - 2));
-    const int x1 = static_cast<int>(std::min<double>(fw, std::ceil(maxX) + 3));
-    const int y0 = static_cast<int>(std::max(0.0, std::floor(minY) - 2));
-    const int y1 = static_cast<int>(std::min<double>(fh, std::ceil(maxY) + 3));
+    f.X0 = static_cast<int>(std::max(0.0, std::floor(minX) - 2));
+    f.X1 = static_cast<int>(std::min<double>(fw, std::ceil(maxX) + 3));
+    f.Y0 = static_cast<int>(std::max(0.0, std::floor(minY) - 2));
+    f.Y1 = static_cast<int>(std::min<double>(fh, std::ceil(maxY) + 3));
+    return f;
+}
+
+template <int Mode, bool GrayMask, bool Wrap>
+void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph,
+                      SourceIndex index, QImage& frame, bool centred, double turn, int opacity,
+                      int cx, int cy) {
+    const int fw = frame.width();
+    const int fh = frame.height();
+    if (pw <= 0 || ph <= 0) return;
+    const RotationFit fit = FitRotation(fw, fh, pw, ph, centred, turn, cx, cy);
+    const double ct = fit.Ct, st = fit.St, ox = fit.Ox, oy = fit.Oy;
+    const int x0 = fit.X0, x1 = fit.X1, y0 = fit.Y0, y1 = fit.Y1;
     const int bias = opacity - 255;
     constexpr int kStride = GrayMask ? 1 : 4;
     const uchar* const pictureBits = picture.constBits();
@@ -293,7 +308,39 @@ void BlendRotatedAny(const QImage& p, const QImage& m, int pw, int ph, SourceInd
 #undef STAMPORA_ROT
 }
 
+QRect RotatedReach(const QImage& frame, int pw, int ph, bool centred, double turn, int cx,
+                   int cy) {
+    const RotationFit f =
+        FitRotation(frame.width(), frame.height(), pw, ph, centred, turn, cx, cy);
+    return QRect(QPoint(f.X0, f.Y0), QPoint(f.X1 - 1, f.Y1 - 1)) & frame.rect();
+}
+
+thread_local BlendRecording* activeRecording = nullptr;
+
 }  // namespace
+
+BlendRecording::Scope::Scope(BlendRecording& recording) : previous_(activeRecording) {
+    activeRecording = &recording;
+}
+
+BlendRecording::Scope::~Scope() { activeRecording = previous_; }
+
+BlendRecording* BlendRecording::Active() { return activeRecording; }
+
+void BlendRecording::Note(const QRect& reach, std::function<void(QImage&)> call) {
+    if (reach.isEmpty()) return;  // draws nothing that shows
+    bounds_ |= reach;
+    calls_.push_back(std::move(call));
+}
+
+void BlendRecording::Clear() {
+    calls_.clear();
+    bounds_ = QRect();
+}
+
+void BlendRecording::Replay(QImage& frame) const {
+    for (const auto& call : calls_) call(frame);
+}
 
 const char* BlendModeCaption(int32_t mode) {
     static const char* const captions[kBlendModeCount] = {"Normal",   "Linear Dodge", "Linear Burn",
@@ -322,7 +369,16 @@ void BlendMasked(const QImage& picture, const QImage& mask, QImage& frame, int o
 
 void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
                      int opacity, int x, int y) {
-    if (picture.isNull() || mask.isNull() || !PrepareFrame(frame)) return;
+    if (picture.isNull() || mask.isNull() || frame.isNull()) return;
+    if (BlendRecording* r = BlendRecording::Active()) {
+        const QRect reach(x, y, std::min(picture.width(), mask.width()),
+                          std::min(picture.height(), mask.height()));
+        r->Note(reach & frame.rect(), [=](QImage& f) {
+            BlendMaskedMode(picture, mask, f, mode, opacity, x, y);
+        });
+        return;
+    }
+    if (!PrepareFrame(frame)) return;
     opacity = std::clamp(opacity, 0, 255);
     QImage ph, mh;
     const QImage& p = Readable32(picture, ph);
@@ -365,7 +421,17 @@ void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool
 
 void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
                       double turn, int32_t mode, int opacity, int cx, int cy) {
-    if (picture.isNull() || mask.isNull() || !PrepareFrame(frame)) return;
+    if (picture.isNull() || mask.isNull() || frame.isNull()) return;
+    if (BlendRecording* r = BlendRecording::Active()) {
+        const int w = std::min(picture.width(), mask.width());
+        const int h = std::min(picture.height(), mask.height());
+        if (w <= 0 || h <= 0) return;
+        r->Note(RotatedReach(frame, w, h, centred, turn, cx, cy), [=](QImage& f) {
+            BlendRotatedMode(picture, mask, f, centred, turn, mode, opacity, cx, cy);
+        });
+        return;
+    }
+    if (!PrepareFrame(frame)) return;
     opacity = std::clamp(opacity, 0, 255);
     QImage ph, mh;
     const QImage& p = Readable32(picture, ph);
@@ -379,8 +445,15 @@ void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, 
 void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width, int height,
                            QImage& frame, bool centred, double turn, int32_t mode, int opacity,
                            int cx, int cy) {
-    if (cell.isNull() || cellMask.isNull() || width <= 0 || height <= 0 || !PrepareFrame(frame))
+    if (cell.isNull() || cellMask.isNull() || width <= 0 || height <= 0 || frame.isNull()) return;
+    if (BlendRecording* r = BlendRecording::Active()) {
+        r->Note(RotatedReach(frame, width, height, centred, turn, cx, cy), [=](QImage& f) {
+            BlendRotatedTiledMode(cell, cellMask, width, height, f, centred, turn, mode, opacity,
+                                  cx, cy);
+        });
         return;
+    }
+    if (!PrepareFrame(frame)) return;
     opacity = std::clamp(opacity, 0, 255);
     QImage ph, mh;
     const QImage& p = Readable32(cell, ph);

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // Blend modes, in the order the image editor lists them.
 enum TBlendMode : int32_t {
@@ -99,3 +101,35 @@ QImage ResizeBilinear(const QImage& picture, int newWidth, int newHeight);
 // Only the `part` (clipped to newWidth x newHeight) of that resize, for pictures scaled far
 // beyond the frame; pixels are identical to the same area of the whole resize.
 QImage ResizeBilinearPart(const QImage& picture, int newWidth, int newHeight, const QRect& part);
+
+// The blending calls of a paint, noted instead of drawn. While a Scope is alive on a thread,
+// the blending functions above note there what they would draw and where, and leave the
+// frame alone; Replay then draws the same calls into a frame of the same size. The encoder
+// uses Bounds() to turn only the part of each frame the layers change into pictures.
+class BlendRecording {
+public:
+    class Scope {
+    public:
+        explicit Scope(BlendRecording& recording);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        BlendRecording* previous_;
+    };
+
+    // The recording being made on this thread, or null.
+    static BlendRecording* Active();
+
+    void Note(const QRect& reach, std::function<void(QImage&)> call);
+    void Clear();
+    bool Empty() const { return calls_.empty(); }
+    // Every frame pixel the noted calls may change (clipped to the frame).
+    QRect Bounds() const { return bounds_; }
+    void Replay(QImage& frame) const;
+
+private:
+    std::vector<std::function<void(QImage&)>> calls_;
+    QRect bounds_;
+};

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "layers/effects.h"
+#include "layers/layer_frame_plan.h"
 #include "main/main_window.h"
 #include "main/shorten_path.h"
 #include "output/about_window.h"
@@ -85,6 +86,12 @@ void ConversionRun::AttachEncoder() {
     events.progress = [this](const ffpack::ProgressReport& r) { FFEncoderProgress(r); };
     events.taskEnd = [this](const ffpack::TaskEndReport& r) { FFEncoderTerminate(r); };
     enc->setEvents(this, events);
+    // Only the part of each frame the layers change is turned into a picture; the effects
+    // change every pixel.
+    enc->setVideoHookRegion([this](int width, int height, int64_t time) {
+        return PrepareLayerFrame(Form.State.LayerList, width, height, time,
+                                 Form.State.Effects.Any());
+    });
     enc->setVideoInputHook([this](QImage& frame, int64_t time) { FFEncoderVideoInputHook(frame, time); });
 }
 
@@ -108,9 +115,9 @@ void ConversionRun::Start() {
 }
 
 void ConversionRun::FFEncoderVideoInputHook(QImage& frame, int64_t time) {
-    PaintLayers(Form.State.LayerList, frame, true, time);
+    PaintPreparedLayers(Form.State.LayerList, frame, time);
     // The output always gets the effects: wait for the preview's run instead of skipping.
-    if (stage_) stage_->ApplyEffects(frame, true);
+    if (stage_ && Form.State.Effects.Any()) stage_->ApplyEffects(frame, true);
 }
 
 void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {

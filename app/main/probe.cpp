@@ -136,7 +136,7 @@ QImage MakeThumbnail(const QImage& frame) {
 }
 
 std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& path,
-                                      QString& whyRefused) {
+                                      QString& whyRefused, bool thumbnail) {
     struct CloseGuard {
         ffpack::Decoder& d;
         ~CloseGuard() { d.closeFile(); }
@@ -172,12 +172,12 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
     item->Height = video.height;
     item->Duration = decoder.fileDuration();
 
-    decoder.seek(RoundEven(double(item->Duration) * 0.1));
-
     item->VideoBitrateText = VideoBitrateTextOf(info, video.bitRate);
     item->AudioBitrateText = AudioBitrateTextOf(audio.bitRate);
     item->FrameRateText = FrameRateTextOf(video.frameRateNum, video.frameRateDen);
+    if (!thumbnail) return item;
 
+    decoder.seek(RoundEven(double(item->Duration) * 0.1));
     // When nothing decodes after the seek, the picture of the first decode still serves.
     decoder.decodeNextFrame(-1);
     QImage frame;

@@ -13,9 +13,10 @@
 // yields no picture, or is a single 40 ms frame such as a still picture). The decoder's
 // file is always closed afterwards.
 std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& path);
-// The same, telling in a few words why a refused file was refused.
+// The same, telling in a few words why a refused file was refused. Without `thumbnail` the
+// record has no picture, which saves a seek and a decode (the command line needs none).
 std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& path,
-                                      QString& whyRefused);
+                                      QString& whyRefused, bool thumbnail = true);
 
 // The text pieces the probe reads out of the decoder's information text; exposed so the
 // file information window and the tests use the same rules.

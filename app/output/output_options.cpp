@@ -567,7 +567,9 @@ bool VideoHookNeeded(const TLayerList& layers, const EffectSettings& effects) {
     for (const auto& l : layers) {
         if (l && l->Visible) return true;
     }
-    return effects.Sum() != 0;
+    // Any effect that is on, not their sum: brightness -10 with contrast +10 still changes
+    // the picture.
+    return effects.Any();
 }
 
 QString WithSilentTrack(QString optionText) {

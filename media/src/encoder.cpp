@@ -52,6 +52,11 @@ void EncoderEngine::setVideoInputHook(VideoInputHook hook) {
     hook_ = std::move(hook);
 }
 
+void EncoderEngine::setVideoHookRegion(VideoHookRegion region) {
+    std::lock_guard lock(mutex_);
+    hookRegion_ = std::move(region);
+}
+
 void EncoderEngine::registerWaveInput(TWaveInputAdapter* adapter) {
     std::lock_guard lock(mutex_);
     if (adapter) waveInputs_.insert(adapter);
@@ -227,10 +232,12 @@ void EncoderEngine::workerMain() {
     ApplyThreadPriority(priority_);
     EncoderEvents events;
     VideoInputHook hook;
+    VideoHookRegion hookRegion;
     {
         std::lock_guard lock(mutex_);
         events = events_;
         hook = hook_;
+        hookRegion = hookRegion_;
     }
     bool stopped = false;
     for (int i = 0;; ++i) {
@@ -266,6 +273,7 @@ void EncoderEngine::workerMain() {
                 control.stop = &stop_;
                 control.paused = &paused_;
                 control.hook = hook;
+                control.hookRegion = hookRegion;
                 control.progress = [this, i, &events](int64_t done, int64_t total) {
                     if (!events.progress) return;
                     ProgressReport r{i, done, total};

@@ -22,6 +22,7 @@ public:
 
     void setEvents(QObject* context, EncoderEvents events) override;
     void setVideoInputHook(VideoInputHook hook) override;
+    void setVideoHookRegion(VideoHookRegion region) override;
     int addTask(const QString& inputFile, const QString& inputOptions) override;
     int addInput(int task, const QString& file, const QString& inputOptions) override;
     int setOutput(int task, const QString& outputFile, const QString& outputOptions) override;
@@ -65,6 +66,7 @@ private:
     QPointer<QObject> context_;
     EncoderEvents events_;
     VideoInputHook hook_;
+    VideoHookRegion hookRegion_;
     std::set<TWaveInputAdapter*> waveInputs_;
 
     std::thread worker_;

@@ -69,6 +69,12 @@ struct OutStream {
     SwsContext* toRgb = nullptr;
     AVBufferPool* rgbPool = nullptr;
     int rgbW = 0, rgbH = 0, rgbFmt = -1;
+    // Region drawing: only the part of each frame the hook changes becomes a picture and goes
+    // back; the rest of the frame passes as decoded. Decided on the stream's first frame.
+    enum class HookWay { Undecided, WholeFrames, Regions } hookWay = HookWay::Undecided;
+    SwsContext* regionIn = nullptr;   // source format to BGRA, region sized
+    SwsContext* regionOut = nullptr;  // and back
+    std::vector<uint8_t> regionPicture;  // a whole frame of BGRA; only the region is filled
     bool readerDone = false;
     int64_t nextAudioPts = AV_NOPTS_VALUE;
     int64_t lastMuxDts = AV_NOPTS_VALUE;  // in the output stream's time base
@@ -159,6 +165,7 @@ private:
     void readerLoop();
     bool readerSend(int os, AVPacket* pkt);
     bool hookFrame(OutStream& s, FramePtr& frame);
+    bool hookRegion(OutStream& s, FramePtr& frame, QRect region);
     bool writerHandle(Item& item);
     bool configureGraph(OutStream& s, const AVFrame* frame);
     bool openEncoder(OutStream& s);
@@ -198,6 +205,8 @@ Job::~Job() {
         avcodec_free_context(&s->enc);
         avfilter_graph_free(&s->graph);
         sws_freeContext(s->toRgb);
+        sws_freeContext(s->regionIn);
+        sws_freeContext(s->regionOut);
         av_buffer_pool_uninit(&s->rgbPool);
     }
     if (oc_) {
@@ -447,8 +456,110 @@ bool Job::selectStreams() {
 
 // ---- reading thread --------------------------------------------------------------------
 
+// Planar 8-bit YUV without alpha: the formats a region can be cut from by moving the plane
+// pointers, on whole chroma samples.
+static bool regionFormat(int format, int& chromaW, int& chromaH) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    if (!d || d->nb_components != 3 || d->comp[0].depth != 8) return false;
+    if (!(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL |
+                     AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_ALPHA))) {
+        return false;
+    }
+    if (av_pix_fmt_count_planes(AVPixelFormat(format)) != 3) return false;
+    chromaW = 1 << d->log2_chroma_w;
+    chromaH = 1 << d->log2_chroma_h;
+    return chromaW <= 2 && chromaH <= 2;
+}
+
+// [from, from + length) grown to start and end on `step` and to a length that is a multiple
+// of `quantum` (so that a moving layer keeps its conversion set up), kept inside [0, limit).
+static void growSpan(int& from, int& length, int step, int quantum, int limit) {
+    int a = from - from % step;
+    int b = from + length;
+    b = std::min(limit, (b + step - 1) / step * step);
+    int n = std::min(limit, (b - a + quantum - 1) / quantum * quantum);
+    if (a + n > limit) a = std::max(0, (limit - n) / step * step);
+    n = std::max(n, b - a);
+    from = a;
+    length = std::min(n, limit - a);
+}
+
+// When the hook replaced the picture instead of drawing into it, its pixels are taken back.
+static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, int stride) {
+    if (image.constBits() == bits && image.width() == w && image.height() == h) return;
+    const QImage fixed = image.convertToFormat(QImage::Format_RGB32)
+                             .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < h; ++y) {
+        memcpy(bits + size_t(y) * size_t(stride), fixed.constScanLine(y), size_t(w) * 4);
+    }
+}
+
+bool Job::hookRegion(OutStream& s, FramePtr& frame, QRect region) {
+    const int w = frame->width, h = frame->height;
+    int cw = 1, ch = 1;
+    if (!regionFormat(frame->format, cw, ch)) {
+        return fail("The video changes its picture format midway and cannot be drawn into");
+    }
+    int x = region.x(), y = region.y(), rw = region.width(), rh = region.height();
+    growSpan(x, rw, cw, 32, w);
+    growSpan(y, rh, ch, 32, h);
+    if (rw <= 0 || rh <= 0) return true;
+
+    const AVPixelFormat fmt = AVPixelFormat(frame->format);
+    s.regionIn = sws_getCachedContext(s.regionIn, rw, rh, fmt, rw, rh, AV_PIX_FMT_BGRA,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
+    s.regionOut = sws_getCachedContext(s.regionOut, rw, rh, AV_PIX_FMT_BGRA, rw, rh, fmt,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!s.regionIn || !s.regionOut) return fail("Cannot convert the video frames for drawing");
+    const int stride = w * 4;
+    const size_t bytes = size_t(stride) * size_t(h);
+    if (s.regionPicture.size() != bytes) s.regionPicture.assign(bytes, 0);
+    // The decoder may still hold this picture as a reference for later ones.
+    const int ret = av_frame_make_writable(frame.get());
+    if (ret < 0) return fail(QString("Cannot draw into a video frame: %1").arg(errText(ret)));
+
+    const uint8_t* src[4] = {};
+    uint8_t* dst[4] = {};
+    int lines[4] = {};
+    for (int p = 0; p < 3; ++p) {
+        const int px = p == 0 ? x : x / cw, py = p == 0 ? y : y / ch;
+        dst[p] = frame->data[p] + ptrdiff_t(py) * frame->linesize[p] + px;
+        src[p] = dst[p];
+        lines[p] = frame->linesize[p];
+    }
+    uint8_t* picture = s.regionPicture.data() + ptrdiff_t(y) * stride + ptrdiff_t(x) * 4;
+    uint8_t* pictures[4] = {picture, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    sws_scale(s.regionIn, src, lines, 0, rh, pictures, strides);
+
+    QImage image(s.regionPicture.data(), w, h, stride, QImage::Format_RGB32);
+    const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
+    control_.hook(image, t);
+    takeHookPicture(image, s.regionPicture.data(), w, h, stride);
+
+    const uint8_t* back[4] = {picture, nullptr, nullptr, nullptr};
+    sws_scale(s.regionOut, back, strides, 0, rh, dst, lines);
+    return true;
+}
+
 bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     const int w = frame->width, h = frame->height;
+    if (control_.hookRegion && s.hookWay != OutStream::HookWay::WholeFrames) {
+        const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
+        const QRect region = control_.hookRegion(w, h, t) & QRect(0, 0, w, h);
+        if (s.hookWay == OutStream::HookWay::Undecided) {
+            // A hook that changes whole frames from the start (the effects) is cheaper on the
+            // threaded whole-frame way; so is a source a region cannot be cut from.
+            int cw = 0, ch = 0;
+            const bool cut = regionFormat(frame->format, cw, ch) && region != QRect(0, 0, w, h);
+            s.hookWay = cut ? OutStream::HookWay::Regions : OutStream::HookWay::WholeFrames;
+        }
+        if (s.hookWay == OutStream::HookWay::Regions) {
+            if (region.isEmpty()) return true;
+            return hookRegion(s, frame, region);
+        }
+    }
     if (!s.toRgb || w != s.rgbW || h != s.rgbH || frame->format != s.rgbFmt) {
         sws_freeContext(s.toRgb);
         av_buffer_pool_uninit(&s.rgbPool);
@@ -487,15 +598,7 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     QImage image(rgb->data[0], w, h, rgb->linesize[0], QImage::Format_RGB32);
     const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
     control_.hook(image, t);
-    if (image.constBits() != rgb->data[0] || image.width() != w || image.height() != h) {
-        // The hook replaced the picture instead of drawing into it: take its pixels.
-        const QImage fixed = image.convertToFormat(QImage::Format_RGB32)
-                                 .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (int y = 0; y < h; ++y) {
-            memcpy(rgb->data[0] + size_t(y) * size_t(rgb->linesize[0]), fixed.constScanLine(y),
-                   size_t(w) * 4);
-        }
-    }
+    takeHookPicture(image, rgb->data[0], w, h, rgb->linesize[0]);
     frame = std::move(rgb);
     return true;
 }

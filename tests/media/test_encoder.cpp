@@ -575,3 +575,72 @@ TEST_F(EncoderTest, ConvertsAudioWithRepeatedTimeStamps) {
     ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
     EXPECT_NEAR(Seconds(out, "a:0"), 2.0, 0.1);
 }
+
+// The decoded pictures of a video as 8-bit luma planes, one QImage a frame.
+static std::vector<QImage> LumaFrames(const QString& video, int w, int h) {
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    p.waitForFinished(60000);
+    const QByteArray raw = p.readAllStandardOutput();
+    const qsizetype frameBytes = qsizetype(w) * h * 3 / 2;
+    std::vector<QImage> frames;
+    for (qsizetype at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
+        QImage y(w, h, QImage::Format_Grayscale8);
+        for (int row = 0; row < h; ++row)
+            memcpy(y.scanLine(row), raw.constData() + at + qsizetype(row) * w, size_t(w));
+        frames.push_back(y);
+    }
+    return frames;
+}
+
+// A hook that tells where it draws gets only that part of each frame converted: the rest of
+// the picture passes exactly as decoded (checked through a lossless encoder), frames with
+// nothing to draw skip the hook, and the drawing lands where the hook put it.
+TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
+    const QString src = MakeClip("region_src.mkv",
+                                 {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:d=2",
+                                  "-pix_fmt", "yuv420p", "-c:v", "ffv1"});
+    ASSERT_FALSE(src.isEmpty());
+    const QRect drawn(51, 41, 29, 19);  // odd edges, not on the chroma grid
+    auto enc = NewEncoder(&context, ev);
+    std::atomic<int> hooked{0};
+    enc->setVideoHookRegion([&](int w, int h, int64_t t) {
+        EXPECT_EQ(QSize(w, h), QSize(320, 240));
+        return t < 1000000 ? QRect() : drawn;  // nothing to draw in the first second
+    });
+    enc->setVideoInputHook([&](QImage& f, int64_t t) {
+        ++hooked;
+        EXPECT_GE(t, 1000000);
+        EXPECT_EQ(f.size(), QSize(320, 240));
+        QPainter(&f).fillRect(drawn, Qt::white);
+    });
+    const QString out = OutPath("region.mkv");
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, out, "-c:v ffv1 -an"), 0) << qPrintable(enc->lastError());
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_EQ(hooked.load(), 25);
+
+    const std::vector<QImage> before = LumaFrames(src, 320, 240);
+    const std::vector<QImage> after = LumaFrames(out, 320, 240);
+    ASSERT_EQ(before.size(), 50u);
+    ASSERT_EQ(after.size(), 50u);
+    // Pixels well away from the drawing are untouched: no colour conversion went over them.
+    const QRect nearby = drawn.adjusted(-40, -40, 40, 40);
+    for (size_t i = 0; i < after.size(); ++i) {
+        int changed = 0, unwhite = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int a = after[i].constScanLine(y)[x], b = before[i].constScanLine(y)[x];
+                if (i >= 25 && drawn.contains(x, y)) {
+                    unwhite += a < 230;
+                } else if ((i < 25 || !nearby.contains(x, y)) && a != b) {
+                    ++changed;
+                }
+            }
+        }
+        EXPECT_EQ(changed, 0) << "frame " << i;
+        EXPECT_EQ(unwhite, 0) << "frame " << i;
+    }
+}

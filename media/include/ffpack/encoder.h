@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ struct EncoderEvents {
 // Called on the encoding thread for every input video frame (Format_RGB32); the frame
 // goes back into the stream when the hook returns.
 using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
+// Called on the encoding thread just before the hook with the frame's size and time stamp:
+// the part of the frame the hook will read and change. An empty rectangle lets the frame pass
+// untouched without calling the hook; only the pixels inside the rectangle are valid in the
+// picture the hook then gets. Without it the hook gets the whole frame.
+using VideoHookRegion = std::function<QRect(int width, int height, int64_t time)>;
 
 class Encoder {
 public:
@@ -41,6 +47,7 @@ public:
 
     virtual void setEvents(QObject* context, EncoderEvents events) = 0;
     virtual void setVideoInputHook(VideoInputHook hook) = 0;
+    virtual void setVideoHookRegion(VideoHookRegion region) = 0;
 
     // Each returns the task index (AddTask) or 0, negative on failure; lastError() tells why.
     virtual int addTask(const QString& inputFile, const QString& inputOptions) = 0;

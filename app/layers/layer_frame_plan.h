@@ -1,0 +1,19 @@
+// The watermark layers of one video frame, worked out before the frame's pixels are at hand,
+// so that the encoder turns only the part of the frame they change into a picture.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+
+#include "layers/layer.h"
+
+// On the calling thread: paints `layers` for a width x height frame at `time` into a record of
+// blending calls and returns the frame pixels they change (the whole frame when `wholeFrame`,
+// for steps such as the effects that change every pixel).
+QRect PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
+                        bool wholeFrame);
+// On the same thread: draws what PrepareLayerFrame worked out into `frame`, or paints the
+// layers afresh when nothing was prepared for this frame's size and time. Only the pixels in
+// the returned rectangle are read or written.
+void PaintPreparedLayers(const TLayerList& layers, QImage& frame, int64_t time);

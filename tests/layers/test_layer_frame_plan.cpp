@@ -1,0 +1,133 @@
+// Layers worked out ahead of the frame: the rectangle they report holds every pixel they
+// change, and replaying them into a frame that is only valid inside that rectangle gives the
+// same pixels as painting the layers into the whole frame.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include "layers/effects.h"
+#include "layers/layer_frame_plan.h"
+#include "layers/template.h"
+#include "support/fixtures.h"
+
+namespace {
+
+QImage Noise(int w, int h, quint32 seed) {
+    QImage f(w, h, QImage::Format_RGB32);
+    QRandomGenerator r(seed);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<quint32*>(f.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = 0xFF000000u | (r.generate() & 0xFFFFFFu);
+    }
+    return f;
+}
+
+bool Load(const QByteArray& json, TLayerList& layers) {
+    const QString dir = testing_support::TempDir() + "/plan";
+    QDir().mkpath(dir);
+    QImage logo(60, 40, QImage::Format_ARGB32);
+    logo.fill(qRgba(20, 200, 120, 180));
+    logo.save(dir + "/logo.png");
+    EffectSettings effects;
+    QString error;
+    const bool ok = ReadWatermarkTemplate(json, dir, layers, effects, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    return ok;
+}
+
+TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
+    struct Case {
+        const char* name;
+        const char* layers;
+        bool wholeFrame;  // the layers reach every pixel
+    };
+    const Case cases[] = {
+        {"plain text", R"({"kind": "text", "Lines": ["Stampora"], "FontSize": 20, "X": 20,
+                           "Y": 30})", false},
+        {"turned, outlined text", R"({"kind": "text", "Lines": ["Turn", "me"], "FontSize": 24,
+                                      "Rotation": 33, "X": 50, "Y": 50})", false},
+        {"moving text", R"({"kind": "text", "Lines": ["Go"], "X": 0, "Y": 10, "Keys": [
+                            {"KeyTime": 0, "X": 0, "Y": 10}, {"KeyTime": 1000000, "X": 80,
+                            "Y": 70}]})", false},
+        {"scrolling text", R"({"kind": "text", "Lines": ["Scrolling news"],
+                               "ScrollEnabled": true, "ScrollSpeed": 40, "ScrollLength": 60,
+                               "X": 10, "Y": 80})", false},
+        {"tiled text", R"({"kind": "text", "Lines": ["tile"], "TileMode": true,
+                           "Rotation": 20})", true},
+        {"picture at the edge", R"({"kind": "image", "FileName": "logo.png", "X": 95,
+                                    "Y": -5})", false},
+        {"turned picture, Screen mode", R"({"kind": "image", "FileName": "logo.png",
+                                            "Rotation": -40, "Effect": 4, "X": 40,
+                                            "Y": 40})", false},
+        {"tiled picture", R"({"kind": "image", "FileName": "logo.png", "TileMode": true,
+                              "TileSpacing": 5})", true},
+        {"rectangle shape", R"({"kind": "shape", "ShapeKind": 2, "Points": [[30, 20],
+                                [130, 90]]})", false},
+        {"curve shape", R"({"kind": "shape", "ShapeKind": 1, "Points": [[200, 20],
+                            [260, 150], [300, 40]]})", false},
+    };
+    const int w = 320, h = 180;
+    const int64_t time = 500000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray json = QByteArray(R"({"layers": [)") + c.layers + "]}";
+        TLayerList painted, planned;
+        ASSERT_TRUE(Load(json, painted));
+        ASSERT_TRUE(Load(json, planned));
+        const QImage source = Noise(w, h, 7);
+        QImage expected = source.copy();
+        PaintLayers(painted, expected, true, time);
+
+        const QRect region = PrepareLayerFrame(planned, w, h, time, false);
+        // Every changed pixel lies inside the reported rectangle.
+        int outside = 0, changed = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (expected.pixel(x, y) == source.pixel(x, y)) continue;
+                ++changed;
+                outside += !region.contains(x, y);
+            }
+        }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(outside, 0);
+        if (c.wholeFrame) {
+            EXPECT_EQ(region, QRect(0, 0, w, h));
+        }
+
+        // Only the rectangle of the frame is valid: the rest holds other pixels.
+        QImage frame = Noise(w, h, 99);
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                frame.setPixel(x, y, source.pixel(x, y));
+        PaintPreparedLayers(planned, frame, time);
+        EXPECT_EQ(frame.copy(region), expected.copy(region));
+    }
+}
+
+TEST(LayerFramePlan, EmptyWholeAndUnpreparedFrames) {
+    TLayerList none;
+    EXPECT_TRUE(PrepareLayerFrame(none, 64, 48, 0, false).isEmpty());
+    EXPECT_EQ(PrepareLayerFrame(none, 64, 48, 0, true), QRect(0, 0, 64, 48));
+
+    TLayerList layers;
+    ASSERT_TRUE(Load(R"({"layers": [{"kind": "shape", "ShapeKind": 2,
+                                      "Points": [[4, 4], [40, 30]]}]})", layers));
+    layers[0]->Visible = false;
+    EXPECT_TRUE(PrepareLayerFrame(layers, 64, 48, 0, false).isEmpty());
+    layers[0]->Visible = true;
+
+    // Prepared for another time (or never): the layers are painted afresh.
+    const QImage source = Noise(64, 48, 3);
+    QImage expected = source.copy();
+    PaintLayers(layers, expected, true, 40000);
+    PrepareLayerFrame(layers, 64, 48, 0, false);
+    QImage frame = source.copy();
+    PaintPreparedLayers(layers, frame, 40000);
+    EXPECT_EQ(frame, expected);
+    frame = source.copy();
+    PaintPreparedLayers(layers, frame, 40000);
+    EXPECT_EQ(frame, expected);
+}
+
+}  // namespace
