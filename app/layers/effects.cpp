@@ -129,31 +129,101 @@ inline uint32_t SharpenPixel(uint32_t centre, uint32_t sumBr, uint32_t sumG) {
 inline uint32_t LoBr(uint32_t p) { return p & 0x00FF00FFu; }
 inline uint32_t LoG(uint32_t p) { return (p >> 8) & 0xFFu; }
 
-// A sharpen row read straight from memory (the first and last rows, whose clamped neighbour
-// row is the row itself).
-void SharpenRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d) {
-    for (int x = 0; x < w; ++x) {
-        const int xl = x - d < 0 ? 0 : x - d;
-        const int xr = x + d > w - 1 ? w - 1 : x + d;
-        const uint32_t n[8] = {up[xl], up[x], up[xr], cur[xl], cur[xr], dn[xl], dn[x], dn[xr]};
-        uint32_t br = 0, g = 0;
-        for (uint32_t p : n) {
-            br += LoBr(p);
-            g += LoG(p);
-        }
-        cur[x] = SharpenPixel(cur[x], br, g);
+// One sharpen pixel read straight from memory, so that the neighbours to its left in the same
+// row are the values already replaced and those to its right the ones not yet replaced.
+inline void SharpenAt(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
+                      int x) {
+    const int xl = x - d < 0 ? 0 : x - d;
+    const int xr = x + d > w - 1 ? w - 1 : x + d;
+    const uint32_t n[8] = {up[xl], up[x], up[xr], cur[xl], cur[xr], dn[xl], dn[x], dn[xr]};
+    uint32_t br = 0, g = 0;
+    for (uint32_t p : n) {
+        br += LoBr(p);
+        g += LoG(p);
     }
+    cur[x] = SharpenPixel(cur[x], br, g);
 }
 
-// A middle row: everything but the left neighbour in the same row (already replaced when
-// x > 0) is summed first, per channel in 16-bit lanes, then the row is walked left to right.
-void SharpenRowSeparate(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
-                        std::vector<uint16_t>& part) {
+void SharpenRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d) {
+    for (int x = 0; x < w; ++x) SharpenAt(cur, up, dn, w, d, x);
+}
+
+#if defined(__SSE2__)
+inline __m128i Add8(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f, __m128i g,
+                    __m128i h) {
+    return _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, d)),
+                         _mm_add_epi16(_mm_add_epi16(e, f), _mm_add_epi16(g, h)));
+}
+
+// Any row at distance d >= 2. A pixel depends on the pixel d to its left in its own row (already
+// replaced) and the one d to its right (not yet), so up to d neighbouring pixels never read each
+// other and are worked together: four at a time from d = 4, two at d = 2 and 3. The first and
+// last d columns, where the clamped neighbours meet the edge, go pixel by pixel.
+void SharpenRowGroups(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d) {
+    const int midFrom = std::min(d, w);
+    const int midTo = std::max(midFrom, w - d);
+    int x = 0;
+    for (; x < midFrom; ++x) SharpenAt(cur, up, dn, w, d, x);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(int(kColour));
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    if (d >= 4) {
+        auto load = [](const uint32_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        for (; x + 4 <= midTo; x += 4) {
+            const __m128i a = load(up + x - d), b = load(up + x), e = load(up + x + d);
+            const __m128i f = load(dn + x - d), g = load(dn + x), k = load(dn + x + d);
+            const __m128i l = load(cur + x - d), r = load(cur + x + d);
+            const __m128i lo = Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                    _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(f, zero),
+                                    _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
+                                    _mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero));
+            const __m128i hi = Add8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                    _mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(f, zero),
+                                    _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(k, zero),
+                                    _mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero));
+            const __m128i c = load(cur + x);
+            const __m128i rlo = _mm_srai_epi16(
+                _mm_sub_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 4), lo), 3);
+            const __m128i rhi = _mm_srai_epi16(
+                _mm_sub_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 4), hi), 3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + x),
+                             _mm_or_si128(_mm_and_si128(_mm_packus_epi16(rlo, rhi), colour),
+                                          _mm_and_si128(c, alpha)));
+        }
+    } else {
+        auto load = [](const uint32_t* p) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        };
+        for (; x + 2 <= midTo; x += 2) {
+            auto wide = [&](const uint32_t* p) { return _mm_unpacklo_epi8(load(p), zero); };
+            const __m128i sum = Add8(wide(up + x - d), wide(up + x), wide(up + x + d),
+                                     wide(dn + x - d), wide(dn + x), wide(dn + x + d),
+                                     wide(cur + x - d), wide(cur + x + d));
+            const __m128i c = load(cur + x);
+            const __m128i r = _mm_srai_epi16(
+                _mm_sub_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 4), sum), 3);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cur + x),
+                             _mm_or_si128(_mm_and_si128(_mm_packus_epi16(r, r), colour),
+                                          _mm_and_si128(c, alpha)));
+        }
+    }
+    for (; x < w; ++x) SharpenAt(cur, up, dn, w, d, x);
+}
+#endif
+
+#if defined(__SSE2__)
+// A middle row at distance 1, where each pixel reads the one just replaced to its left: the
+// other seven neighbours are summed first, per channel in 16-bit lanes, then the row is walked
+// left to right with the left neighbour kept in lanes.
+void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w,
+                     std::vector<uint16_t>& part) {
     part.resize(size_t(w) * 4);
     uint16_t* t = part.data();
     auto partAt = [&](int x) {
-        const int xl = x - d < 0 ? 0 : x - d;
-        const int xr = x + d > w - 1 ? w - 1 : x + d;
+        const int xl = x - 1 < 0 ? 0 : x - 1;
+        const int xr = x + 1 > w - 1 ? w - 1 : x + 1;
         const uint32_t n[7] = {up[xl], up[x], up[xr], dn[xl], dn[x], dn[xr], cur[xr]};
         for (int c = 0; c < 4; ++c) {
             uint32_t sum = 0;
@@ -161,66 +231,109 @@ void SharpenRowSeparate(uint32_t* cur, const uint32_t* up, const uint32_t* dn, i
             t[4 * x + c] = uint16_t(sum);
         }
     };
-    const int midFrom = std::min(d, w);
-    const int midTo = std::max(midFrom, w - d);
+    const int midFrom = std::min(1, w);
+    const int midTo = std::max(midFrom, w - 1);
     int x = 0;
     for (; x < midFrom; ++x) partAt(x);
-#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    auto load = [](const uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     for (; x + 4 <= midTo; x += 4) {
-        const uint32_t* src[7] = {up + x - d, up + x, up + x + d, dn + x - d,
-                                  dn + x,     dn + x + d, cur + x + d};
-        __m128i lo = zero, hi = zero;
-        for (const uint32_t* p : src) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
-            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
-        }
+        const __m128i a = load(up + x - 1), b = load(up + x), e = load(up + x + 1);
+        const __m128i f = load(dn + x - 1), g = load(dn + x), k = load(dn + x + 1);
+        const __m128i r = load(cur + x + 1);
+        const __m128i lo = Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(f, zero),
+                                _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
+                                _mm_unpacklo_epi8(r, zero), zero);
+        const __m128i hi = Add8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                _mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(f, zero),
+                                _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(k, zero),
+                                _mm_unpackhi_epi8(r, zero), zero);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x + 8), hi);
     }
-#endif
     for (; x < w; ++x) partAt(x);
 
-#if defined(__SSE2__)
     const __m128i colour = _mm_cvtsi32_si128(int(kColour));
-    if (d == 1 && w > 1) {
-        // The left neighbour is the pixel just computed: keep it in lanes instead of reading
-        // it back from memory, which would chain every pixel to the one before.
-        const __m128i top = _mm_set1_epi16(255);
-        __m128i left = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[0])), zero);
-        for (x = 0; x < w; ++x) {
-            const uint32_t centre = cur[x];
-            const __m128i sum =
-                _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x)), left);
-            const __m128i c16 =
-                _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(centre)), zero), 4);
-            left = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(_mm_sub_epi16(c16, sum), 3), zero),
-                                 top);
-            const __m128i packed = _mm_and_si128(_mm_packus_epi16(left, left), colour);
-            cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (centre & kAlpha);
-        }
-        return;
-    }
+    const __m128i top = _mm_set1_epi16(255);
+    __m128i left = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[0])), zero);
     for (x = 0; x < w; ++x) {
         const uint32_t centre = cur[x];
-        const uint32_t left = cur[x - d < 0 ? 0 : x - d];
         const __m128i sum =
-            _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x)),
-                          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(left)), zero));
-        const __m128i c16 = _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(centre)), zero), 4);
-        const __m128i v = _mm_srai_epi16(_mm_sub_epi16(c16, sum), 3);
-        const __m128i packed = _mm_and_si128(_mm_packus_epi16(v, v), colour);
+            _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x)), left);
+        const __m128i c16 =
+            _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(centre)), zero), 4);
+        left = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(_mm_sub_epi16(c16, sum), 3), zero),
+                             top);
+        const __m128i packed = _mm_and_si128(_mm_packus_epi16(left, left), colour);
         cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (centre & kAlpha);
     }
-#else
-    for (x = 0; x < w; ++x) {
-        const uint32_t left = cur[x - d < 0 ? 0 : x - d];
-        const uint16_t* q = t + 4 * x;
-        const uint32_t br = (uint32_t(q[0]) | (uint32_t(q[2]) << 16)) + LoBr(left);
-        cur[x] = SharpenPixel(cur[x], br, uint32_t(q[1]) + LoG(left));
+}
+#endif
+
+// Noise on one row from one 64-bit draw a pixel: its 16-bit quarters, scaled to 0..n-1, go to
+// B, G and R.
+void NoiseRow(uint32_t* row, const uint64_t* draws, int w, int n) {
+    const int half = n / 2;
+    const uint32_t un = uint32_t(n);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i scale = _mm_set1_epi16(short(n));
+    const __m128i offset = _mm_set1_epi16(short(half));
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i r01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + x));
+        const __m128i r23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + x + 2));
+        // (r x n) >> 16 per quarter is the high half of the 16-bit product.
+        const __m128i lo = _mm_sub_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_mulhi_epu16(r01, scale)), offset);
+        const __m128i hi = _mm_sub_epi16(
+            _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_mulhi_epu16(r23, scale)), offset);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                         _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)),
+                                      _mm_and_si128(p, alpha)));
     }
 #endif
+    for (; x < w; ++x) {
+        const uint64_t r = draws[x];
+        const int r0 = int(((r & 0xFFFF) * un) >> 16);
+        const int r1 = int((((r >> 16) & 0xFFFF) * un) >> 16);
+        const int r2 = int((((r >> 32) & 0xFFFF) * un) >> 16);
+        const uint32_t p = row[x];
+        row[x] = (p & kAlpha) | (uint32_t(kClampWide(int((p >> 16) & 0xFF) + r2 - half)) << 16) |
+                 (uint32_t(kClampWide(int((p >> 8) & 0xFF) + r1 - half)) << 8) |
+                 kClampWide(int(p & 0xFF) + r0 - half);
+    }
+}
+
+// dst[i] = src[w - 1 - i]; the two must not overlap.
+void ReversedCopy(uint32_t* __restrict dst, const uint32_t* __restrict src, int w) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= w; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + w - 4 - i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi32(v, 0x1B));
+    }
+#endif
+    for (; i < w; ++i) dst[i] = src[w - 1 - i];
+}
+
+// The row mirrored in place: four pixels from each end swapped and turned at a time.
+void ReverseRow(uint32_t* row, int w) {
+    int i = 0, j = w;
+#if defined(__SSE2__)
+    for (; j - i >= 8; i += 4, j -= 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j - 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_shuffle_epi32(b, 0x1B));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j - 4), _mm_shuffle_epi32(a, 0x1B));
+    }
+#endif
+    std::reverse(row + i, row + j);
 }
 
 }  // namespace
@@ -248,6 +361,41 @@ void EffectRandom::reseed(uint64_t seed) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
     state_ = z ? z : 0x2545F4914F6CDD1Dull;
+}
+
+namespace {
+
+// The xorshift step is linear over the 64 state bits: a 64 x 64 bit matrix, kept as the images
+// of the 64 unit vectors. Its powers 2^0 .. 2^63 make any jump a few matrix-vector products.
+using BitMatrix = std::array<uint64_t, 64>;
+
+uint64_t Apply(const BitMatrix& m, uint64_t v) {
+    uint64_t r = 0;
+    for (; v; v &= v - 1) r ^= m[size_t(__builtin_ctzll(v))];
+    return r;
+}
+
+struct XorshiftPowers {
+    std::array<BitMatrix, 64> p{};
+    XorshiftPowers() {
+        for (int i = 0; i < 64; ++i) {
+            uint64_t s = uint64_t(1) << i;
+            s ^= s >> 12;
+            s ^= s << 25;
+            s ^= s >> 27;
+            p[0][size_t(i)] = s;
+        }
+        for (size_t k = 1; k < 64; ++k)
+            for (size_t i = 0; i < 64; ++i) p[k][i] = Apply(p[k - 1], p[k - 1][i]);
+    }
+};
+
+}  // namespace
+
+void EffectRandom::jump(uint64_t steps) {
+    static const XorshiftPowers powers;
+    for (; steps; steps &= steps - 1)
+        state_ = Apply(powers.p[size_t(__builtin_ctzll(steps))], state_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,10 +465,8 @@ void FlipHorizontal(QImage& image) {
     EnsureRgb32(image);
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
-    for (int y = 0; y < image.height(); ++y) {
-        uint32_t* row = Row(bits, bpl, y);
-        std::reverse(row, row + image.width());
-    }
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) ReverseRow(Row(bits, bpl, y), w);
 }
 
 void FlipVertical(QImage& image) {
@@ -328,8 +474,31 @@ void FlipVertical(QImage& image) {
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
     const size_t bytes = size_t(image.width()) * 4;
-    for (int y = 0, z = image.height() - 1; y < z; ++y, --z)
-        std::swap_ranges(bits + bpl * y, bits + bpl * y + bytes, bits + bpl * z);
+    std::vector<uchar> spare(bytes);
+    for (int y = 0, z = image.height() - 1; y < z; ++y, --z) {
+        uchar* top = bits + bpl * y;
+        uchar* bottom = bits + bpl * z;
+        std::memcpy(spare.data(), top, bytes);
+        std::memcpy(top, bottom, bytes);
+        std::memcpy(bottom, spare.data(), bytes);
+    }
+}
+
+void FlipBoth(QImage& image) {
+    EnsureRgb32(image);
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    const int w = image.width();
+    std::vector<uint32_t> spare(size_t(std::max(w, 0)));
+    int y = 0, z = image.height() - 1;
+    for (; y < z; ++y, --z) {
+        uint32_t* top = Row(bits, bpl, y);
+        uint32_t* bottom = Row(bits, bpl, z);
+        ReversedCopy(spare.data(), top, w);
+        ReversedCopy(top, bottom, w);
+        std::memcpy(bottom, spare.data(), size_t(w) * 4);
+    }
+    if (y == z) ReverseRow(Row(bits, bpl, y), w);
 }
 
 void Saturate(QImage& image, int k) {
@@ -345,9 +514,44 @@ void Saturate(QImage& image, int k) {
     const int w = image.width(), h = image.height();
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i factor = _mm_set1_epi16(short(k));
+    // s / 3 for s <= 765 is (s x 43691) >> 17.
+    const __m128i third = _mm_set1_epi16(short(43691));
+    // (k x v) >> 8 is the high half of (v << 8) x k.
+    auto scaled = [&](__m128i v) { return _mm_mulhi_epu16(_mm_slli_epi16(v, 8), factor); };
+#endif
     for (int y = 0; y < h; ++y) {
         uint32_t* row = Row(bits, bpl, y);
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Eight pixels a step, one channel per register in 16-bit lanes.
+        for (; x + 8 <= w; x += 8) {
+            const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
+            const __m128i b = _mm_packs_epi32(_mm_and_si128(p0, low), _mm_and_si128(p1, low));
+            const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 8), low),
+                                              _mm_and_si128(_mm_srli_epi32(p1, 8), low));
+            const __m128i r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 16), low),
+                                              _mm_and_si128(_mm_srli_epi32(p1, 16), low));
+            const __m128i a = _mm_packs_epi32(_mm_srli_epi32(p0, 24), _mm_srli_epi32(p1, 24));
+            const __m128i gray = _mm_srli_epi16(
+                _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(b, g), r), third), 1);
+            const __m128i base = _mm_sub_epi16(gray, scaled(gray));
+            // Signed sums saturated to 0..255 by the pack: the clamp.
+            const __m128i bg = _mm_packus_epi16(_mm_add_epi16(base, scaled(b)),
+                                                _mm_add_epi16(base, scaled(g)));
+            const __m128i ra = _mm_packus_epi16(_mm_add_epi16(base, scaled(r)), a);
+            const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
+            const __m128i raPairs = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                             _mm_unpacklo_epi16(bgPairs, raPairs));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4),
+                             _mm_unpackhi_epi16(bgPairs, raPairs));
+        }
+#endif
+        for (; x < w; ++x) {
             const uint32_t p = row[x];
             const int b = int(p & 0xFF), g = int((p >> 8) & 0xFF), r = int((p >> 16) & 0xFF);
             const int gray = kThird[size_t(b + g + r)];
@@ -410,8 +614,13 @@ void Sharpen(QImage& image, int d) {
         const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
         const uint32_t* up = Row(bits, bpl, uy);
         const uint32_t* dn = Row(bits, bpl, dy);
-        if (uy == y || dy == y) SharpenRowInPlace(cur, up, dn, w, d);
-        else SharpenRowSeparate(cur, up, dn, w, d, part);
+#if defined(__SSE2__)
+        if (d >= 2) SharpenRowGroups(cur, up, dn, w, d);
+        else if (uy != y && dy != y && w > 1) SharpenRowChain(cur, up, dn, w, part);
+        else SharpenRowInPlace(cur, up, dn, w, d);
+#else
+        SharpenRowInPlace(cur, up, dn, w, d);
+#endif
     }
 }
 
@@ -459,25 +668,51 @@ void Noise(QImage& image, int n, EffectRandom& random) {
     if (n <= 0) return;
     EnsureRgb32(image);
     const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0) return;
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
-    const int half = n / 2;
-    const uint32_t un = uint32_t(n);
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = Row(bits, bpl, y);
-        for (int x = 0; x < w; ++x) {
-            // Three independent 16-bit draws from one 64-bit number, each scaled to 0..n-1.
-            const uint64_t r = random.next64();
-            const int r0 = int(((r & 0xFFFF) * un) >> 16);
-            const int r1 = int((((r >> 16) & 0xFFFF) * un) >> 16);
-            const int r2 = int((((r >> 32) & 0xFFFF) * un) >> 16);
-            const uint32_t p = row[x];
-            row[x] = (p & kAlpha) |
-                     (uint32_t(kClampWide(int((p >> 16) & 0xFF) + r2 - half)) << 16) |
-                     (uint32_t(kClampWide(int((p >> 8) & 0xFF) + r1 - half)) << 8) |
-                     kClampWide(int(p & 0xFF) + r0 - half);
-        }
+    // The numbers are drawn one per pixel, row by row. One generator step waits for the one
+    // before, so the frame is cut into four bands of rows, each drawn by its own copy of the
+    // generator moved on to the band's first pixel: the same numbers, four at a time.
+    constexpr int kBands = 4;
+    const int band = (h + kBands - 1) / kBands;
+    const int bands = (h + band - 1) / band;
+    std::array<EffectRandom, kBands> streams;
+    streams[0] = random;
+    for (int j = 1; j < bands; ++j) {
+        streams[size_t(j)] = streams[size_t(j - 1)];
+        streams[size_t(j)].jump(uint64_t(band) * uint64_t(w));
     }
+    std::vector<uint64_t> draws(size_t(w) * kBands);
+    uint64_t* d0 = draws.data();
+    uint64_t* d1 = d0 + w;
+    uint64_t* d2 = d1 + w;
+    uint64_t* d3 = d2 + w;
+    for (int r = 0; r < band; ++r) {
+        int active = 0;
+        while (active < bands && active * band + r < h) ++active;
+        if (active == kBands) {
+            // Local copies, so that the four states stay in registers.
+            EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
+            for (int x = 0; x < w; ++x) {
+                d0[x] = s0.next64();
+                d1[x] = s1.next64();
+                d2[x] = s2.next64();
+                d3[x] = s3.next64();
+            }
+            streams = {s0, s1, s2, s3};
+        } else {
+            for (int j = 0; j < active; ++j) {
+                EffectRandom s = streams[size_t(j)];
+                uint64_t* out = d0 + size_t(j) * size_t(w);
+                for (int x = 0; x < w; ++x) out[x] = s.next64();
+                streams[size_t(j)] = s;
+            }
+        }
+        for (int j = 0; j < active; ++j)
+            NoiseRow(Row(bits, bpl, j * band + r), d0 + size_t(j) * size_t(w), w, n);
+    }
+    random = streams[size_t(bands - 1)];
 }
 
 void MultiplyClip(QImage& a, const QImage& f) {
@@ -684,8 +919,9 @@ void EffectsStage::run(QImage& frame, bool ToFrame) {
     QImage& a = *target;
 
     if (s.OldFilm > 0) oldFilm(a, s.OldFilm);
-    if (s.FlipHorizontal) effects::FlipHorizontal(a);
-    if (s.FlipVertical) effects::FlipVertical(a);
+    if (s.FlipHorizontal && s.FlipVertical) effects::FlipBoth(a);
+    else if (s.FlipHorizontal) effects::FlipHorizontal(a);
+    else if (s.FlipVertical) effects::FlipVertical(a);
     if (s.Brightness || s.Contrast) {
         // Both are per-channel tables: one pass through their composition.
         const auto b = effects::BrightnessTable(s.Brightness);

@@ -55,6 +55,10 @@ public:
         state_ ^= state_ >> 27;
         return state_ * 0x2545F4914F6CDD1Dull;
     }
+    // Moves on as if next64() had been called `steps` times, in a few thousand operations
+    // whatever the count: lets a frame be filled by several streams that together give the
+    // very numbers one stream would.
+    void jump(uint64_t steps);
     // Uniform 0 .. n - 1 (0 when n <= 0).
     int32_t below(int32_t n) {
         if (n <= 0) return 0;
@@ -157,6 +161,8 @@ void ApplyChannelTable(QImage& image, const ChannelTable& table);
 
 void FlipHorizontal(QImage& image);
 void FlipVertical(QImage& image);
+// Both flips in one pass: the picture turned half a turn.
+void FlipBoth(QImage& image);
 // k = saturation + 255 (0..510); the old-film colour loss uses the same step.
 void Saturate(QImage& image, int k);
 void Mosaic(QImage& image, int n);
