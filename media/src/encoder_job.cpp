@@ -19,11 +19,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include "region_convert.h"
 #include "wave_input.h"
 
 namespace ffpack {
@@ -72,9 +74,10 @@ struct OutStream {
     // Region drawing: only the part of each frame the hook changes becomes a picture and goes
     // back; the rest of the frame passes as decoded. Decided on the stream's first frame.
     enum class HookWay { Undecided, WholeFrames, Regions } hookWay = HookWay::Undecided;
-    SwsContext* regionIn = nullptr;   // source format to BGRA, region sized
-    SwsContext* regionOut = nullptr;  // and back
     std::vector<uint8_t> regionPicture;  // a whole frame of BGRA; only the region is filled
+    std::vector<uint8_t> regionBefore;  // the region alone, as the hook got it
+    AVBufferPool* framePool = nullptr;  // copies of decoded pictures to draw into
+    int framePoolSize = 0;
     bool readerDone = false;
     int64_t nextAudioPts = AV_NOPTS_VALUE;
     int64_t lastMuxDts = AV_NOPTS_VALUE;  // in the output stream's time base
@@ -205,8 +208,7 @@ Job::~Job() {
         avcodec_free_context(&s->enc);
         avfilter_graph_free(&s->graph);
         sws_freeContext(s->toRgb);
-        sws_freeContext(s->regionIn);
-        sws_freeContext(s->regionOut);
+        av_buffer_pool_uninit(&s->framePool);
         av_buffer_pool_uninit(&s->rgbPool);
     }
     if (oc_) {
@@ -472,19 +474,6 @@ static bool regionFormat(int format, int& chromaW, int& chromaH) {
     return chromaW <= 2 && chromaH <= 2;
 }
 
-// [from, from + length) grown to start and end on `step` and to a length that is a multiple
-// of `quantum` (so that a moving layer keeps its conversion set up), kept inside [0, limit).
-static void growSpan(int& from, int& length, int step, int quantum, int limit) {
-    int a = from - from % step;
-    int b = from + length;
-    b = std::min(limit, (b + step - 1) / step * step);
-    int n = std::min(limit, (b - a + quantum - 1) / quantum * quantum);
-    if (a + n > limit) a = std::max(0, (limit - n) / step * step);
-    n = std::max(n, b - a);
-    from = a;
-    length = std::min(n, limit - a);
-}
-
 // When the hook replaced the picture instead of drawing into it, its pixels are taken back.
 static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, int stride) {
     if (image.constBits() == bits && image.width() == w && image.height() == h) return;
@@ -495,51 +484,81 @@ static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, in
     }
 }
 
+// The decoder may still hold a picture as a reference for later ones: drawing needs a copy of
+// its own, taken from a pool so that no frame costs a fresh allocation.
+static bool makeWritable(AVBufferPool*& pool, int& poolSize, FramePtr& frame) {
+    if (av_frame_is_writable(frame.get())) return true;
+    const AVPixelFormat fmt = AVPixelFormat(frame->format);
+    const int size = av_image_get_buffer_size(fmt, frame->width, frame->height, 64);
+    if (size < 0) return false;
+    if (!pool || poolSize != size) {
+        av_buffer_pool_uninit(&pool);
+        pool = av_buffer_pool_init(size_t(size), nullptr);
+        poolSize = size;
+    }
+    FramePtr copy(av_frame_alloc());
+    if (!pool || !copy) return false;
+    copy->buf[0] = av_buffer_pool_get(pool);
+    if (!copy->buf[0]) return false;
+    copy->format = frame->format;
+    copy->width = frame->width;
+    copy->height = frame->height;
+    if (av_image_fill_arrays(copy->data, copy->linesize, copy->buf[0]->data, fmt, frame->width,
+                             frame->height, 64) < 0 ||
+        av_frame_copy(copy.get(), frame.get()) < 0 || av_frame_copy_props(copy.get(), frame.get()) < 0) {
+        return false;
+    }
+    frame = std::move(copy);
+    return true;
+}
+
 bool Job::hookRegion(OutStream& s, FramePtr& frame, QRect region) {
     const int w = frame->width, h = frame->height;
     int cw = 1, ch = 1;
     if (!regionFormat(frame->format, cw, ch)) {
         return fail("The video changes its picture format midway and cannot be drawn into");
     }
-    int x = region.x(), y = region.y(), rw = region.width(), rh = region.height();
-    growSpan(x, rw, cw, 32, w);
-    growSpan(y, rh, ch, 32, h);
+    // Whole chroma samples only.
+    const int x = region.x() - region.x() % cw, y = region.y() - region.y() % ch;
+    const int rw = std::min(w, region.x() + region.width()) - x;
+    const int rh = std::min(h, region.y() + region.height()) - y;
     if (rw <= 0 || rh <= 0) return true;
+    if (!makeWritable(s.framePool, s.framePoolSize, frame)) return fail("Out of memory");
 
-    const AVPixelFormat fmt = AVPixelFormat(frame->format);
-    s.regionIn = sws_getCachedContext(s.regionIn, rw, rh, fmt, rw, rh, AV_PIX_FMT_BGRA,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
-    s.regionOut = sws_getCachedContext(s.regionOut, rw, rh, AV_PIX_FMT_BGRA, rw, rh, fmt,
-                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!s.regionIn || !s.regionOut) return fail("Cannot convert the video frames for drawing");
+    // Source and tagged HD pictures use BT.709; untagged SD ones BT.601.
+    const bool bt709 = frame->colorspace == AVCOL_SPC_BT709 ||
+                       (frame->colorspace == AVCOL_SPC_UNSPECIFIED && h > 576);
+    const int f = frame->format;
+    const bool full = frame->color_range == AVCOL_RANGE_JPEG || f == AV_PIX_FMT_YUVJ420P ||
+                      f == AV_PIX_FMT_YUVJ422P || f == AV_PIX_FMT_YUVJ444P ||
+                      f == AV_PIX_FMT_YUVJ440P || f == AV_PIX_FMT_YUVJ411P;
+    const YuvMatrix matrix = MakeYuvMatrix(bt709, full);
+    YuvPlanes planes;
+    for (int p = 0; p < 3; ++p) {
+        planes.data[p] = frame->data[p];
+        planes.stride[p] = frame->linesize[p];
+    }
+    planes.chromaW = cw;
+    planes.chromaH = ch;
+
     const int stride = w * 4;
     const size_t bytes = size_t(stride) * size_t(h);
     if (s.regionPicture.size() != bytes) s.regionPicture.assign(bytes, 0);
-    // The decoder may still hold this picture as a reference for later ones.
-    const int ret = av_frame_make_writable(frame.get());
-    if (ret < 0) return fail(QString("Cannot draw into a video frame: %1").arg(errText(ret)));
-
-    const uint8_t* src[4] = {};
-    uint8_t* dst[4] = {};
-    int lines[4] = {};
-    for (int p = 0; p < 3; ++p) {
-        const int px = p == 0 ? x : x / cw, py = p == 0 ? y : y / ch;
-        dst[p] = frame->data[p] + ptrdiff_t(py) * frame->linesize[p] + px;
-        src[p] = dst[p];
-        lines[p] = frame->linesize[p];
-    }
     uint8_t* picture = s.regionPicture.data() + ptrdiff_t(y) * stride + ptrdiff_t(x) * 4;
-    uint8_t* pictures[4] = {picture, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(s.regionIn, src, lines, 0, rh, pictures, strides);
+    YuvToBgra(planes, matrix, x, y, rw, rh, picture, stride);
+    // What the hook got, to tell afterwards which blocks it drew on.
+    s.regionBefore.resize(size_t(rw) * 4 * size_t(rh));
+    for (int j = 0; j < rh; ++j) {
+        memcpy(s.regionBefore.data() + size_t(j) * size_t(rw) * 4,
+               picture + ptrdiff_t(j) * stride, size_t(rw) * 4);
+    }
 
     QImage image(s.regionPicture.data(), w, h, stride, QImage::Format_RGB32);
     const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
     control_.hook(image, t);
     takeHookPicture(image, s.regionPicture.data(), w, h, stride);
 
-    const uint8_t* back[4] = {picture, nullptr, nullptr, nullptr};
-    sws_scale(s.regionOut, back, strides, 0, rh, dst, lines);
+    BgraToYuvChanged(planes, matrix, x, y, rw, rh, picture, stride, s.regionBefore.data(), rw * 4);
     return true;
 }
 

@@ -1,2 +1,6 @@
 # The encoder end to end on clips made at test time; also run under ThreadSanitizer.
 stampora_gtest(NAME test_encoder SOURCES test_encoder.cpp LABELS tsan TIMEOUT 300)
+# The region colour conversions, compiled in (the library keeps its symbols hidden).
+stampora_gtest(NAME test_region_convert
+  SOURCES test_region_convert.cpp ${CMAKE_SOURCE_DIR}/media/src/region_convert.cpp TIMEOUT 60)
+target_include_directories(test_region_convert PRIVATE ${CMAKE_SOURCE_DIR}/media/src)

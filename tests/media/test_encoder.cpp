@@ -626,8 +626,8 @@ TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
     const std::vector<QImage> after = LumaFrames(out, 320, 240);
     ASSERT_EQ(before.size(), 50u);
     ASSERT_EQ(after.size(), 50u);
-    // Pixels well away from the drawing are untouched: no colour conversion went over them.
-    const QRect nearby = drawn.adjusted(-40, -40, 40, 40);
+    // Every pixel outside the chroma blocks drawn on keeps its decoded value exactly.
+    const QRect nearby = drawn.adjusted(-1, -1, 1, 1);
     for (size_t i = 0; i < after.size(); ++i) {
         int changed = 0, unwhite = 0;
         for (int y = 0; y < 240; ++y) {

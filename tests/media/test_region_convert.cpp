@@ -1,0 +1,144 @@
+// Converting part of a YUV picture to BGRA and back: colours follow the BT.601 / BT.709
+// matrices in both ranges, and only the chroma blocks that were drawn on are written back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "region_convert.h"
+
+using ffpack::BgraToYuvChanged;
+using ffpack::MakeYuvMatrix;
+using ffpack::YuvPlanes;
+using ffpack::YuvToBgra;
+
+namespace {
+
+// A w x h picture with chroma samples of cw x ch pixels, filled with noise.
+struct Picture {
+    int w, h, cw, ch;
+    std::vector<uint8_t> planes[3];
+    YuvPlanes View() {
+        YuvPlanes p;
+        for (int i = 0; i < 3; ++i) {
+            p.data[i] = planes[i].data();
+            p.stride[i] = i == 0 ? w : (w + cw - 1) / cw;
+        }
+        p.chromaW = cw;
+        p.chromaH = ch;
+        return p;
+    }
+    Picture(int w_, int h_, int cw_, int ch_, unsigned seed) : w(w_), h(h_), cw(cw_), ch(ch_) {
+        std::mt19937 r(seed);
+        planes[0].resize(size_t(w) * h);
+        const size_t c = size_t((w + cw - 1) / cw) * ((h + ch - 1) / ch);
+        planes[1].resize(c);
+        planes[2].resize(c);
+        // Colours well inside the gamut, so that no conversion has to clip.
+        for (auto& v : planes[0]) v = uint8_t(40 + r() % 170);
+        for (int i = 1; i < 3; ++i)
+            for (auto& v : planes[i]) v = uint8_t(108 + r() % 40);
+    }
+};
+
+struct Yuv {
+    double y, u, v;
+};
+
+Yuv Reference(int r, int g, int b, bool bt709, bool full) {
+    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+    const double yy = kr * r + kg * g + kb * b;
+    const double cb = (b - yy) / (2 * (1 - kb)), cr = (r - yy) / (2 * (1 - kr));
+    if (full) return {yy, 128 + cb, 128 + cr};
+    return {16 + yy * 219 / 255, 128 + cb * 224 / 255, 128 + cr * 224 / 255};
+}
+
+}  // namespace
+
+TEST(RegionConvert, ColoursFollowTheMatrixBothWays) {
+    const int colours[][3] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {0, 255, 0},
+                              {0, 0, 255},     {128, 128, 128}, {25, 167, 161}, {250, 200, 30}};
+    for (bool bt709 : {false, true}) {
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "709 " << bt709 << " full " << full);
+            const auto m = MakeYuvMatrix(bt709, full);
+            for (const auto& c : colours) {
+                // One 2 x 2 block of the colour, drawn over a grey picture.
+                Picture p(2, 2, 2, 2, 1);
+                std::vector<uint8_t> before(16), bgra(16);
+                YuvToBgra(p.View(), m, 0, 0, 2, 2, before.data(), 8);
+                for (int i = 0; i < 4; ++i) {
+                    bgra[4 * i] = uint8_t(c[2]);
+                    bgra[4 * i + 1] = uint8_t(c[1]);
+                    bgra[4 * i + 2] = uint8_t(c[0]);
+                    bgra[4 * i + 3] = 255;
+                }
+                BgraToYuvChanged(p.View(), m, 0, 0, 2, 2, bgra.data(), 8, before.data(), 8);
+                const Yuv want = Reference(c[0], c[1], c[2], bt709, full);
+                EXPECT_NEAR(p.planes[0][0], want.y, 1.0) << c[0] << "," << c[1] << "," << c[2];
+                EXPECT_NEAR(p.planes[1][0], std::clamp(want.u, 0.0, 255.0), 1.0);
+                EXPECT_NEAR(p.planes[2][0], std::clamp(want.v, 0.0, 255.0), 1.0);
+                // And out again to nearly the same colour.
+                std::vector<uint8_t> back(16);
+                YuvToBgra(p.View(), m, 0, 0, 2, 2, back.data(), 8);
+                EXPECT_NEAR(back[2], c[0], 3);
+                EXPECT_NEAR(back[1], c[1], 3);
+                EXPECT_NEAR(back[0], c[2], 3);
+            }
+        }
+    }
+}
+
+TEST(RegionConvert, OnlyDrawnBlocksAreWrittenBack) {
+    struct Case {
+        int cw, ch;     // chroma block
+        int x, y, w, h;  // the region; odd sizes leave part blocks at the edges
+    };
+    const Case cases[] = {{2, 2, 4, 2, 9, 7}, {2, 1, 2, 3, 5, 4}, {1, 1, 3, 3, 4, 5},
+                          {2, 2, 0, 0, 16, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " at " << c.x << "," << c.y);
+        Picture p(16, 12, c.cw, c.ch, 42);
+        const Picture original = p;
+        const auto m = MakeYuvMatrix(false, false);
+        const int stride = c.w * 4;
+        std::vector<uint8_t> bgra(size_t(stride) * c.h), before;
+        YuvToBgra(p.View(), m, c.x, c.y, c.w, c.h, bgra.data(), stride);
+        before = bgra;
+
+        // Nothing drawn: nothing written.
+        BgraToYuvChanged(p.View(), m, c.x, c.y, c.w, c.h, bgra.data(), stride, before.data(),
+                         stride);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(p.planes[i], original.planes[i]);
+
+        // One pixel at the far corner of the region turns white.
+        const int dx = c.w - 1, dy = c.h - 1;
+        uint8_t* px = bgra.data() + dy * stride + dx * 4;
+        px[0] = px[1] = px[2] = 255;
+        BgraToYuvChanged(p.View(), m, c.x, c.y, c.w, c.h, bgra.data(), stride, before.data(),
+                         stride);
+        const int fx = c.x + dx, fy = c.y + dy;
+        const int bx = fx / c.cw, by = fy / c.ch;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t now = p.planes[0][size_t(y) * 16 + x];
+                const uint8_t was = original.planes[0][size_t(y) * 16 + x];
+                if (x == fx && y == fy) {
+                    EXPECT_EQ(now, 235);
+                } else if (x / c.cw != bx || y / c.ch != by) {
+                    EXPECT_EQ(now, was) << x << "," << y;  // other blocks untouched
+                } else {
+                    EXPECT_NEAR(now, was, 2) << x << "," << y;  // same block, same colour
+                }
+            }
+        }
+        const int cstride = (16 + c.cw - 1) / c.cw;
+        for (int i = 1; i < 3; ++i) {
+            for (size_t k = 0; k < p.planes[i].size(); ++k) {
+                if (int(k) == by * cstride + bx) continue;
+                EXPECT_EQ(p.planes[i][k], original.planes[i][k]) << "plane " << i << " " << k;
+            }
+        }
+    }
+}
