@@ -1,7 +1,10 @@
 // Per-frame cost of each effect step and of the whole chain at 1920x1080 on one thread.
+// STAMPORA_EFFECTS_BASELINE=1 times the SSE2 paths that every x86-64 processor runs instead of
+// the AVX2 ones.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -129,4 +132,13 @@ BENCHMARK(OldFilmWithClip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* baseline = std::getenv("STAMPORA_EFFECTS_BASELINE"); baseline && *baseline)
+        effects::SetWideVectors(false);
+    benchmark::AddCustomContext("wide vectors", effects::WideVectors() ? "AVX2" : "SSE2");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

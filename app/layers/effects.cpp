@@ -2,6 +2,7 @@
 #include "layers/effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -9,7 +10,7 @@
 #include "layers/blend.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -32,6 +33,114 @@ void EnsureRgb32(QImage& image) {
         image.convertTo(QImage::Format_RGB32);
     }
 }
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define STAMPORA_WIDE_VECTORS 1
+// AVX2 versions of the busiest loops, for processors that have it; the build itself targets
+// any x86-64, so they are compiled for AVX2 one by one and chosen at run time.
+#define WIDE __attribute__((target("avx2")))
+
+bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+std::atomic<bool>& WideVectorsFlag() {
+    static std::atomic<bool> on{ProcessorHasAvx2()};
+    return on;
+}
+
+inline bool Wide() { return WideVectorsFlag().load(std::memory_order_relaxed); }
+
+WIDE inline __m256i Load8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+WIDE inline void Store8(uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Blur pixels x .. to - 1 of a row whose source rows are other rows, eight at a time; returns
+// where it stopped.
+WIDE int BlurMiddleWide(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int d, int x,
+                        int to) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(int(kColour));
+    const __m256i alpha = _mm256_set1_epi32(int(kAlpha));
+    for (; x + 8 <= to; x += 8) {
+        const __m256i a = Load8(up + x - d), b = Load8(up + x + d);
+        const __m256i c = Load8(dn + x - d), e = Load8(dn + x + d);
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+            _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(e, zero)));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+            _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(e, zero)));
+        const __m256i avg =
+            _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2));
+        Store8(cur + x, _mm256_or_si256(_mm256_and_si256(avg, colour),
+                                        _mm256_and_si256(Load8(cur + x), alpha)));
+    }
+    return x;
+}
+
+// Saturation of pixels x .. w - 1, sixteen at a time (see Saturate); returns where it stopped.
+WIDE int SaturateWide(uint32_t* row, int x, int w, int k) {
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i factor = _mm256_set1_epi16(short(k));
+    const __m256i third = _mm256_set1_epi16(short(43691));
+    for (; x + 16 <= w; x += 16) {
+        const __m256i p0 = Load8(row + x), p1 = Load8(row + x + 8);
+        auto channel = [&](int shift) WIDE {
+            return _mm256_packs_epi32(
+                _mm256_and_si256(_mm256_srli_epi32(p0, shift), low),
+                _mm256_and_si256(_mm256_srli_epi32(p1, shift), low));
+        };
+        auto scaled = [&](__m256i v) WIDE {
+            return _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), factor);
+        };
+        const __m256i b = channel(0), g = channel(8), r = channel(16);
+        const __m256i a = _mm256_packs_epi32(_mm256_srli_epi32(p0, 24), _mm256_srli_epi32(p1, 24));
+        const __m256i gray = _mm256_srli_epi16(
+            _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(b, g), r), third), 1);
+        const __m256i base = _mm256_sub_epi16(gray, scaled(gray));
+        const __m256i bg = _mm256_packus_epi16(_mm256_add_epi16(base, scaled(b)),
+                                               _mm256_add_epi16(base, scaled(g)));
+        const __m256i ra = _mm256_packus_epi16(_mm256_add_epi16(base, scaled(r)), a);
+        // Every step above stays within its 128-bit half, so the halves unpack as in Saturate.
+        const __m256i bgPairs = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));
+        const __m256i raPairs = _mm256_unpacklo_epi8(ra, _mm256_srli_si256(ra, 8));
+        Store8(row + x, _mm256_unpacklo_epi16(bgPairs, raPairs));
+        Store8(row + x + 8, _mm256_unpackhi_epi16(bgPairs, raPairs));
+    }
+    return x;
+}
+
+// Noise on pixels x .. w - 1, eight at a time (see NoiseRow); returns where it stopped.
+WIDE int NoiseWide(uint32_t* row, const uint64_t* draws, int x, int w, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i scale = _mm256_set1_epi16(short(n));
+    const __m256i offset = _mm256_set1_epi16(short(n / 2));
+    const __m256i alpha = _mm256_set1_epi32(int(kAlpha));
+    for (; x + 8 <= w; x += 8) {
+        const __m256i p = Load8(row + x);
+        // The pixels unpack as 0 1 4 5 and 2 3 6 7: the draws are put in the same order.
+        const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + x));
+        const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + x + 4));
+        const __m256i rlo = _mm256_permute2x128_si256(r0, r1, 0x20);
+        const __m256i rhi = _mm256_permute2x128_si256(r0, r1, 0x31);
+        const __m256i lo = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_mulhi_epu16(rlo, scale)),
+            offset);
+        const __m256i hi = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_mulhi_epu16(rhi, scale)),
+            offset);
+        Store8(row + x, _mm256_or_si256(_mm256_andnot_si256(alpha, _mm256_packus_epi16(lo, hi)),
+                                        _mm256_and_si256(p, alpha)));
+    }
+    return x;
+}
+#endif
 
 // Clamp tables indexed with an offset, so that the per-pixel loops have no branches.
 template <int Offset, int Size>
@@ -88,6 +197,9 @@ void BlurRowSeparate(uint32_t* __restrict cur, const uint32_t* __restrict up,
     const int midTo = std::max(midFrom, w - d);
     BlurRowInPlace(cur, up, dn, w, d, 0, midFrom);
     int x = midFrom;
+#if defined(STAMPORA_WIDE_VECTORS)
+    if (Wide()) x = BlurMiddleWide(cur, up, dn, d, x, midTo);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i colour = _mm_set1_epi32(int(kColour));
@@ -214,9 +326,11 @@ void SharpenRowGroups(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int
 #endif
 
 #if defined(__SSE2__)
-// A middle row at distance 1, where each pixel reads the one just replaced to its left: the
-// other seven neighbours are summed first, per channel in 16-bit lanes, then the row is walked
-// left to right with the left neighbour kept in lanes.
+// A middle row at distance 1, where each pixel reads the one just replaced to its left. The
+// rest is worked out first for the whole row, per channel in 16-bit lanes: 16 x centre less the
+// other seven neighbours, floored at 0, so that the walk from left to right, which cannot go
+// faster than one pixel after the other, is only a saturating subtraction, a shift and a
+// minimum per pixel: max(a - left, 0) is subs(max(a, 0), left) for left >= 0.
 void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w,
                      std::vector<uint16_t>& part) {
     part.resize(size_t(w) * 4);
@@ -226,9 +340,9 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
         const int xr = x + 1 > w - 1 ? w - 1 : x + 1;
         const uint32_t n[7] = {up[xl], up[x], up[xr], dn[xl], dn[x], dn[xr], cur[xr]};
         for (int c = 0; c < 4; ++c) {
-            uint32_t sum = 0;
-            for (uint32_t p : n) sum += (p >> (8 * c)) & 0xFF;
-            t[4 * x + c] = uint16_t(sum);
+            int sum = 0;
+            for (uint32_t p : n) sum += int((p >> (8 * c)) & 0xFF);
+            t[4 * x + c] = uint16_t(std::max(16 * int((cur[x] >> (8 * c)) & 0xFF) - sum, 0));
         }
     };
     const int midFrom = std::min(1, w);
@@ -242,7 +356,7 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
     for (; x + 4 <= midTo; x += 4) {
         const __m128i a = load(up + x - 1), b = load(up + x), e = load(up + x + 1);
         const __m128i f = load(dn + x - 1), g = load(dn + x), k = load(dn + x + 1);
-        const __m128i r = load(cur + x + 1);
+        const __m128i r = load(cur + x + 1), c = load(cur + x);
         const __m128i lo = Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
                                 _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(f, zero),
                                 _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
@@ -251,8 +365,12 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
                                 _mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(f, zero),
                                 _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(k, zero),
                                 _mm_unpackhi_epi8(r, zero), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x + 8), hi);
+        const __m128i clo = _mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 4);
+        const __m128i chi = _mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x),
+                         _mm_max_epi16(_mm_sub_epi16(clo, lo), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x + 8),
+                         _mm_max_epi16(_mm_sub_epi16(chi, hi), zero));
     }
     for (; x < w; ++x) partAt(x);
 
@@ -260,15 +378,10 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
     const __m128i top = _mm_set1_epi16(255);
     __m128i left = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[0])), zero);
     for (x = 0; x < w; ++x) {
-        const uint32_t centre = cur[x];
-        const __m128i sum =
-            _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x)), left);
-        const __m128i c16 =
-            _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(centre)), zero), 4);
-        left = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(_mm_sub_epi16(c16, sum), 3), zero),
-                             top);
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x));
+        left = _mm_min_epi16(_mm_srli_epi16(_mm_subs_epu16(a, left), 3), top);
         const __m128i packed = _mm_and_si128(_mm_packus_epi16(left, left), colour);
-        cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (centre & kAlpha);
+        cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (cur[x] & kAlpha);
     }
 }
 #endif
@@ -279,6 +392,9 @@ void NoiseRow(uint32_t* row, const uint64_t* draws, int w, int n) {
     const int half = n / 2;
     const uint32_t un = uint32_t(n);
     int x = 0;
+#if defined(STAMPORA_WIDE_VECTORS)
+    if (Wide()) x = NoiseWide(row, draws, x, w, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i scale = _mm_set1_epi16(short(n));
@@ -424,6 +540,22 @@ void TOLDLine::Draw(QImage& bitmap) {
 
 namespace effects {
 
+bool WideVectors() {
+#if defined(STAMPORA_WIDE_VECTORS)
+    return Wide();
+#else
+    return false;
+#endif
+}
+
+void SetWideVectors(bool on) {
+#if defined(STAMPORA_WIDE_VECTORS)
+    WideVectorsFlag().store(on && ProcessorHasAvx2(), std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}
+
 ChannelTable BrightnessTable(int b) {
     ChannelTable t;
     for (int v = 0; v < 256; ++v) {
@@ -522,9 +654,15 @@ void Saturate(QImage& image, int k) {
     // (k x v) >> 8 is the high half of (v << 8) x k.
     auto scaled = [&](__m128i v) { return _mm_mulhi_epu16(_mm_slli_epi16(v, 8), factor); };
 #endif
+#if defined(STAMPORA_WIDE_VECTORS)
+    const bool wide = Wide();
+#endif
     for (int y = 0; y < h; ++y) {
         uint32_t* row = Row(bits, bpl, y);
         int x = 0;
+#if defined(STAMPORA_WIDE_VECTORS)
+        if (wide) x = SaturateWide(row, x, w, k);
+#endif
 #if defined(__SSE2__)
         // Eight pixels a step, one channel per register in 16-bit lanes.
         for (; x + 8 <= w; x += 8) {
@@ -911,8 +1049,9 @@ void EffectsStage::run(QImage& frame, bool ToFrame) {
         if (!s.Any() || frame.isNull()) return;
         EnsureRgb32(frame);
     } else {
-        preview_ = frame.format() == QImage::Format_RGB32 ? frame.copy()
-                                                          : frame.convertToFormat(QImage::Format_RGB32);
+        preview_ = frame.format() == QImage::Format_RGB32
+                       ? frame.copy()
+                       : frame.convertToFormat(QImage::Format_RGB32);
         target = &preview_;
         if (preview_.isNull()) return;
     }

@@ -155,6 +155,12 @@ namespace effects {
 
 using ChannelTable = std::array<uint8_t, 256>;
 
+// Whether the busiest loops use AVX2: on by default where the processor has it. Tests turn it
+// off to check the paths every x86-64 processor runs, benchmarks to time them. Turning it on
+// where the processor lacks AVX2 leaves it off.
+bool WideVectors();
+void SetWideVectors(bool on);
+
 ChannelTable BrightnessTable(int b);
 ChannelTable ContrastTable(int k);
 void ApplyChannelTable(QImage& image, const ChannelTable& table);

@@ -35,9 +35,7 @@ uint32_t WithChannels(uint32_t p, const int v[3]) {
     return out;
 }
 
-uint32_t& At(QImage& img, int x, int y) {
-    return reinterpret_cast<uint32_t*>(img.scanLine(y))[x];
-}
+uint32_t& At(QImage& img, int x, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y))[x]; }
 
 uint32_t Clamped(QImage& img, int x, int y) {
     return At(img, std::clamp(x, 0, img.width() - 1), std::clamp(y, 0, img.height() - 1));
@@ -65,7 +63,8 @@ void PlainSharpen(QImage& img, int d) {
             for (int dy : {-d, 0, d})
                 for (int dx : {-d, 0, d})
                     if (dx || dy)
-                        for (int c = 0; c < 3; ++c) sum[c] += Channel(Clamped(img, x + dx, y + dy), c);
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += Channel(Clamped(img, x + dx, y + dy), c);
             uint32_t& p = At(img, x, y);
             int v[3];
             for (int c = 0; c < 3; ++c) v[c] = (256 * Channel(p, c) - 16 * sum[c]) >> 7;
@@ -80,8 +79,9 @@ void PlainBlurPass(QImage& img, int d) {
                                    Clamped(img, x - d, y + d), Clamped(img, x - d, y - d)};
             int v[3];
             for (int c = 0; c < 3; ++c)
-                v[c] = (Channel(n[0], c) + Channel(n[1], c) + Channel(n[2], c) + Channel(n[3], c)) >>
-                       2;
+                v[c] =
+                    (Channel(n[0], c) + Channel(n[1], c) + Channel(n[2], c) + Channel(n[3], c)) >>
+                    2;
             At(img, x, y) = WithChannels(At(img, x, y), v);
         }
 }
@@ -93,7 +93,8 @@ void PlainNoise(QImage& img, int n, EffectRandom& random) {
             uint32_t& p = At(img, x, y);
             int v[3];
             for (int c = 0; c < 3; ++c)
-                v[c] = Channel(p, c) + int((((r >> (16 * c)) & 0xFFFF) * uint64_t(n)) >> 16) - n / 2;
+                v[c] =
+                    Channel(p, c) + int((((r >> (16 * c)) & 0xFFFF) * uint64_t(n)) >> 16) - n / 2;
             p = WithChannels(p, v);
         }
 }
@@ -180,45 +181,62 @@ std::vector<Case> Cases() {
         }
     cases.push_back({"mirror", [](QImage& i) { FlipHorizontal(i); },
                      [](QImage& i) { PlainMirror(i, true, false); }});
-    cases.push_back(
-        {"flip", [](QImage& i) { FlipVertical(i); }, [](QImage& i) { PlainMirror(i, false, true); }});
-    cases.push_back(
-        {"both flips", [](QImage& i) { FlipBoth(i); }, [](QImage& i) { PlainMirror(i, true, true); }});
+    cases.push_back({"flip", [](QImage& i) { FlipVertical(i); },
+                     [](QImage& i) { PlainMirror(i, false, true); }});
+    cases.push_back({"both flips", [](QImage& i) { FlipBoth(i); },
+                     [](QImage& i) { PlainMirror(i, true, true); }});
     cases.push_back({"emboss", [](QImage& i) { Emboss(i); }, [](QImage& i) { PlainEmboss(i); }});
-    cases.push_back({"multiply",
-                     [](QImage& i) { MultiplyClip(i, RandomPicture(i.width(), i.height(), 99)); },
-                     [](QImage& i) { PlainMultiply(i, RandomPicture(i.width(), i.height(), 99)); }});
+    cases.push_back(
+        {"multiply", [](QImage& i) { MultiplyClip(i, RandomPicture(i.width(), i.height(), 99)); },
+         [](QImage& i) { PlainMultiply(i, RandomPicture(i.width(), i.height(), 99)); }});
     return cases;
 }
 
+// Runs `body` with the AVX2 loops (where the processor has them) and with the SSE2 ones that
+// every x86-64 processor runs, and leaves the switch as it was.
+void InBothVectorWidths(const std::function<void(const char*)>& body) {
+    const bool before = effects::WideVectors();
+    for (bool wide : {true, false}) {
+        effects::SetWideVectors(wide);
+        if (wide && !effects::WideVectors()) continue;  // no AVX2 here
+        body(wide ? "AVX2" : "SSE2");
+    }
+    effects::SetWideVectors(before);
+}
+
 TEST(EffectFastPaths, EveryStepGivesThePlainLoopsBytes) {
-    unsigned seed = 1;
-    for (const Case& c : Cases())
-        for (const QSize& size : kSizes) {
-            const QImage input = RandomPicture(size.width(), size.height(), seed++);
-            QImage fast = input.copy();
-            QImage plain = input.copy();
-            c.fast(fast);
-            c.plain(plain);
-            ASSERT_EQ(fast.format(), QImage::Format_RGB32);
-            EXPECT_TRUE(fast == plain) << c.name << " at " << size.width() << "x" << size.height();
-        }
+    InBothVectorWidths([](const char* width) {
+        unsigned seed = 1;
+        for (const Case& c : Cases())
+            for (const QSize& size : kSizes) {
+                const QImage input = RandomPicture(size.width(), size.height(), seed++);
+                QImage fast = input.copy();
+                QImage plain = input.copy();
+                c.fast(fast);
+                c.plain(plain);
+                ASSERT_EQ(fast.format(), QImage::Format_RGB32);
+                EXPECT_TRUE(fast == plain)
+                    << c.name << " at " << size.width() << "x" << size.height() << ", " << width;
+            }
+    });
 }
 
 TEST(EffectFastPaths, NoiseDrawsTheSingleStreamsNumbersFrameAfterFrame) {
     // Band boundaries at every row count from one to several bands, and the generator left
     // where a single stream would leave it, so that the next frame goes on from there.
-    for (int h : {1, 2, 3, 4, 5, 7, 9, 33}) {
-        EffectRandom fastRandom(h), plainRandom(h);
-        for (int frame = 0; frame < 3; ++frame) {
-            const QImage input = RandomPicture(19, h, unsigned(100 + frame));
-            QImage fast = input.copy(), plain = input.copy();
-            effects::Noise(fast, 200, fastRandom);
-            PlainNoise(plain, 200, plainRandom);
-            EXPECT_TRUE(fast == plain) << "height " << h << " frame " << frame;
+    InBothVectorWidths([](const char* width) {
+        for (int h : {1, 2, 3, 4, 5, 7, 9, 33}) {
+            EffectRandom fastRandom(h), plainRandom(h);
+            for (int frame = 0; frame < 3; ++frame) {
+                const QImage input = RandomPicture(19, h, unsigned(100 + frame));
+                QImage fast = input.copy(), plain = input.copy();
+                effects::Noise(fast, 200, fastRandom);
+                PlainNoise(plain, 200, plainRandom);
+                EXPECT_TRUE(fast == plain) << "height " << h << " frame " << frame << ", " << width;
+            }
+            EXPECT_EQ(fastRandom.next64(), plainRandom.next64()) << "height " << h;
         }
-        EXPECT_EQ(fastRandom.next64(), plainRandom.next64()) << "height " << h;
-    }
+    });
 }
 
 TEST(EffectFastPaths, JumpIsThatManyDraws) {
