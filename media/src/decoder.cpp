@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -131,7 +132,13 @@ bool FfmpegDecoder::openFile(const QString& path) {
         format_ = nullptr;  // freed by avformat_open_input
         return false;
     }
-    if (avformat_find_stream_info(format_, nullptr) < 0 && format_->nb_streams == 0) {
+    // The decoders the stream analysis opens need one thread each: more only allocate
+    // pictures that are never used.
+    std::vector<AVDictionary*> streamOptions(format_->nb_streams, nullptr);
+    for (AVDictionary*& o : streamOptions) av_dict_set(&o, "threads", "1", 0);
+    const int found = avformat_find_stream_info(format_, streamOptions.data());
+    for (AVDictionary*& o : streamOptions) av_dict_free(&o);
+    if (found < 0 && format_->nb_streams == 0) {
         closeFile();
         return false;
     }
@@ -147,7 +154,10 @@ bool FfmpegDecoder::openFile(const QString& path) {
         codec_ = avcodec_alloc_context3(decoder);
         if (codec_ && avcodec_parameters_to_context(codec_, st->codecpar) >= 0) {
             codec_->pkt_timebase = st->time_base;
+            // Slice threads only: frame threads would hold several pictures back (and allocate
+            // them) before the first one comes out, and most opens here want one picture.
             codec_->thread_count = 0;
+            codec_->thread_type = FF_THREAD_SLICE;
             if (avcodec_open2(codec_, decoder, nullptr) < 0) avcodec_free_context(&codec_);
         } else {
             avcodec_free_context(&codec_);
