@@ -116,6 +116,37 @@ WIDE int SaturateWide(uint32_t* row, int x, int w, int k) {
     return x;
 }
 
+// Brightness b then contrast k on pixels x .. w - 1, eight at a time, worked out in 16-bit lanes
+// instead of looked up; returns where it stopped.
+WIDE int BrightnessContrastWide(uint32_t* row, int x, int w, int b, int k) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(int(kAlpha));
+    // Brightness moves v by (|b| x u) >> 8 towards 255 (u = 255 - v) or towards 0 (u = v).
+    const __m256i flip = _mm256_set1_epi16(b > 0 ? 255 : 0);
+    const __m256i bAbs = _mm256_set1_epi16(short(std::abs(b)));
+    const __m256i bSign = _mm256_set1_epi16(short(b));
+    // Contrast moves v by (|128 - v| x |k|) >> 8, away from the middle for k > 0; at v = 127
+    // the move is 0, so the sign of v - 127 can pick the direction.
+    const __m256i kAbs = _mm256_set1_epi16(short(std::abs(k)));
+    const __m256i kSign = _mm256_set1_epi16(short(k));
+    const __m256i c128 = _mm256_set1_epi16(128), c127 = _mm256_set1_epi16(127);
+    auto channelMap = [&](__m256i v) WIDE {
+        const __m256i move = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(v, flip), bAbs), 8);
+        v = _mm256_add_epi16(v, _mm256_sign_epi16(move, bSign));
+        const __m256i step = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_abs_epi16(_mm256_sub_epi16(v, c128)), kAbs), 8);
+        return _mm256_add_epi16(
+            v, _mm256_sign_epi16(_mm256_sign_epi16(step, kSign), _mm256_sub_epi16(v, c127)));
+    };
+    for (; x + 8 <= w; x += 8) {
+        const __m256i p = Load8(row + x);
+        const __m256i lo = channelMap(_mm256_unpacklo_epi8(p, zero));
+        const __m256i hi = channelMap(_mm256_unpackhi_epi8(p, zero));
+        Store8(row + x, _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), p, alpha));
+    }
+    return x;
+}
+
 // Noise on pixels x .. w - 1, eight at a time (see NoiseRow); returns where it stopped.
 WIDE int NoiseWide(uint32_t* row, const uint64_t* draws, int x, int w, int n) {
     const __m256i zero = _mm256_setzero_si256();
@@ -577,6 +608,19 @@ ChannelTable ContrastTable(int k) {
     return t;
 }
 
+namespace {
+
+// Brightness b, then contrast k, as one table.
+ChannelTable Composed(int b, int k) {
+    const ChannelTable bright = BrightnessTable(b);
+    const ChannelTable contrast = ContrastTable(k);
+    ChannelTable t;
+    for (size_t v = 0; v < 256; ++v) t[v] = contrast[bright[v]];
+    return t;
+}
+
+}  // namespace
+
 void ApplyChannelTable(QImage& image, const ChannelTable& table) {
     EnsureRgb32(image);
     const int w = image.width(), h = image.height();
@@ -591,6 +635,30 @@ void ApplyChannelTable(QImage& image, const ChannelTable& table) {
                      (uint32_t(t[(p >> 8) & 0xFF]) << 8) | t[p & 0xFF];
         }
     }
+}
+
+void BrightnessContrast(QImage& image, int b, int k) {
+    EnsureRgb32(image);
+    b = std::clamp(b, -255, 255);
+    k = std::clamp(k, -255, 255);
+#if defined(STAMPORA_WIDE_VECTORS)
+    if (Wide()) {
+        const int w = image.width(), h = image.height();
+        uchar* bits = image.bits();
+        const qsizetype bpl = image.bytesPerLine();
+        const ChannelTable t = Composed(b, k);
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = Row(bits, bpl, y);
+            for (int x = BrightnessContrastWide(row, 0, w, b, k); x < w; ++x) {
+                const uint32_t p = row[x];
+                row[x] = (p & kAlpha) | (uint32_t(t[(p >> 16) & 0xFF]) << 16) |
+                         (uint32_t(t[(p >> 8) & 0xFF]) << 8) | t[p & 0xFF];
+            }
+        }
+        return;
+    }
+#endif
+    ApplyChannelTable(image, Composed(b, k));
 }
 
 void FlipHorizontal(QImage& image) {
@@ -1061,14 +1129,7 @@ void EffectsStage::run(QImage& frame, bool ToFrame) {
     if (s.FlipHorizontal && s.FlipVertical) effects::FlipBoth(a);
     else if (s.FlipHorizontal) effects::FlipHorizontal(a);
     else if (s.FlipVertical) effects::FlipVertical(a);
-    if (s.Brightness || s.Contrast) {
-        // Both are per-channel tables: one pass through their composition.
-        const auto b = effects::BrightnessTable(s.Brightness);
-        const auto c = s.Contrast ? effects::ContrastTable(s.Contrast) : effects::ChannelTable{};
-        effects::ChannelTable t;
-        for (int v = 0; v < 256; ++v) t[size_t(v)] = s.Contrast ? c[b[size_t(v)]] : b[size_t(v)];
-        effects::ApplyChannelTable(a, t);
-    }
+    if (s.Brightness || s.Contrast) effects::BrightnessContrast(a, s.Brightness, s.Contrast);
     if (s.Saturation) effects::Saturate(a, s.Saturation + 255);
     if (s.Mosaic) effects::Mosaic(a, s.Mosaic);
     if (s.Blur) effects::Blur(a, s.Blur);

@@ -164,6 +164,8 @@ void SetWideVectors(bool on);
 ChannelTable BrightnessTable(int b);
 ChannelTable ContrastTable(int k);
 void ApplyChannelTable(QImage& image, const ChannelTable& table);
+// Brightness b, then contrast k, in one pass.
+void BrightnessContrast(QImage& image, int b, int k);
 
 void FlipHorizontal(QImage& image);
 void FlipVertical(QImage& image);

@@ -239,6 +239,32 @@ TEST(EffectFastPaths, NoiseDrawsTheSingleStreamsNumbersFrameAfterFrame) {
     });
 }
 
+TEST(EffectFastPaths, BrightnessWithContrastIsTheComposedTableForEveryValue) {
+    // A ramp with every channel value, under settings at and next to the ends and the middle.
+    QImage ramp(259, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 259; ++x) {
+            const uint32_t v = uint32_t(x & 0xFF);
+            At(ramp, x, y) = (uint32_t(x * 37 + y) << 24) |
+                             (((v * 7 + 3 * uint32_t(y)) & 0xFF) << 16) | ((255 - v) << 8) | v;
+        }
+    const int values[] = {-255, -254, -128, -77, -1, 0, 1, 2, 100, 127, 128, 254, 255};
+    InBothVectorWidths([&](const char* width) {
+        for (int b : values)
+            for (int k : values) {
+                effects::ChannelTable t = effects::ContrastTable(k);
+                const effects::ChannelTable bright = effects::BrightnessTable(b);
+                effects::ChannelTable composed;
+                for (size_t v = 0; v < 256; ++v) composed[v] = t[bright[v]];
+                QImage fast = ramp.copy(), plain = ramp.copy();
+                effects::BrightnessContrast(fast, b, k);
+                PlainTable(plain, composed);
+                EXPECT_TRUE(fast == plain)
+                    << "brightness " << b << " contrast " << k << ", " << width;
+            }
+    });
+}
+
 TEST(EffectFastPaths, JumpIsThatManyDraws) {
     for (uint64_t steps : {0ull, 1ull, 2ull, 63ull, 64ull, 1000ull, 123457ull}) {
         EffectRandom walked(42), jumped(42);
