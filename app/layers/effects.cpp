@@ -131,7 +131,8 @@ WIDE int BrightnessContrastWide(uint32_t* row, int x, int w, int b, int k) {
     const __m256i kSign = _mm256_set1_epi16(short(k));
     const __m256i c128 = _mm256_set1_epi16(128), c127 = _mm256_set1_epi16(127);
     auto channelMap = [&](__m256i v) WIDE {
-        const __m256i move = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(v, flip), bAbs), 8);
+        const __m256i move =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(v, flip), bAbs), 8);
         v = _mm256_add_epi16(v, _mm256_sign_epi16(move, bSign));
         const __m256i step = _mm256_srli_epi16(
             _mm256_mullo_epi16(_mm256_abs_epi16(_mm256_sub_epi16(v, c128)), kAbs), 8);
@@ -142,6 +143,28 @@ WIDE int BrightnessContrastWide(uint32_t* row, int x, int w, int b, int k) {
         const __m256i p = Load8(row + x);
         const __m256i lo = channelMap(_mm256_unpacklo_epi8(p, zero));
         const __m256i hi = channelMap(_mm256_unpackhi_epi8(p, zero));
+        Store8(row + x, _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), p, alpha));
+    }
+    return x;
+}
+
+// The clip multiplied over pixels x .. w - 1, eight at a time (see MultiplyRow).
+WIDE int MultiplyWide(uint32_t* row, const uint32_t* clip, int x, int w) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(int(kAlpha));
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    for (; x + 8 <= w; x += 8) {
+        const __m256i p = Load8(row + x), q = Load8(clip + x);
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero),
+                                                  _mm256_unpacklo_epi8(q, zero)),
+                               by255),
+            7);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero),
+                                                  _mm256_unpackhi_epi8(q, zero)),
+                               by255),
+            7);
         Store8(row + x, _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), p, alpha));
     }
     return x;
@@ -184,22 +207,6 @@ struct ClampTable {
 };
 
 const ClampTable<512, 1536> kClampWide;  // -512 .. 1023
-
-// m = f * a div 255; result = f + ((255 * (m - f)) >> 8), for every clip value f and picture
-// value a.
-struct MultiplyTable {
-    std::array<uint8_t, 65536> v{};
-    MultiplyTable() {
-        for (int f = 0; f < 256; ++f)
-            for (int a = 0; a < 256; ++a)
-                v[(f << 8) | a] = uint8_t(std::clamp(effects::MultiplyChannel(f, a), 0, 255));
-    }
-};
-
-const MultiplyTable& Multiply() {
-    static const MultiplyTable table;
-    return table;
-}
 
 inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t keep) {
     const uint32_t br = (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) +
@@ -416,6 +423,46 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
     }
 }
 #endif
+
+// The multiply blend of a clip row over a picture row. MultiplyChannel(f, a) comes to
+// f x a div 255 for every f and a (m never exceeds f, so the correction term is -(f - m)), and
+// x div 255 for x < 65536 is (x x 0x8081) >> 23: the high half of the product, shifted by 7.
+void MultiplyRow(uint32_t* row, const uint32_t* clip, int w) {
+    int x = 0;
+#if defined(STAMPORA_WIDE_VECTORS)
+    if (Wide()) x = MultiplyWide(row, clip, x, w);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    const __m128i by255 = _mm_set1_epi16(short(0x8081));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clip + x));
+        const __m128i lo = _mm_srli_epi16(
+            _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
+                            by255),
+            7);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
+                            by255),
+            7);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                         _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)),
+                                      _mm_and_si128(p, alpha)));
+    }
+#endif
+    for (; x < w; ++x) {
+        const uint32_t p = row[x], q = clip[x];
+        uint32_t out = p & kAlpha;
+        for (int s = 0; s < 24; s += 8)
+            out |= uint32_t(std::clamp(
+                       effects::MultiplyChannel(int((q >> s) & 0xFF), int((p >> s) & 0xFF)), 0,
+                       255))
+                   << s;
+        row[x] = out;
+    }
+}
 
 // Noise on one row from one 64-bit draw a pixel: its 16-bit quarters, scaled to 0..n-1, go to
 // B, G and R.
@@ -924,19 +971,11 @@ void Noise(QImage& image, int n, EffectRandom& random) {
 void MultiplyClip(QImage& a, const QImage& f) {
     EnsureRgb32(a);
     if (f.isNull() || f.size() != a.size() || f.depth() != 32) return;
-    const uint8_t* t = Multiply().v.data();
     const int w = a.width(), h = a.height();
     uchar* bits = a.bits();
     const qsizetype bpl = a.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        uchar* p = bits + bpl * y;
-        const uchar* q = f.constScanLine(y);
-        for (int x = 0; x < w; ++x, p += 4, q += 4) {
-            p[0] = t[(q[0] << 8) | p[0]];
-            p[1] = t[(q[1] << 8) | p[1]];
-            p[2] = t[(q[2] << 8) | p[2]];
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        MultiplyRow(Row(bits, bpl, y), reinterpret_cast<const uint32_t*>(f.constScanLine(y)), w);
 }
 
 }  // namespace effects

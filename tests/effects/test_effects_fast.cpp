@@ -265,6 +265,23 @@ TEST(EffectFastPaths, BrightnessWithContrastIsTheComposedTableForEveryValue) {
     });
 }
 
+TEST(EffectFastPaths, MultiplyCoversEveryPairOfValues) {
+    // Picture value x and clip value y in each channel, so every pair meets once.
+    QImage picture(256, 256, QImage::Format_RGB32), clip(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint32_t a = uint32_t(x), f = uint32_t(y);
+            At(picture, x, y) = (uint32_t(x ^ y) << 24) | (a << 16) | ((255 - a) << 8) | a;
+            At(clip, x, y) = 0xFF000000u | (f << 16) | (f << 8) | (255 - f);
+        }
+    InBothVectorWidths([&](const char* width) {
+        QImage fast = picture.copy(), plain = picture.copy();
+        effects::MultiplyClip(fast, clip);
+        PlainMultiply(plain, clip);
+        EXPECT_TRUE(fast == plain) << width;
+    });
+}
+
 TEST(EffectFastPaths, JumpIsThatManyDraws) {
     for (uint64_t steps : {0ull, 1ull, 2ull, 63ull, 64ull, 1000ull, 123457ull}) {
         EffectRandom walked(42), jumped(42);
