@@ -16,6 +16,7 @@
 #include "layers/layer_frame_plan.h"
 #include "layers/template.h"
 #include "main/app_state.h"
+#include "main/film_clip.h"
 #include "main/probe.h"
 #include "output/output_options.h"
 #include "output/silent_wav.h"
@@ -135,6 +136,17 @@ int RunBurn(const QStringList& args) {
     const bool hookNeeded = VideoHookNeeded(state.LayerList, state.Effects);
     EffectsStage effects(state.Effects);
     const bool anyEffect = state.Effects.Any();
+    if (state.Effects.OldFilm != 0) {
+        // The old-film grain comes from the clip beside the program, as in the window.
+        auto clip = std::make_unique<DecoderFilmClip>(state.Media.decoder());
+        if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
+            effects.setClip(std::move(clip));
+        } else {
+            std::fputs("stampora-cli burn: the old-film grain clip is missing; the look is made "
+                       "without it\n",
+                       stderr);
+        }
+    }
 
     std::unique_ptr<ffpack::Encoder> encoder = state.Media.encoder();
     std::unique_ptr<ffpack::Decoder> decoder = state.Media.decoder();

@@ -1,0 +1,144 @@
+// stampora-cli burn end to end: a list of videos in, watermarked files out beside them, with
+// the exit status telling whether every file was converted.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include "support/fixtures.h"
+
+using testing_support::BuildDir;
+using testing_support::MakeClip;
+using testing_support::Probe;
+using testing_support::TempDir;
+
+namespace {
+
+struct BurnRun {
+    int status = -1;
+    QString err;
+};
+
+BurnRun Burn(const QStringList& args) {
+    QProcess p;
+    p.start(BuildDir() + "stampora-cli", QStringList{"burn"} + args);
+    BurnRun r;
+    if (!p.waitForFinished(240000)) return r;
+    r.status = p.exitCode();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString Folder(const QString& name) {
+    const QString dir = TempDir() + "/" + name;
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString Write(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+// One decoded frame of a video at `seconds`.
+QImage FrameAt(const QString& video, double seconds) {
+    const QString png = video + ".png";
+    QFile::remove(png);
+    QProcess p;
+    p.start("ffmpeg", {"-y", "-v", "error", "-ss", QString::number(seconds), "-i", video,
+                       "-frames:v", "1", png});
+    p.waitForFinished(60000);
+    return QImage(png);
+}
+
+}  // namespace
+
+// Two sources, one without sound: both come out as H.264 / AAC MP4 beside their sources,
+// with the logo burnt in where the template puts it and a silent track for the quiet one.
+TEST(CliBurn, WritesEveryVideoWithTheWatermark) {
+    const QString a = MakeClip("two_a.avi",
+                               {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:d=2",
+                                "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4",
+                                "-qscale:v", "2", "-c:a", "libmp3lame"});
+    const QString b = MakeClip("two_b.mkv",
+                               {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:d=2"});
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    const QString dir = QFileInfo(a).absolutePath();
+    QImage logo(32, 32, QImage::Format_ARGB32);
+    logo.fill(qRgba(255, 0, 0, 255));
+    ASSERT_TRUE(logo.save(dir + "/logo.png"));
+    // The logo's top-left corner at (10 %, 20 %) = (32, 48).
+    const QString t = Write(dir + "/t.json", R"({"layers": [
+        {"kind": "image", "FileName": "logo.png", "X": 10, "Y": 20},
+        {"kind": "text", "Lines": ["Stampora"], "X": 50, "Y": 80}]})");
+
+    const BurnRun r = Burn({"--template", t, "--profile", "mp4", "--original-folder", a, b});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    for (const QString& out : {dir + "/two_a_(new).mp4", dir + "/two_b_(new).mp4"}) {
+        SCOPED_TRACE(out.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(out));
+        EXPECT_EQ(Probe(out, "stream=codec_name", "v:0"), "h264");
+        EXPECT_EQ(Probe(out, "stream=codec_name", "a:0"), "aac");
+        EXPECT_EQ(Probe(out, "stream=width,height", "v:0").simplified(), "320 240");
+        const QImage f = FrameAt(out, 1.0);
+        ASSERT_FALSE(f.isNull());
+        const QRgb in = f.pixel(48, 64), out_ = f.pixel(200, 120);
+        EXPECT_GT(qRed(in), 200);
+        EXPECT_LT(qGreen(in), 60);
+        EXPECT_NEAR(qRed(out_), qGreen(out_), 12);  // the grey around it is left grey
+    }
+}
+
+// Effects that cancel out in a sum (brightness +60, contrast -60) still change the picture;
+// the old film look takes its grain clip from beside the program.
+TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
+    const QString dir = Folder("burn_effects");
+    const QString src = MakeClip("effects_grey.mp4",
+                                 {"-f", "lavfi", "-i", "color=c=0x808080:size=160x120:rate=25:d=1",
+                                  "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(src.isEmpty());
+    const QString t = Write(dir + "/t.json",
+                            R"({"layers": [], "effects": {"Brightness": 60, "Contrast": -60}})");
+    const QString out = dir + "/bright.mp4";
+    const BurnRun r = Burn({"--template", t, "--options", "-c:v libx264 -b:v 500k -an", "--output",
+                        out, src});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QImage f = FrameAt(out, 0.5);
+    ASSERT_FALSE(f.isNull());
+    EXPECT_GT(qGray(f.pixel(80, 60)), 140);  // brighter than the 128 it was
+
+    const QString film = Write(dir + "/film.json", R"({"effects": {"OldFilm": 1}})");
+    const BurnRun old = Burn({"--template", film, "--options", "-c:v libx264 -b:v 500k -an",
+                          "--output", dir + "/old.mp4", src});
+    ASSERT_EQ(old.status, 0) << old.err.toStdString();
+    EXPECT_FALSE(old.err.contains("grain clip is missing")) << old.err.toStdString();
+}
+
+// A file that is not a video stops the run before anything is written; a task that fails
+// (an encoder this FFmpeg lacks) makes the exit status 1 while the other file is converted.
+TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
+    const QString good = MakeClip("bad_good.mp4",
+                                  {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1"});
+    ASSERT_FALSE(good.isEmpty());
+    const QString dir = QFileInfo(good).absolutePath();
+    const QString junk = Write(dir + "/junk.mp4", QByteArray(4096, 'x'));
+
+    const BurnRun refused = Burn({"--original-folder", junk, good});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_TRUE(refused.err.contains("junk.mp4")) << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/bad_good_(new).avi"));
+
+    const BurnRun missing = Burn({"--original-folder", dir + "/nothing_here.mp4"});
+    EXPECT_NE(missing.status, 0);
+
+    const BurnRun failing = Burn({"--options", "-c:v wmv3", "--output", dir + "/x.wmv", "--output",
+                              dir + "/y.mp4", good, good});
+    EXPECT_EQ(failing.status, 1) << failing.err.toStdString();
+    EXPECT_TRUE(failing.err.contains("failed")) << failing.err.toStdString();
+}
