@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
 
 #include "cli/commands.h"
 
@@ -18,13 +19,28 @@ int usage() {
     return 2;
 }
 
+// Layers (text above all) need fonts and so a GUI application, but never a display. Without
+// layers the plain core application starts and ends faster: no platform plugin, no fonts.
+bool needsLayers(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (i == 1 && a == "render") return true;
+        if (a == "--template" || a.startsWith("--template=")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Text needs fonts and a GUI application, but never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments();
+    std::unique_ptr<QCoreApplication> app;
+    if (needsLayers(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments();
     if (args.size() < 2) return usage();
     const QString command = args.at(1);
     const QStringList rest = args.mid(2);
