@@ -7,7 +7,6 @@
 #include <cstring>
 #include <thread>
 
-#include "layers/blend.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -978,6 +977,152 @@ void MultiplyClip(QImage& a, const QImage& f) {
         MultiplyRow(Row(bits, bpl, y), reinterpret_cast<const uint32_t*>(f.constScanLine(y)), w);
 }
 
+namespace {
+
+constexpr int kWeightOne = 1 << 15;
+
+// Source positions and 15-bit weights along one axis: pixel-centre sampling, as ResizeBilinear
+// does it, so that the result is byte for byte the same.
+void SampleAxis(int count, int srcSize, std::vector<int>& p0, std::vector<int>& p1,
+                std::vector<int>& w) {
+    p0.resize(size_t(count));
+    p1.resize(size_t(count));
+    w.resize(size_t(count));
+    const double scale = double(srcSize) / count;
+    for (int k = 0; k < count; ++k) {
+        double s = (k + 0.5) * scale - 0.5;
+        if (s < 0) s = 0;
+        int i = static_cast<int>(s);
+        if (i > srcSize - 1) i = srcSize - 1;
+        p0[size_t(k)] = i;
+        p1[size_t(k)] = std::min(i + 1, srcSize - 1);
+        w[size_t(k)] = std::min(kWeightOne, static_cast<int>(std::lrint((s - i) * kWeightOne)));
+    }
+}
+
+// One output row from two rows already interpolated across (four 32-bit sums a pixel, each at
+// most 255 x 2^15): (top x (2^15 - b) + bottom x b + 2^29) >> 30 per channel.
+void BlendDown(const int32_t* top, const int32_t* bottom, int b, uint32_t* out, int w) {
+    int x = 0;
+    if (b == 0 || b == kWeightOne) {
+        // One row only: (v x 2^15 + 2^29) >> 30 is (v + 2^14) >> 15.
+        const int32_t* v = b == 0 ? top : bottom;
+#if defined(__SSE2__)
+        const __m128i half = _mm_set1_epi32(1 << 14);
+        for (; x + 4 <= w; x += 4) {
+            __m128i px[4];
+            for (int i = 0; i < 4; ++i)
+                px[i] = _mm_srli_epi32(
+                    _mm_add_epi32(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * (x + i))), half),
+                    15);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_packus_epi16(_mm_packs_epi32(px[0], px[1]),
+                                              _mm_packs_epi32(px[2], px[3])));
+        }
+#endif
+        for (; x < w; ++x) {
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c) p |= uint32_t((v[4 * x + c] + (1 << 14)) >> 15) << (8 * c);
+            out[x] = p;
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    // With t = 2^15 t1 + t0 and d = bottom - top = 2^15 d1 + d0 (0 <= t0, d0 < 2^15), the sum
+    // is 2^30 t1 + 2^15 (t0 + d1 b) + d0 b + 2^29, and its floor over 2^30 is
+    // t1 + (t0 + d1 b + ((d0 b + 2^29) >> 15)) >> 15: every term fits 32 bits, and d0 b and
+    // d1 b are 16-bit products (0 < b < 2^15 here).
+    const __m128i low15 = _mm_set1_epi32(0x7FFF);
+    const __m128i weightLow = _mm_set1_epi32(b);         // b in the low 16 bits of each lane
+    const __m128i weightHigh = _mm_set1_epi32(b << 16);  // b in the high 16 bits
+    const __m128i round = _mm_set1_epi32(1 << 29);
+    auto one = [&](int i) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * i));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * i));
+        const __m128i d = _mm_sub_epi32(u, t);
+        // d0 in the low 16 bits, d1 (signed, |d1| <= 256) in the high 16 bits.
+        const __m128i parts =
+            _mm_or_si128(_mm_and_si128(d, low15), _mm_slli_epi32(_mm_srai_epi32(d, 15), 16));
+        const __m128i d0b = _mm_madd_epi16(parts, weightLow);
+        const __m128i d1b = _mm_madd_epi16(parts, weightHigh);
+        const __m128i inner = _mm_add_epi32(
+            _mm_add_epi32(_mm_and_si128(t, low15), d1b),
+            _mm_srli_epi32(_mm_add_epi32(d0b, round), 15));
+        return _mm_add_epi32(_mm_srli_epi32(t, 15), _mm_srai_epi32(inner, 15));
+    };
+    for (; x + 4 <= w; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_packs_epi32(one(x), one(x + 1)),
+                                          _mm_packs_epi32(one(x + 2), one(x + 3))));
+#endif
+    const int64_t a = kWeightOne - b;
+    for (; x < w; ++x) {
+        uint32_t p = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int64_t v = (int64_t(top[4 * x + c]) * a + int64_t(bottom[4 * x + c]) * b +
+                               (int64_t(1) << 29)) >>
+                              30;
+            p |= uint32_t(v) << (8 * c);
+        }
+        out[x] = p;
+    }
+}
+
+}  // namespace
+
+void MultiplyScaledClip(QImage& a, const QImage& clip) {
+    EnsureRgb32(a);
+    if (clip.isNull() || a.isNull()) return;
+    if (clip.size() == a.size() && clip.depth() == 32) {
+        MultiplyClip(a, clip);
+        return;
+    }
+    QImage holder;
+    const QImage* f = &clip;
+    if (clip.depth() != 32) {
+        holder = clip.convertToFormat(QImage::Format_RGB32);
+        f = &holder;
+    }
+    const int w = a.width(), h = a.height();
+    std::vector<int> x0, x1, wx, y0, y1, wy;
+    SampleAxis(w, f->width(), x0, x1, wx);
+    SampleAxis(h, f->height(), y0, y1, wy);
+
+    // Each clip row is interpolated across once, while the output rows that use it are made;
+    // output rows only move down the clip, so two rows at a time are enough.
+    std::vector<int32_t> across[2] = {std::vector<int32_t>(size_t(w) * 4),
+                                      std::vector<int32_t>(size_t(w) * 4)};
+    int acrossRow[2] = {-1, -1};
+    int oldest = 0;
+    auto interpolated = [&](int sy) -> const int32_t* {
+        for (int i = 0; i < 2; ++i)
+            if (acrossRow[i] == sy) return across[i].data();
+        // Replace the one not used by the row being made (the older one).
+        const int slot = oldest;
+        oldest ^= 1;
+        acrossRow[slot] = sy;
+        int32_t* out = across[size_t(slot)].data();
+        const uchar* src = f->constScanLine(sy);
+        for (int x = 0; x < w; ++x) {
+            const uchar* p = src + 4 * x0[size_t(x)];
+            const uchar* q = src + 4 * x1[size_t(x)];
+            const int fb = wx[size_t(x)], fa = kWeightOne - fb;
+            for (int c = 0; c < 4; ++c) out[4 * x + c] = int32_t(p[c]) * fa + int32_t(q[c]) * fb;
+        }
+        return out;
+    };
+    std::vector<uint32_t> line(static_cast<size_t>(w));
+    uchar* bits = a.bits();
+    const qsizetype bpl = a.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        const int32_t* top = interpolated(y0[size_t(y)]);
+        const int32_t* bottom = interpolated(y1[size_t(y)]);
+        BlendDown(top, bottom, wy[size_t(y)], line.data(), w);
+        MultiplyRow(Row(bits, bpl, y), line.data(), w);
+    }
+}
+
 }  // namespace effects
 
 // ---------------------------------------------------------------------------------------------
@@ -1139,12 +1284,7 @@ void EffectsStage::oldFilm(QImage& a, int level) {
 
     if (nextClipFrame(clipFrame_)) {
         if (clipFrame_.depth() != 32) clipFrame_.convertTo(QImage::Format_RGB32);
-        if (clipFrame_.size() == a.size()) {
-            effects::MultiplyClip(a, clipFrame_);
-        } else {
-            const QImage f = ResizeBilinear(clipFrame_, a.width(), a.height());
-            effects::MultiplyClip(a, f);
-        }
+        effects::MultiplyScaledClip(a, clipFrame_);
     }
 }
 

@@ -183,6 +183,9 @@ void Emboss(QImage& image);
 void Noise(QImage& image, int n, EffectRandom& random);
 // The clip frame `f` (same size as `a`) multiplied over `a`.
 void MultiplyClip(QImage& a, const QImage& f);
+// The clip frame `f`, of any size, multiplied over `a` as if first brought to `a`'s size with
+// ResizeBilinear (the same bytes), row by row without a picture-sized copy.
+void MultiplyScaledClip(QImage& a, const QImage& f);
 // The multiply blend of one channel: clip value f over picture value a.
 inline int MultiplyChannel(int f, int a) {
     const int m = f * a / 255;

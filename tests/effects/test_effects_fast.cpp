@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/blend.h"
 #include "layers/effects.h"
 
 namespace {
@@ -279,6 +280,29 @@ TEST(EffectFastPaths, MultiplyCoversEveryPairOfValues) {
         effects::MultiplyClip(fast, clip);
         PlainMultiply(plain, clip);
         EXPECT_TRUE(fast == plain) << width;
+    });
+}
+
+TEST(EffectFastPaths, ScaledClipIsTheResizedClipMultiplied) {
+    // Up and down, by whole and awkward ratios, to and from one pixel, and the grain clip's
+    // own 320 x 240 up to 1080p.
+    struct Sizes {
+        QSize picture, clip;
+    };
+    const Sizes cases[] = {{{37, 23}, {5, 3}},        {{7, 50}, {40, 9}},   {{1, 1}, {3, 3}},
+                           {{50, 1}, {1, 1}},         {{64, 48}, {64, 47}}, {{33, 17}, {33, 17}},
+                           {{1920, 1080}, {320, 240}}};
+    InBothVectorWidths([&](const char* width) {
+        unsigned seed = 500;
+        for (const Sizes& c : cases) {
+            const QImage picture = RandomPicture(c.picture.width(), c.picture.height(), seed++);
+            const QImage clip = RandomPicture(c.clip.width(), c.clip.height(), seed++);
+            QImage fast = picture.copy(), plain = picture.copy();
+            effects::MultiplyScaledClip(fast, clip);
+            PlainMultiply(plain, ResizeBilinear(clip, plain.width(), plain.height()));
+            EXPECT_TRUE(fast == plain) << c.picture.width() << "x" << c.picture.height() << " from "
+                                       << c.clip.width() << "x" << c.clip.height() << ", " << width;
+        }
     });
 }
 
