@@ -1,4 +1,8 @@
-// The whole-frame effect chain: each step in place on 32-bit rows with integer tables.
+// The whole-frame effect chain: each step in place on 32-bit rows, in integer arithmetic that
+// gives exactly the bytes of the plain per-pixel formulas. The per-frame loops work several
+// pixels per instruction (SSE2, which every x86-64 processor has, and AVX2 where present);
+// where a step reads pixels it has already replaced, only pixels that cannot see each other
+// are worked together.
 #include "layers/effects.h"
 
 #include <algorithm>
@@ -6,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
-
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -269,7 +269,9 @@ TEST_F(EffectWindow, DrawsItself) {
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.size(), QSize(660, 500));
     const QByteArray path = qgetenv("STAMPORA_SCREENSHOT");
-    if (!path.isEmpty()) EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path)));
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path)));
+    }
     window.CancelClick();
 }
 
