@@ -9,12 +9,15 @@
 #include <QThread>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/output_settings.h"
 #include "ffpack/ffpack.h"
 #include "layers/layer_frame_plan.h"
 #include "layers/template.h"
+#include "layers/text_render.h"
 #include "main/app_state.h"
 #include "main/film_clip.h"
 #include "main/probe.h"
@@ -148,6 +151,15 @@ int RunBurn(const QStringList& args) {
         }
     }
 
+    // Fonts take a moment to set up the first time: do it while the files are probed rather
+    // than on the first frame. Joined before anything paints the layers.
+    std::vector<const TTextLayer*> texts;
+    for (const auto& l : state.LayerList) {
+        if (auto* t = dynamic_cast<const TTextLayer*>(l.get()); t && l->Visible) texts.push_back(t);
+    }
+    std::jthread fontWarmUp;
+    if (!texts.empty()) fontWarmUp = std::jthread([texts] { WarmUpTextFonts(texts); });
+
     std::unique_ptr<ffpack::Encoder> encoder = state.Media.encoder();
     std::unique_ptr<ffpack::Decoder> decoder = state.Media.decoder();
     if (!encoder || !decoder) {
@@ -265,6 +277,7 @@ int RunBurn(const QStringList& args) {
         }
         encoder->setVideoInputHookSwitch(task, o.videoInputHook);
     }
+    if (fontWarmUp.joinable()) fontWarmUp.join();
     if (!encoder->startTask(1)) {
         std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
         return 1;

@@ -675,3 +675,16 @@ void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
         PaintPlain(layer, cache, engine, key, b, frame);
     }
 }
+
+void WarmUpTextFonts(const std::vector<const TTextLayer*>& layers) {
+    for (const TTextLayer* layer : layers) {
+        if (!layer) continue;
+        TextOutlineKey key;
+        key.FontName = layer->Settings.FontName;
+        key.Bold = layer->Settings.Bold;
+        key.Italic = layer->Settings.Italic;
+        key.FontSize = layer->Settings.FontSize;
+        TextOutlineEngine engine(TextOutlineEngine::Normalized(key));
+        for (const QString& line : layer->Lines) engine.Shape(line);
+    }
+}

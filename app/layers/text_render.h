@@ -14,6 +14,11 @@ struct TMyTEXT_LAYER;
 // (Bounds, BlockWidth, BlockHeight, LineHeight) back into the layer's Settings.
 void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final);
 
+// Sets up the fonts of the text layers (the font database, the font files, the shaping) so
+// that the first frame does not wait for them. Reads the layers only; may run on a thread of
+// its own while nothing paints them.
+void WarmUpTextFonts(const std::vector<const TTextLayer*>& layers);
+
 // What the layer keeps between paints: the outline engine and the pictures of the last paint,
 // reused while nothing that shapes them changes. Owned by the layer, opaque elsewhere.
 struct TextRenderCache;
