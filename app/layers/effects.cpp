@@ -86,6 +86,29 @@ WIDE int BlurMiddleWide(uint32_t* cur, const uint32_t* up, const uint32_t* dn, i
     return x;
 }
 
+// Four pixels with each channel widened to 16 bits.
+WIDE inline __m256i Widened4(const uint32_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The first sharpen pass over pixels x .. to - 1 at distance d (see SharpenParts), four at a
+// time.
+WIDE int SharpenPartsWide(const uint32_t* cur, const uint32_t* up, const uint32_t* dn,
+                          uint16_t* t, int d, int x, int to) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 4 <= to; x += 4) {
+        const __m256i around = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(Widened4(up + x - d), Widened4(up + x)),
+                             _mm256_add_epi16(Widened4(up + x + d), Widened4(dn + x - d))),
+            _mm256_add_epi16(_mm256_add_epi16(Widened4(dn + x), Widened4(dn + x + d)),
+                             Widened4(cur + x + d)));
+        const __m256i centre = _mm256_slli_epi16(Widened4(cur + x), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * x),
+                            _mm256_max_epi16(_mm256_sub_epi16(centre, around), zero));
+    }
+    return x;
+}
+
 // Saturation of pixels x .. w - 1, sixteen at a time (see Saturate); returns where it stopped.
 WIDE int SaturateWide(uint32_t* row, int x, int w, int k) {
     const __m256i low = _mm256_set1_epi32(0xFF);
@@ -307,77 +330,17 @@ inline __m128i Add8(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m12
                          _mm_add_epi16(_mm_add_epi16(e, f), _mm_add_epi16(g, h)));
 }
 
-// Any row at distance d >= 2. A pixel depends on the pixel d to its left in its own row (already
-// replaced) and the one d to its right (not yet), so up to d neighbouring pixels never read each
-// other and are worked together: four at a time from d = 4, two at d = 2 and 3. The first and
-// last d columns, where the clamped neighbours meet the edge, go pixel by pixel.
-void SharpenRowGroups(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d) {
-    const int midFrom = std::min(d, w);
-    const int midTo = std::max(midFrom, w - d);
-    int x = 0;
-    for (; x < midFrom; ++x) SharpenAt(cur, up, dn, w, d, x);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_set1_epi32(int(kColour));
-    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
-    if (d >= 4) {
-        auto load = [](const uint32_t* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        };
-        for (; x + 4 <= midTo; x += 4) {
-            const __m128i a = load(up + x - d), b = load(up + x), e = load(up + x + d);
-            const __m128i f = load(dn + x - d), g = load(dn + x), k = load(dn + x + d);
-            const __m128i l = load(cur + x - d), r = load(cur + x + d);
-            const __m128i lo = Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                                    _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(f, zero),
-                                    _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
-                                    _mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero));
-            const __m128i hi = Add8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                                    _mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(f, zero),
-                                    _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(k, zero),
-                                    _mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero));
-            const __m128i c = load(cur + x);
-            const __m128i rlo = _mm_srai_epi16(
-                _mm_sub_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 4), lo), 3);
-            const __m128i rhi = _mm_srai_epi16(
-                _mm_sub_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 4), hi), 3);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + x),
-                             _mm_or_si128(_mm_and_si128(_mm_packus_epi16(rlo, rhi), colour),
-                                          _mm_and_si128(c, alpha)));
-        }
-    } else {
-        auto load = [](const uint32_t* p) {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        };
-        for (; x + 2 <= midTo; x += 2) {
-            auto wide = [&](const uint32_t* p) { return _mm_unpacklo_epi8(load(p), zero); };
-            const __m128i sum = Add8(wide(up + x - d), wide(up + x), wide(up + x + d),
-                                     wide(dn + x - d), wide(dn + x), wide(dn + x + d),
-                                     wide(cur + x - d), wide(cur + x + d));
-            const __m128i c = load(cur + x);
-            const __m128i r = _mm_srai_epi16(
-                _mm_sub_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 4), sum), 3);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(cur + x),
-                             _mm_or_si128(_mm_and_si128(_mm_packus_epi16(r, r), colour),
-                                          _mm_and_si128(c, alpha)));
-        }
-    }
-    for (; x < w; ++x) SharpenAt(cur, up, dn, w, d, x);
-}
-#endif
-
-#if defined(__SSE2__)
-// A middle row at distance 1, where each pixel reads the one just replaced to its left. The
-// rest is worked out first for the whole row, per channel in 16-bit lanes: 16 x centre less the
-// other seven neighbours, floored at 0, so that the walk from left to right, which cannot go
-// faster than one pixel after the other, is only a saturating subtraction, a shift and a
-// minimum per pixel: max(a - left, 0) is subs(max(a, 0), left) for left >= 0.
-void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w,
-                     std::vector<uint16_t>& part) {
-    part.resize(size_t(w) * 4);
-    uint16_t* t = part.data();
+// A middle row (its neighbour rows are other rows) is sharpened in two passes. Each pixel reads
+// the pixel d to its left after that one was replaced, which ties the pixels of a row into d
+// chains; everything else is known in advance. So the first pass works out, for the whole row
+// and four pixels at a time, a = 16 x centre less the other seven neighbours, floored at 0, per
+// channel in 16-bit lanes. The second walks the chains: out = min((a - left) >> 3, 255), with
+// the subtraction saturating at 0, which is the clamped formula since left >= 0.
+void SharpenParts(const uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
+                  uint16_t* t) {
     auto partAt = [&](int x) {
-        const int xl = x - 1 < 0 ? 0 : x - 1;
-        const int xr = x + 1 > w - 1 ? w - 1 : x + 1;
+        const int xl = x - d < 0 ? 0 : x - d;
+        const int xr = x + d > w - 1 ? w - 1 : x + d;
         const uint32_t n[7] = {up[xl], up[x], up[xr], dn[xl], dn[x], dn[xr], cur[xr]};
         for (int c = 0; c < 4; ++c) {
             int sum = 0;
@@ -385,18 +348,21 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
             t[4 * x + c] = uint16_t(std::max(16 * int((cur[x] >> (8 * c)) & 0xFF) - sum, 0));
         }
     };
-    const int midFrom = std::min(1, w);
-    const int midTo = std::max(midFrom, w - 1);
+    const int midFrom = std::min(d, w);
+    const int midTo = std::max(midFrom, w - d);
     int x = 0;
     for (; x < midFrom; ++x) partAt(x);
+#if defined(STAMPORA_WIDE_VECTORS)
+    if (Wide()) x = SharpenPartsWide(cur, up, dn, t, d, x, midTo);
+#endif
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const uint32_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
     for (; x + 4 <= midTo; x += 4) {
-        const __m128i a = load(up + x - 1), b = load(up + x), e = load(up + x + 1);
-        const __m128i f = load(dn + x - 1), g = load(dn + x), k = load(dn + x + 1);
-        const __m128i r = load(cur + x + 1), c = load(cur + x);
+        const __m128i a = load(up + x - d), b = load(up + x), e = load(up + x + d);
+        const __m128i f = load(dn + x - d), g = load(dn + x), k = load(dn + x + d);
+        const __m128i r = load(cur + x + d), c = load(cur + x);
         const __m128i lo = Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
                                 _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(f, zero),
                                 _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
@@ -413,15 +379,90 @@ void SharpenRowChain(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int 
                          _mm_max_epi16(_mm_sub_epi16(chi, hi), zero));
     }
     for (; x < w; ++x) partAt(x);
+}
 
-    const __m128i colour = _mm_cvtsi32_si128(int(kColour));
+// The second pass at distance D: the last D outputs stay in registers, one pixel each, so each
+// chain costs three operations a pixel and the D chains run side by side. The first pixel's
+// left neighbour is itself, not yet replaced; the next D - 1 pixels read the first pixel.
+template <int D>
+void SharpenWalk(uint32_t* cur, const uint16_t* t, int w) {
+    const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi16(255);
-    __m128i left = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[0])), zero);
-    for (x = 0; x < w; ++x) {
+    const __m128i colour = _mm_cvtsi32_si128(int(kColour));
+    auto step = [&](int x, __m128i left) {
         const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 4 * x));
-        left = _mm_min_epi16(_mm_srli_epi16(_mm_subs_epu16(a, left), 3), top);
-        const __m128i packed = _mm_and_si128(_mm_packus_epi16(left, left), colour);
+        const __m128i out = _mm_min_epi16(_mm_srli_epi16(_mm_subs_epu16(a, left), 3), top);
+        const __m128i packed = _mm_and_si128(_mm_packus_epi16(out, out), colour);
         cur[x] = uint32_t(_mm_cvtsi128_si32(packed)) | (cur[x] & kAlpha);
+        return out;
+    };
+    __m128i ring[D] = {};
+    ring[0] = step(0, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[0])), zero));
+    for (int x = 1; x < std::min(D, w); ++x) ring[x] = step(x, ring[0]);
+    int x = D;
+    // Pixels x and x + 1 read outputs x - D and x - D + 1: two pixels an instruction, with the
+    // last D outputs kept as pairs. For an even D those are earlier pairs as they stand; for
+    // an odd D each straddles two earlier pairs, which one shuffle puts together.
+    constexpr int kPairs = (D + 1) / 2;
+    const __m128i colours = _mm_set1_epi32(int(kColour));
+    auto pairStep = [&](int at, __m128i left) {
+        uint32_t* p = cur + at;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 4 * at));
+        const __m128i out = _mm_min_epi16(_mm_srli_epi16(_mm_subs_epu16(a, left), 3), top);
+        const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                         _mm_or_si128(_mm_and_si128(_mm_packus_epi16(out, out), colours),
+                                      _mm_andnot_si128(colours, before)));
+        return out;
+    };
+    auto joined = [](__m128i first, __m128i second) {  // first's high pixel, second's low one
+        return _mm_castpd_si128(
+            _mm_shuffle_pd(_mm_castsi128_pd(first), _mm_castsi128_pd(second), 1));
+    };
+    if (D >= 2 && w >= 2 * D) {
+        __m128i pairs[kPairs];
+        if constexpr (D % 2 == 0) {
+            for (int i = 0; i < kPairs; ++i)
+                pairs[i] = _mm_unpacklo_epi64(ring[2 * i], ring[2 * i + 1]);
+        } else {
+            // Pair i holds outputs 2i - 1 and 2i.
+            pairs[0] = _mm_unpacklo_epi64(zero, ring[0]);
+            for (int i = 1; i < kPairs; ++i)
+                pairs[i] = _mm_unpacklo_epi64(ring[2 * i - 1], ring[2 * i]);
+        }
+        for (; x + 2 * kPairs <= w; x += 2 * kPairs)
+            for (int i = 0; i < kPairs; ++i) {
+                if constexpr (D % 2 == 0)
+                    pairs[i] = pairStep(x + 2 * i, pairs[i]);
+                else
+                    pairs[i] = pairStep(x + 2 * i, joined(pairs[i], pairs[(i + 1) % kPairs]));
+            }
+        // The rest one pixel at a time, each reading the output D back from the row.
+        for (; x < w; ++x)
+            step(x, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[x - D])), zero));
+        return;
+    }
+    for (; x + D <= w; x += D)
+        for (int i = 0; i < D; ++i) ring[i] = step(x + i, ring[i]);
+    for (int i = 0; x < w; ++x, ++i) ring[i] = step(x, ring[i]);
+}
+
+void SharpenMiddleRow(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
+                      std::vector<uint16_t>& part) {
+    part.resize(size_t(w) * 4);
+    SharpenParts(cur, up, dn, w, d, part.data());
+    const uint16_t* t = part.data();
+    switch (d) {
+    case 1: SharpenWalk<1>(cur, t, w); break;
+    case 2: SharpenWalk<2>(cur, t, w); break;
+    case 3: SharpenWalk<3>(cur, t, w); break;
+    case 4: SharpenWalk<4>(cur, t, w); break;
+    case 5: SharpenWalk<5>(cur, t, w); break;
+    case 6: SharpenWalk<6>(cur, t, w); break;
+    case 7: SharpenWalk<7>(cur, t, w); break;
+    case 8: SharpenWalk<8>(cur, t, w); break;
+    case 9: SharpenWalk<9>(cur, t, w); break;
+    default: SharpenWalk<10>(cur, t, w); break;
     }
 }
 #endif
@@ -870,8 +911,7 @@ void Sharpen(QImage& image, int d) {
         const uint32_t* up = Row(bits, bpl, uy);
         const uint32_t* dn = Row(bits, bpl, dy);
 #if defined(__SSE2__)
-        if (d >= 2) SharpenRowGroups(cur, up, dn, w, d);
-        else if (uy != y && dy != y && w > 1) SharpenRowChain(cur, up, dn, w, part);
+        if (uy != y && dy != y) SharpenMiddleRow(cur, up, dn, w, d, part);
         else SharpenRowInPlace(cur, up, dn, w, d);
 #else
         SharpenRowInPlace(cur, up, dn, w, d);
