@@ -11,6 +11,9 @@
 #include "support/fixtures.h"
 
 using testing_support::BuildDir;
+using testing_support::FrameAt;
+using testing_support::MakeFolder;
+using testing_support::WriteFile;
 using testing_support::MakeClip;
 using testing_support::Probe;
 using testing_support::TempDir;
@@ -32,30 +35,6 @@ BurnRun Burn(const QStringList& args) {
     return r;
 }
 
-QString Folder(const QString& name) {
-    const QString dir = TempDir() + "/" + name;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString Write(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    return path;
-}
-
-// One decoded frame of a video at `seconds`.
-QImage FrameAt(const QString& video, double seconds) {
-    const QString png = video + ".png";
-    QFile::remove(png);
-    QProcess p;
-    p.start("ffmpeg", {"-y", "-v", "error", "-ss", QString::number(seconds), "-i", video,
-                       "-frames:v", "1", png});
-    p.waitForFinished(60000);
-    return QImage(png);
-}
-
 }  // namespace
 
 // Two sources, one without sound: both come out as H.264 / AAC MP4 beside their sources,
@@ -74,7 +53,7 @@ TEST(CliBurn, WritesEveryVideoWithTheWatermark) {
     logo.fill(qRgba(255, 0, 0, 255));
     ASSERT_TRUE(logo.save(dir + "/logo.png"));
     // The logo's top-left corner at (10 %, 20 %) = (32, 48).
-    const QString t = Write(dir + "/t.json", R"({"layers": [
+    const QString t = WriteFile(dir + "/t.json", R"({"layers": [
         {"kind": "image", "FileName": "logo.png", "X": 10, "Y": 20},
         {"kind": "text", "Lines": ["Stampora"], "X": 50, "Y": 80}]})");
 
@@ -98,12 +77,12 @@ TEST(CliBurn, WritesEveryVideoWithTheWatermark) {
 // Effects that cancel out in a sum (brightness +60, contrast -60) still change the picture;
 // the old film look takes its grain clip from beside the program.
 TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
-    const QString dir = Folder("burn_effects");
+    const QString dir = MakeFolder("burn_effects");
     const QString src = MakeClip("effects_grey.mp4",
                                  {"-f", "lavfi", "-i", "color=c=0x808080:size=160x120:rate=25:d=1",
                                   "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(src.isEmpty());
-    const QString t = Write(dir + "/t.json",
+    const QString t = WriteFile(dir + "/t.json",
                             R"({"layers": [], "effects": {"Brightness": 60, "Contrast": -60}})");
     const QString out = dir + "/bright.mp4";
     const BurnRun r = Burn({"--template", t, "--options", "-c:v libx264 -b:v 500k -an", "--output",
@@ -113,7 +92,7 @@ TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
     ASSERT_FALSE(f.isNull());
     EXPECT_GT(qGray(f.pixel(80, 60)), 140);  // brighter than the 128 it was
 
-    const QString film = Write(dir + "/film.json", R"({"effects": {"OldFilm": 1}})");
+    const QString film = WriteFile(dir + "/film.json", R"({"effects": {"OldFilm": 1}})");
     const BurnRun old = Burn({"--template", film, "--options", "-c:v libx264 -b:v 500k -an",
                           "--output", dir + "/old.mp4", src});
     ASSERT_EQ(old.status, 0) << old.err.toStdString();
@@ -127,7 +106,7 @@ TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
                                   {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1"});
     ASSERT_FALSE(good.isEmpty());
     const QString dir = QFileInfo(good).absolutePath();
-    const QString junk = Write(dir + "/junk.mp4", QByteArray(4096, 'x'));
+    const QString junk = WriteFile(dir + "/junk.mp4", QByteArray(4096, 'x'));
 
     const BurnRun refused = Burn({"--original-folder", junk, good});
     EXPECT_NE(refused.status, 0);

@@ -13,20 +13,9 @@
 namespace {
 
 using testing_support::BuildDir;
+using testing_support::MakeFolder;
+using testing_support::WriteFile;
 using testing_support::TempDir;
-
-QString Folder(const QString& name) {
-    const QString dir = TempDir() + "/" + name;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString WriteFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    return path;
-}
 
 QString LogoIn(const QString& dir) {
     QImage logo(6, 4, QImage::Format_ARGB32);
@@ -37,7 +26,7 @@ QString LogoIn(const QString& dir) {
 }
 
 TEST(Template, MissingFieldsTakeTheAddValues) {
-    const QString dir = Folder("defaults");
+    const QString dir = MakeFolder("defaults");
     LogoIn(dir);
     TLayerList layers;
     EffectSettings effects;
@@ -72,7 +61,7 @@ TEST(Template, MissingFieldsTakeTheAddValues) {
 }
 
 TEST(Template, WriteAndReadBackKeepsEverything) {
-    const QString dir = Folder("roundtrip");
+    const QString dir = MakeFolder("roundtrip");
     const QString logo = LogoIn(dir);
     TLayerList layers;
     auto text = std::make_unique<TTextLayer>(QStringList{"A", "B"});
@@ -139,7 +128,7 @@ TEST(Template, WriteAndReadBackKeepsEverything) {
 }
 
 TEST(Template, ErrorsNameTheField) {
-    const QString dir = Folder("errors");
+    const QString dir = MakeFolder("errors");
     LogoIn(dir);
     WriteFile(dir + "/junk.png", "not a picture");
     struct Case {
@@ -208,7 +197,7 @@ CliRun Cli(const QStringList& args) {
 }
 
 TEST(RenderCommand, PaintsTheTemplateOntoAFrame) {
-    const QString dir = Folder("render");
+    const QString dir = MakeFolder("render");
     LogoIn(dir);
     const QString t = WriteFile(dir + "/t.json", R"({"layers": [
         {"kind": "image", "FileName": "logo.png", "X": 10, "Y": 20,
@@ -238,7 +227,7 @@ TEST(RenderCommand, PaintsTheTemplateOntoAFrame) {
 }
 
 TEST(RenderCommand, RefusesBadInputWithAMessage) {
-    const QString dir = Folder("render-bad");
+    const QString dir = MakeFolder("render-bad");
     LogoIn(dir);
     const QString good = WriteFile(dir + "/good.json", R"({"layers": []})");
     const QString bad = WriteFile(dir + "/bad.json", R"({"layers": [{"kind": "blob"}]})");

@@ -22,6 +22,7 @@
 using ffpack::Encoder;
 using ffpack::ProgressReport;
 using ffpack::TaskEndReport;
+using testing_support::FrameAt;
 using testing_support::MakeClip;
 using testing_support::MakeTestClip;
 using testing_support::Probe;
@@ -74,17 +75,6 @@ QByteArray Checksum(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
-}
-
-// One frame of a video at `seconds`, decoded by the ffmpeg tool.
-QImage FrameAt(const QString& video, double seconds) {
-    const QString png = OutPath(QFileInfo(video).completeBaseName() + "_frame.png");
-    QFile::remove(png);
-    QProcess p;
-    p.start("ffmpeg", {"-y", "-v", "error", "-ss", QString::number(seconds), "-i", video,
-                       "-frames:v", "1", png});
-    p.waitForFinished(60000);
-    return QImage(png);
 }
 
 double Seconds(const QString& path, const QString& stream = QString()) {

@@ -1,6 +1,9 @@
 #include "support/fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
@@ -18,6 +21,29 @@ QString withSlash(QString s) {
 }  // namespace
 
 QString TempDir() { return qEnvironmentVariable("STAMPORA_TEST_TMP"); }
+
+QString MakeFolder(const QString& name) {
+    const QString dir = TempDir() + "/" + name;
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(f.write(data), data.size()) << path.toStdString();
+    return path;
+}
+
+QImage FrameAt(const QString& video, double seconds) {
+    const QString png = video + QString(".%1s.png").arg(seconds);
+    QFile::remove(png);
+    QProcess p;
+    p.start("ffmpeg", {"-y", "-v", "error", "-ss", QString::number(seconds), "-i", video,
+                       "-frames:v", "1", png});
+    p.waitForFinished(60000);
+    return QImage(png);
+}
 QString BuildDir() { return withSlash(qEnvironmentVariable("STAMPORA_BUILD_DIR")); }
 QString SourceDir() { return withSlash(qEnvironmentVariable("STAMPORA_SOURCE_DIR")); }
 

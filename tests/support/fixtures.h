@@ -2,6 +2,8 @@
 // library linked directly, and the build and source folders.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,15 @@ QString MakeTestClip(const QString& name, int width = 320, int height = 240,
 // Runs ffprobe on a file and returns the value of one entry, e.g.
 // Probe(path, "stream=codec_name", "v:0").
 QString Probe(const QString& path, const QString& entry, const QString& stream = QString());
+
+// A folder `name` inside TempDir(), made if needed.
+QString MakeFolder(const QString& name);
+
+// Writes `data` to `path` (failing the test when it cannot) and returns the path.
+QString WriteFile(const QString& path, const QByteArray& data);
+
+// One frame of a video at `seconds`, decoded by the ffmpeg tool (null when it fails).
+QImage FrameAt(const QString& video, double seconds);
 
 // The media library's factories, linked into the test program.
 MediaApi LinkedMedia();
