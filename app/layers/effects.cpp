@@ -978,34 +978,40 @@ void Noise(QImage& image, int n, EffectRandom& random) {
         streams[size_t(j)] = streams[size_t(j - 1)];
         streams[size_t(j)].jump(uint64_t(band) * uint64_t(w));
     }
-    std::vector<uint64_t> draws(size_t(w) * kBands);
+    // Rows are drawn and applied a stretch at a time, so that the draws stay in the first-level
+    // cache.
+    constexpr int kStretch = 256;
+    std::array<uint64_t, size_t(kStretch) * kBands> draws;
     uint64_t* d0 = draws.data();
-    uint64_t* d1 = d0 + w;
-    uint64_t* d2 = d1 + w;
-    uint64_t* d3 = d2 + w;
+    uint64_t* d1 = d0 + kStretch;
+    uint64_t* d2 = d1 + kStretch;
+    uint64_t* d3 = d2 + kStretch;
     for (int r = 0; r < band; ++r) {
         int active = 0;
         while (active < bands && active * band + r < h) ++active;
-        if (active == kBands) {
-            // Local copies, so that the four states stay in registers.
-            EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
-            for (int x = 0; x < w; ++x) {
-                d0[x] = s0.next64();
-                d1[x] = s1.next64();
-                d2[x] = s2.next64();
-                d3[x] = s3.next64();
+        for (int from = 0; from < w; from += kStretch) {
+            const int count = std::min(kStretch, w - from);
+            if (active == kBands) {
+                // Local copies, so that the four states stay in registers.
+                EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
+                for (int x = 0; x < count; ++x) {
+                    d0[x] = s0.next64();
+                    d1[x] = s1.next64();
+                    d2[x] = s2.next64();
+                    d3[x] = s3.next64();
+                }
+                streams = {s0, s1, s2, s3};
+            } else {
+                for (int j = 0; j < active; ++j) {
+                    EffectRandom s = streams[size_t(j)];
+                    uint64_t* out = d0 + size_t(j) * kStretch;
+                    for (int x = 0; x < count; ++x) out[x] = s.next64();
+                    streams[size_t(j)] = s;
+                }
             }
-            streams = {s0, s1, s2, s3};
-        } else {
-            for (int j = 0; j < active; ++j) {
-                EffectRandom s = streams[size_t(j)];
-                uint64_t* out = d0 + size_t(j) * size_t(w);
-                for (int x = 0; x < w; ++x) out[x] = s.next64();
-                streams[size_t(j)] = s;
-            }
+            for (int j = 0; j < active; ++j)
+                NoiseRow(Row(bits, bpl, j * band + r) + from, d0 + size_t(j) * kStretch, count, n);
         }
-        for (int j = 0; j < active; ++j)
-            NoiseRow(Row(bits, bpl, j * band + r), d0 + size_t(j) * size_t(w), w, n);
     }
     random = streams[size_t(bands - 1)];
 }

@@ -223,19 +223,24 @@ TEST(EffectFastPaths, EveryStepGivesThePlainLoopsBytes) {
 }
 
 TEST(EffectFastPaths, NoiseDrawsTheSingleStreamsNumbersFrameAfterFrame) {
-    // Band boundaries at every row count from one to several bands, and the generator left
-    // where a single stream would leave it, so that the next frame goes on from there.
+    // Band boundaries at every row count from one to several bands, rows longer than the
+    // stretch drawn at a time, and the generator left where a single stream would leave it,
+    // so that the next frame goes on from there.
     InBothVectorWidths([](const char* width) {
-        for (int h : {1, 2, 3, 4, 5, 7, 9, 33}) {
-            EffectRandom fastRandom(h), plainRandom(h);
+        for (const QSize size :
+             {QSize(19, 1), QSize(19, 2), QSize(19, 3), QSize(19, 4), QSize(19, 5), QSize(19, 7),
+              QSize(19, 9), QSize(19, 33), QSize(600, 6)}) {
+            EffectRandom fastRandom(size.height()), plainRandom(size.height());
             for (int frame = 0; frame < 3; ++frame) {
-                const QImage input = RandomPicture(19, h, unsigned(100 + frame));
+                const QImage input =
+                    RandomPicture(size.width(), size.height(), unsigned(100 + frame));
                 QImage fast = input.copy(), plain = input.copy();
                 effects::Noise(fast, 200, fastRandom);
                 PlainNoise(plain, 200, plainRandom);
-                EXPECT_TRUE(fast == plain) << "height " << h << " frame " << frame << ", " << width;
+                EXPECT_TRUE(fast == plain)
+                    << size.width() << "x" << size.height() << " frame " << frame << ", " << width;
             }
-            EXPECT_EQ(fastRandom.next64(), plainRandom.next64()) << "height " << h;
+            EXPECT_EQ(fastRandom.next64(), plainRandom.next64()) << size.height();
         }
     });
 }
