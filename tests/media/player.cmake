@@ -7,4 +7,4 @@ target_include_directories(test_player PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE
 target_link_libraries(test_player PRIVATE ffpack GTest::gtest Qt6::Test Qt6::Widgets)
 add_test(NAME test_player COMMAND test_player)
 set_tests_properties(test_player PROPERTIES TIMEOUT 300 LABELS tsan
-  ENVIRONMENT "STAMPORA_BUILD_DIR=${CMAKE_BINARY_DIR};STAMPORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/test_player.tsan.supp")
+  ENVIRONMENT "STAMPORA_BUILD_DIR=${CMAKE_BINARY_DIR};STAMPORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/ffmpeg.tsan.supp")
