@@ -19,15 +19,15 @@ QImage Frame() {
     for (int y = 0; y < img.height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
-            row[x] = 0xFF000000u | (uint32_t(x * 255 / 1919) << 16) | (uint32_t(y * 255 / 1079) << 8) |
-                     (g() & 0x3F);
+            row[x] = 0xFF000000u | (uint32_t(x * 255 / 1919) << 16) |
+                     (uint32_t(y * 255 / 1079) << 8) | (g() & 0x3F);
     }
     return img;
 }
 
 // A clip stand-in: a light grain picture at the generated clip's size.
 class GrainClip : public FilmClipSource {
-public:
+  public:
     GrainClip() : picture_(320, 240, QImage::Format_RGB32) {
         std::mt19937 g(2);
         for (int y = 0; y < 240; ++y)
@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-private:
+  private:
     QImage picture_;
 };
 
@@ -64,8 +64,10 @@ void Run(benchmark::State& state, const std::function<void(EffectSettings&)>& se
     }
 }
 
-#define STEP(name, body)                                                                     \
-    void name(benchmark::State& state) { Run(state, [](EffectSettings& s) { body; }); }      \
+#define STEP(name, body)                             \
+    void name(benchmark::State& state) {             \
+        Run(state, [](EffectSettings& s) { body; }); \
+    }                                                \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)
 
 STEP(FlipHorizontal, s.FlipHorizontal = 1);
@@ -129,7 +131,8 @@ void ChainWithOldFilm(benchmark::State& state) {
 BENCHMARK(ChainWithOldFilm)->Unit(benchmark::kMillisecond);
 
 void OldFilmWithClip(benchmark::State& state) {
-    Run(state, [](EffectSettings& s) { s.OldFilm = 10; }, true);
+    Run(
+        state, [](EffectSettings& s) { s.OldFilm = 10; }, true);
 }
 BENCHMARK(OldFilmWithClip)->Unit(benchmark::kMillisecond);
 
