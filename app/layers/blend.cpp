@@ -329,13 +329,13 @@ BlendRecording* BlendRecording::Active() { return activeRecording; }
 
 void BlendRecording::Note(const QRect& reach, std::function<void(QImage&)> call) {
     if (reach.isEmpty()) return;  // draws nothing that shows
-    bounds_ |= reach;
+    reach_ += reach;
     calls_.push_back(std::move(call));
 }
 
 void BlendRecording::Clear() {
     calls_.clear();
-    bounds_ = QRect();
+    reach_ = QRegion();
 }
 
 void BlendRecording::Replay(QImage& frame) const {

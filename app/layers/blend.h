@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -125,11 +126,13 @@ public:
     void Note(const QRect& reach, std::function<void(QImage&)> call);
     void Clear();
     bool Empty() const { return calls_.empty(); }
-    // Every frame pixel the noted calls may change (clipped to the frame).
-    QRect Bounds() const { return bounds_; }
+    // Every frame pixel the noted calls may change (clipped to the frame): the calls' own
+    // rectangles, and the one rectangle round them all.
+    const QRegion& Reach() const { return reach_; }
+    QRect Bounds() const { return reach_.boundingRect(); }
     void Replay(QImage& frame) const;
 
 private:
     std::vector<std::function<void(QImage&)>> calls_;
-    QRect bounds_;
+    QRegion reach_;
 };

@@ -21,15 +21,15 @@ LayerFramePlan& ThreadPlan() {
 
 }  // namespace
 
-QRect PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
+QRegion PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
                         bool wholeFrame) {
     LayerFramePlan& plan = ThreadPlan();
     plan.recording.Clear();
     plan.prepared = false;
-    if (width <= 0 || height <= 0) return QRect();
+    if (width <= 0 || height <= 0) return QRegion();
     if (plan.stand.width() != width || plan.stand.height() != height) {
         plan.stand = QImage(width, height, QImage::Format_RGB32);
-        if (plan.stand.isNull()) return QRect(0, 0, width, height);
+        if (plan.stand.isNull()) return QRegion(0, 0, width, height);
     }
     {
         BlendRecording::Scope scope(plan.recording);
@@ -37,7 +37,7 @@ QRect PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t
     }
     plan.time = time;
     plan.prepared = true;
-    return wholeFrame ? QRect(0, 0, width, height) : plan.recording.Bounds();
+    return wholeFrame ? QRegion(0, 0, width, height) : plan.recording.Reach();
 }
 
 void PaintPreparedLayers(const TLayerList& layers, QImage& frame, int64_t time) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
+#include <QRegion>
 #include <cstdint>
 
 #include "layers/layer.h"
@@ -11,7 +11,7 @@
 // On the calling thread: paints `layers` for a width x height frame at `time` into a record of
 // blending calls and returns the frame pixels they change (the whole frame when `wholeFrame`,
 // for steps such as the effects that change every pixel).
-QRect PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
+QRegion PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
                         bool wholeFrame);
 // On the same thread: draws what PrepareLayerFrame worked out into `frame`, or paints the
 // layers afresh when nothing was prepared for this frame's size and time. Only the pixels in

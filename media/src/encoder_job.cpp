@@ -3,12 +3,14 @@
 #include "encoder_job.h"
 
 #include <QFileInfo>
+#include <QRegion>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 extern "C" {
@@ -74,7 +76,10 @@ struct OutStream {
     // Region drawing: only the part of each frame the hook changes becomes a picture and goes
     // back; the rest of the frame passes as decoded. Decided on the stream's first frame.
     enum class HookWay { Undecided, WholeFrames, Regions } hookWay = HookWay::Undecided;
-    std::vector<uint8_t> regionPicture;  // a whole frame of BGRA; only the region is filled
+    // A whole frame of BGRA of which only the region is ever touched (left uninitialised, so
+    // the rest never costs a page).
+    std::unique_ptr<uint8_t[]> regionPicture;
+    size_t regionPictureSize = 0;
     std::vector<uint8_t> regionBefore;  // the region alone, as the hook got it
     AVBufferPool* framePool = nullptr;  // copies of decoded pictures to draw into
     int framePoolSize = 0;
@@ -168,7 +173,7 @@ private:
     void readerLoop();
     bool readerSend(int os, AVPacket* pkt);
     bool hookFrame(OutStream& s, FramePtr& frame);
-    bool hookRegion(OutStream& s, FramePtr& frame, QRect region);
+    bool hookRegion(OutStream& s, FramePtr& frame, const QRegion& region);
     bool writerHandle(Item& item);
     bool configureGraph(OutStream& s, const AVFrame* frame);
     bool openEncoder(OutStream& s);
@@ -196,7 +201,7 @@ private:
     std::atomic<bool> halt_{false};  // stop or failure: both threads leave
     std::mutex errorMutex_;
     QString error_;
-    ItemQueue queue_{12};
+    ItemQueue queue_{6};
     int64_t totalUs_ = 0;
     int64_t doneUs_ = 0;
     std::chrono::steady_clock::time_point lastProgress_;
@@ -512,17 +517,22 @@ static bool makeWritable(AVBufferPool*& pool, int& poolSize, FramePtr& frame) {
     return true;
 }
 
-bool Job::hookRegion(OutStream& s, FramePtr& frame, QRect region) {
+bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     const int w = frame->width, h = frame->height;
     int cw = 1, ch = 1;
     if (!regionFormat(frame->format, cw, ch)) {
         return fail("The video changes its picture format midway and cannot be drawn into");
     }
-    // Whole chroma samples only.
-    const int x = region.x() - region.x() % cw, y = region.y() - region.y() % ch;
-    const int rw = std::min(w, region.x() + region.width()) - x;
-    const int rh = std::min(h, region.y() + region.height()) - y;
-    if (rw <= 0 || rh <= 0) return true;
+    // The parts, each grown to whole chroma samples. Parts that then overlap convert the
+    // shared pixels alike both times, so nothing needs merging.
+    std::vector<QRect> parts;
+    for (const QRect& r : region) {
+        const int x = r.x() - r.x() % cw, y = r.y() - r.y() % ch;
+        const int rw = std::min(w, r.x() + r.width()) - x;
+        const int rh = std::min(h, r.y() + r.height()) - y;
+        if (rw > 0 && rh > 0) parts.emplace_back(x, y, rw, rh);
+    }
+    if (parts.empty()) return true;
     if (!makeWritable(s.framePool, s.framePoolSize, frame)) return fail("Out of memory");
 
     // Source and tagged HD pictures use BT.709; untagged SD ones BT.601.
@@ -543,22 +553,37 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, QRect region) {
 
     const int stride = w * 4;
     const size_t bytes = size_t(stride) * size_t(h);
-    if (s.regionPicture.size() != bytes) s.regionPicture.assign(bytes, 0);
-    uint8_t* picture = s.regionPicture.data() + ptrdiff_t(y) * stride + ptrdiff_t(x) * 4;
-    YuvToBgra(planes, matrix, x, y, rw, rh, picture, stride);
-    // What the hook got, to tell afterwards which blocks it drew on.
-    s.regionBefore.resize(size_t(rw) * 4 * size_t(rh));
-    for (int j = 0; j < rh; ++j) {
-        memcpy(s.regionBefore.data() + size_t(j) * size_t(rw) * 4,
-               picture + ptrdiff_t(j) * stride, size_t(rw) * 4);
+    if (s.regionPictureSize != bytes) {
+        s.regionPicture.reset(new (std::nothrow) uint8_t[bytes]);
+        s.regionPictureSize = s.regionPicture ? bytes : 0;
+        if (!s.regionPicture) return fail("Out of memory");
+    }
+    uint8_t* const bits = s.regionPicture.get();
+    auto at = [&](const QRect& r) { return bits + ptrdiff_t(r.y()) * stride + ptrdiff_t(r.x()) * 4; };
+    // Each part as the hook got it, one after the other, to tell afterwards which blocks it
+    // drew on.
+    size_t total = 0;
+    for (const QRect& r : parts) total += size_t(r.width()) * 4 * size_t(r.height());
+    s.regionBefore.resize(total);
+    uint8_t* before = s.regionBefore.data();
+    for (const QRect& r : parts) {
+        YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride);
+        for (int j = 0; j < r.height(); ++j, before += size_t(r.width()) * 4) {
+            memcpy(before, at(r) + ptrdiff_t(j) * stride, size_t(r.width()) * 4);
+        }
     }
 
-    QImage image(s.regionPicture.data(), w, h, stride, QImage::Format_RGB32);
+    QImage image(bits, w, h, stride, QImage::Format_RGB32);
     const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
     control_.hook(image, t);
-    takeHookPicture(image, s.regionPicture.data(), w, h, stride);
+    takeHookPicture(image, bits, w, h, stride);
 
-    BgraToYuvChanged(planes, matrix, x, y, rw, rh, picture, stride, s.regionBefore.data(), rw * 4);
+    before = s.regionBefore.data();
+    for (const QRect& r : parts) {
+        BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride,
+                         before, r.width() * 4);
+        before += size_t(r.width()) * 4 * size_t(r.height());
+    }
     return true;
 }
 
@@ -566,12 +591,13 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     const int w = frame->width, h = frame->height;
     if (control_.hookRegion && s.hookWay != OutStream::HookWay::WholeFrames) {
         const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
-        const QRect region = control_.hookRegion(w, h, t) & QRect(0, 0, w, h);
+        const QRegion region = control_.hookRegion(w, h, t) & QRect(0, 0, w, h);
         if (s.hookWay == OutStream::HookWay::Undecided) {
             // A hook that changes whole frames from the start (the effects) is cheaper on the
             // threaded whole-frame way; so is a source a region cannot be cut from.
             int cw = 0, ch = 0;
-            const bool cut = regionFormat(frame->format, cw, ch) && region != QRect(0, 0, w, h);
+            const bool cut =
+                regionFormat(frame->format, cw, ch) && region != QRegion(0, 0, w, h);
             s.hookWay = cut ? OutStream::HookWay::Regions : OutStream::HookWay::WholeFrames;
         }
         if (s.hookWay == OutStream::HookWay::Regions) {

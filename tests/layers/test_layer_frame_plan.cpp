@@ -66,6 +66,9 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
                                 [130, 90]]})", false},
         {"curve shape", R"({"kind": "shape", "ShapeKind": 1, "Points": [[200, 20],
                             [260, 150], [300, 40]]})", false},
+        {"logo and text in opposite corners",
+         R"({"kind": "image", "FileName": "logo.png", "X": 1, "Y": 1},
+            {"kind": "text", "Lines": ["corner"], "X": 75, "Y": 95})", false},
     };
     const int w = 320, h = 180;
     const int64_t time = 500000;
@@ -79,36 +82,46 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
         QImage expected = source.copy();
         PaintLayers(painted, expected, true, time);
 
-        const QRect region = PrepareLayerFrame(planned, w, h, time, false);
+        const QRegion region = PrepareLayerFrame(planned, w, h, time, false);
         // Every changed pixel lies inside the reported rectangle.
         int outside = 0, changed = 0;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 if (expected.pixel(x, y) == source.pixel(x, y)) continue;
                 ++changed;
-                outside += !region.contains(x, y);
+                outside += !region.contains(QPoint(x, y));
             }
         }
         EXPECT_GT(changed, 0);
         EXPECT_EQ(outside, 0);
+        if (std::string(c.name) == "logo and text in opposite corners") {
+            // Two parts, not the rectangle round both.
+            int area = 0;
+            for (const QRect& r : region) area += r.width() * r.height();
+            EXPECT_LT(area, w * h / 4);
+        }
         if (c.wholeFrame) {
-            EXPECT_EQ(region, QRect(0, 0, w, h));
+            EXPECT_EQ(region, QRegion(0, 0, w, h));
         }
 
-        // Only the rectangle of the frame is valid: the rest holds other pixels.
+        // Only the region of the frame is valid: the rest holds other pixels.
         QImage frame = Noise(w, h, 99);
-        for (int y = region.top(); y <= region.bottom(); ++y)
-            for (int x = region.left(); x <= region.right(); ++x)
-                frame.setPixel(x, y, source.pixel(x, y));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (region.contains(QPoint(x, y))) frame.setPixel(x, y, source.pixel(x, y));
         PaintPreparedLayers(planned, frame, time);
-        EXPECT_EQ(frame.copy(region), expected.copy(region));
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += region.contains(QPoint(x, y)) && frame.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
     }
 }
 
 TEST(LayerFramePlan, EmptyWholeAndUnpreparedFrames) {
     TLayerList none;
     EXPECT_TRUE(PrepareLayerFrame(none, 64, 48, 0, false).isEmpty());
-    EXPECT_EQ(PrepareLayerFrame(none, 64, 48, 0, true), QRect(0, 0, 64, 48));
+    EXPECT_EQ(PrepareLayerFrame(none, 64, 48, 0, true), QRegion(0, 0, 64, 48));
 
     TLayerList layers;
     ASSERT_TRUE(Load(R"({"layers": [{"kind": "shape", "ShapeKind": 2,

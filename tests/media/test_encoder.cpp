@@ -591,18 +591,20 @@ TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
                                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:d=2",
                                   "-pix_fmt", "yuv420p", "-c:v", "ffv1"});
     ASSERT_FALSE(src.isEmpty());
-    const QRect drawn(51, 41, 29, 19);  // odd edges, not on the chroma grid
+    // Two parts far apart, with odd edges off the chroma grid.
+    const QRegion drawn = QRegion(51, 41, 29, 19) + QRegion(251, 181, 40, 30);
     auto enc = NewEncoder(&context, ev);
     std::atomic<int> hooked{0};
     enc->setVideoHookRegion([&](int w, int h, int64_t t) {
         EXPECT_EQ(QSize(w, h), QSize(320, 240));
-        return t < 1000000 ? QRect() : drawn;  // nothing to draw in the first second
+        return t < 1000000 ? QRegion() : drawn;  // nothing to draw in the first second
     });
     enc->setVideoInputHook([&](QImage& f, int64_t t) {
         ++hooked;
         EXPECT_GE(t, 1000000);
         EXPECT_EQ(f.size(), QSize(320, 240));
-        QPainter(&f).fillRect(drawn, Qt::white);
+        QPainter p(&f);
+        for (const QRect& r : drawn) p.fillRect(r, Qt::white);
     });
     const QString out = OutPath("region.mkv");
     const int t = enc->addTask(src, "");
@@ -617,15 +619,16 @@ TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
     ASSERT_EQ(before.size(), 50u);
     ASSERT_EQ(after.size(), 50u);
     // Every pixel outside the chroma blocks drawn on keeps its decoded value exactly.
-    const QRect nearby = drawn.adjusted(-1, -1, 1, 1);
+    QRegion nearby;
+    for (const QRect& r : drawn) nearby += r.adjusted(-1, -1, 1, 1);
     for (size_t i = 0; i < after.size(); ++i) {
         int changed = 0, unwhite = 0;
         for (int y = 0; y < 240; ++y) {
             for (int x = 0; x < 320; ++x) {
                 const int a = after[i].constScanLine(y)[x], b = before[i].constScanLine(y)[x];
-                if (i >= 25 && drawn.contains(x, y)) {
+                if (i >= 25 && drawn.contains(QPoint(x, y))) {
                     unwhite += a < 230;
-                } else if ((i < 25 || !nearby.contains(x, y)) && a != b) {
+                } else if ((i < 25 || !nearby.contains(QPoint(x, y))) && a != b) {
                     ++changed;
                 }
             }

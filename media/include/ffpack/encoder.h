@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -36,10 +36,10 @@ struct EncoderEvents {
 // goes back into the stream when the hook returns.
 using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 // Called on the encoding thread just before the hook with the frame's size and time stamp:
-// the part of the frame the hook will read and change. An empty rectangle lets the frame pass
-// untouched without calling the hook; only the pixels inside the rectangle are valid in the
+// the parts of the frame the hook will read and change. An empty region lets the frame pass
+// untouched without calling the hook; only the pixels inside the region are valid in the
 // picture the hook then gets. Without it the hook gets the whole frame.
-using VideoHookRegion = std::function<QRect(int width, int height, int64_t time)>;
+using VideoHookRegion = std::function<QRegion(int width, int height, int64_t time)>;
 
 class Encoder {
 public:
