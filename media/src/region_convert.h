@@ -39,4 +39,8 @@ void YuvToBgra(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, in
 void BgraToYuvChanged(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
                       const uint8_t* bgra, int stride, const uint8_t* before, int beforeStride);
 
+// Vector loops (AVX2, where the processor has it) or plain ones; both give the same bytes.
+// On by default; tests turn it off to compare.
+void SetRegionConvertWide(bool on);
+
 }  // namespace ffpack

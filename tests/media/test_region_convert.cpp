@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 using ffpack::BgraToYuvChanged;
 using ffpack::MakeYuvMatrix;
+using ffpack::SetRegionConvertWide;
 using ffpack::YuvPlanes;
 using ffpack::YuvToBgra;
 
@@ -141,4 +143,54 @@ TEST(RegionConvert, OnlyDrawnBlocksAreWrittenBack) {
             }
         }
     }
+}
+
+// The vector loops give the very bytes of the plain ones, for regions of any width, height
+// and place, with a mix of drawn and untouched blocks.
+TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
+    struct Case {
+        int cw, ch, x, y, w, h;
+    };
+    const Case cases[] = {{2, 2, 0, 0, 64, 32},  {2, 2, 6, 4, 37, 21}, {2, 2, 2, 2, 8, 2},
+                          {2, 2, 10, 0, 7, 9},   {2, 1, 4, 3, 29, 11}, {1, 1, 3, 5, 20, 7}};
+    std::mt19937 random(5);
+    for (bool full : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " " << c.w << "x" << c.h
+                                            << " at " << c.x << "," << c.y);
+            const auto m = MakeYuvMatrix(true, full);
+            Picture a(80, 40, c.cw, c.ch, 11);
+            Picture b = a;
+            const int stride = c.w * 4 + 8;  // lines with a gap after them
+            std::vector<uint8_t> wide(size_t(stride) * c.h), plain(wide.size());
+            SetRegionConvertWide(true);
+            YuvToBgra(a.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride);
+            SetRegionConvertWide(false);
+            YuvToBgra(b.View(), m, c.x, c.y, c.w, c.h, plain.data(), stride);
+            for (int j = 0; j < c.h; ++j) {
+                ASSERT_EQ(0, memcmp(&wide[size_t(j) * stride], &plain[size_t(j) * stride],
+                                    size_t(c.w) * 4))
+                    << "row " << j;
+            }
+            // Draw on about a third of the pixels, some of them out of gamut.
+            const std::vector<uint8_t> before = wide;
+            for (int j = 0; j < c.h; ++j) {
+                for (int i = 0; i < c.w; ++i) {
+                    if (random() % 3) continue;
+                    uint8_t* p = &wide[size_t(j) * stride + size_t(i) * 4];
+                    p[0] = uint8_t(random());
+                    p[1] = uint8_t(random());
+                    p[2] = uint8_t(random());
+                }
+            }
+            SetRegionConvertWide(true);
+            BgraToYuvChanged(a.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride, before.data(),
+                             stride);
+            SetRegionConvertWide(false);
+            BgraToYuvChanged(b.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride, before.data(),
+                             stride);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(a.planes[i], b.planes[i]) << "plane " << i;
+        }
+    }
+    SetRegionConvertWide(true);
 }
