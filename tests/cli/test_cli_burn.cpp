@@ -20,19 +20,8 @@ using testing_support::TempDir;
 
 namespace {
 
-struct BurnRun {
-    int status = -1;
-    QString err;
-};
-
-BurnRun Burn(const QStringList& args) {
-    QProcess p;
-    p.start(BuildDir() + "stampora-cli", QStringList{"burn"} + args);
-    BurnRun r;
-    if (!p.waitForFinished(240000)) return r;
-    r.status = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+testing_support::CliResult Burn(const QStringList& args) {
+    return testing_support::RunCli(QStringList{"burn"} + args);
 }
 
 }  // namespace
@@ -57,7 +46,7 @@ TEST(CliBurn, WritesEveryVideoWithTheWatermark) {
         {"kind": "image", "FileName": "logo.png", "X": 10, "Y": 20},
         {"kind": "text", "Lines": ["Stampora"], "X": 50, "Y": 80}]})");
 
-    const BurnRun r = Burn({"--template", t, "--profile", "mp4", "--original-folder", a, b});
+    const auto r = Burn({"--template", t, "--profile", "mp4", "--original-folder", a, b});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     for (const QString& out : {dir + "/two_a_(new).mp4", dir + "/two_b_(new).mp4"}) {
         SCOPED_TRACE(out.toStdString());
@@ -85,7 +74,7 @@ TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
     const QString t = WriteFile(dir + "/t.json",
                             R"({"layers": [], "effects": {"Brightness": 60, "Contrast": -60}})");
     const QString out = dir + "/bright.mp4";
-    const BurnRun r = Burn({"--template", t, "--options", "-c:v libx264 -b:v 500k -an", "--output",
+    const auto r = Burn({"--template", t, "--options", "-c:v libx264 -b:v 500k -an", "--output",
                         out, src});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QImage f = FrameAt(out, 0.5);
@@ -93,7 +82,7 @@ TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
     EXPECT_GT(qGray(f.pixel(80, 60)), 140);  // brighter than the 128 it was
 
     const QString film = WriteFile(dir + "/film.json", R"({"effects": {"OldFilm": 1}})");
-    const BurnRun old = Burn({"--template", film, "--options", "-c:v libx264 -b:v 500k -an",
+    const auto old = Burn({"--template", film, "--options", "-c:v libx264 -b:v 500k -an",
                           "--output", dir + "/old.mp4", src});
     ASSERT_EQ(old.status, 0) << old.err.toStdString();
     EXPECT_FALSE(old.err.contains("grain clip is missing")) << old.err.toStdString();
@@ -108,15 +97,15 @@ TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
     const QString dir = QFileInfo(good).absolutePath();
     const QString junk = WriteFile(dir + "/junk.mp4", QByteArray(4096, 'x'));
 
-    const BurnRun refused = Burn({"--original-folder", junk, good});
+    const auto refused = Burn({"--original-folder", junk, good});
     EXPECT_NE(refused.status, 0);
     EXPECT_TRUE(refused.err.contains("junk.mp4")) << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir + "/bad_good_(new).avi"));
 
-    const BurnRun missing = Burn({"--original-folder", dir + "/nothing_here.mp4"});
+    const auto missing = Burn({"--original-folder", dir + "/nothing_here.mp4"});
     EXPECT_NE(missing.status, 0);
 
-    const BurnRun failing = Burn({"--options", "-c:v wmv3", "--output", dir + "/x.wmv", "--output",
+    const auto failing = Burn({"--options", "-c:v wmv3", "--output", dir + "/x.wmv", "--output",
                               dir + "/y.mp4", good, good});
     EXPECT_EQ(failing.status, 1) << failing.err.toStdString();
     EXPECT_TRUE(failing.err.contains("failed")) << failing.err.toStdString();

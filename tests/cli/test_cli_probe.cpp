@@ -22,12 +22,10 @@ struct CliRun {
 };
 
 CliRun Probe(const QStringList& files) {
-    QProcess p;
-    p.start(BuildDir() + "stampora-cli", QStringList{"probe"} + files);
+    const testing_support::CliResult r = testing_support::RunCli(QStringList{"probe"} + files);
     CliRun run;
-    if (!p.waitForFinished(120000)) return run;
-    run.status = p.exitCode();
-    run.raw = p.readAllStandardOutput();
+    run.status = r.status;
+    run.raw = r.out;
     for (const QByteArray& line : run.raw.split('\n')) {
         if (line.isEmpty()) continue;
         QJsonParseError error;

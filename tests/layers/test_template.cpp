@@ -181,19 +181,8 @@ TEST(Template, ErrorsNameTheField) {
     EXPECT_TRUE(error.contains("none.json")) << error.toStdString();
 }
 
-struct CliRun {
-    int status = -1;
-    QString err;
-};
-
-CliRun Cli(const QStringList& args) {
-    QProcess p;
-    p.start(BuildDir() + "stampora-cli", QStringList{"render"} + args);
-    CliRun r;
-    if (!p.waitForFinished(60000)) return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+testing_support::CliResult Cli(const QStringList& args) {
+    return testing_support::RunCli(QStringList{"render"} + args, 60000);
 }
 
 TEST(RenderCommand, PaintsTheTemplateOntoAFrame) {
@@ -204,8 +193,8 @@ TEST(RenderCommand, PaintsTheTemplateOntoAFrame) {
          "Keys": [{"KeyTime": 1000000, "X": 10}, {"KeyTime": 3000000, "X": 50}]},
         {"kind": "image", "FileName": "logo.png", "X": 0, "Y": 0, "Visible": false}]})");
     const QString out = dir + "/out.png";
-    CliRun r = Cli({"--template", t, "--time", "2000000", "--size", "100x50", "--color", "#204060",
-                    "-o", out});
+    auto r = Cli({"--template", t, "--time", "2000000", "--size", "100x50", "--color", "#204060",
+                   "-o", out});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QImage image(out);
     ASSERT_EQ(image.size(), QSize(100, 50));
@@ -260,7 +249,7 @@ TEST(RenderCommand, RefusesBadInputWithAMessage) {
          "cannot write"},
     };
     for (const Case& c : cases) {
-        const CliRun r = Cli(c.args);
+        const auto r = Cli(c.args);
         EXPECT_NE(r.status, 0) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message))
             << c.args.join(' ').toStdString() << " -> " << r.err.toStdString();

@@ -35,6 +35,21 @@ QString WriteFile(const QString& path, const QByteArray& data) {
     return path;
 }
 
+CliResult RunCli(const QStringList& args, int timeoutMs) {
+    QProcess p;
+    p.start(BuildDir() + "stampora-cli", args);
+    CliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 QImage FrameAt(const QString& video, double seconds) {
     const QString png = video + QString(".%1s.png").arg(seconds);
     QFile::remove(png);

@@ -39,6 +39,15 @@ QString WriteFile(const QString& path, const QByteArray& data);
 // One frame of a video at `seconds`, decoded by the ffmpeg tool (null when it fails).
 QImage FrameAt(const QString& video, double seconds);
 
+// Runs stampora-cli from the build folder with `args`: its exit status (-1 when it did not
+// finish in time or crashed), standard output and standard error.
+struct CliResult {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+CliResult RunCli(const QStringList& args, int timeoutMs = 240000);
+
 // The media library's factories, linked into the test program.
 MediaApi LinkedMedia();
 
