@@ -22,7 +22,7 @@ LayerFramePlan& ThreadPlan() {
 }  // namespace
 
 QRegion PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
-                        bool wholeFrame) {
+                          bool wholeFrame) {
     LayerFramePlan& plan = ThreadPlan();
     plan.recording.Clear();
     plan.prepared = false;

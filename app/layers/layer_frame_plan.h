@@ -12,7 +12,7 @@
 // blending calls and returns the frame pixels they change (the whole frame when `wholeFrame`,
 // for steps such as the effects that change every pixel).
 QRegion PrepareLayerFrame(const TLayerList& layers, int width, int height, int64_t time,
-                        bool wholeFrame);
+                          bool wholeFrame);
 // On the same thread: draws what PrepareLayerFrame worked out into `frame`, or paints the
 // layers afresh when nothing was prepared for this frame's size and time. Only the pixels in
 // the returned rectangle are read or written.

@@ -510,7 +510,8 @@ static bool makeWritable(AVBufferPool*& pool, int& poolSize, FramePtr& frame) {
     copy->height = frame->height;
     if (av_image_fill_arrays(copy->data, copy->linesize, copy->buf[0]->data, fmt, frame->width,
                              frame->height, 64) < 0 ||
-        av_frame_copy(copy.get(), frame.get()) < 0 || av_frame_copy_props(copy.get(), frame.get()) < 0) {
+        av_frame_copy(copy.get(), frame.get()) < 0 ||
+        av_frame_copy_props(copy.get(), frame.get()) < 0) {
         return false;
     }
     frame = std::move(copy);
@@ -559,7 +560,9 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
         if (!s.regionPicture) return fail("Out of memory");
     }
     uint8_t* const bits = s.regionPicture.get();
-    auto at = [&](const QRect& r) { return bits + ptrdiff_t(r.y()) * stride + ptrdiff_t(r.x()) * 4; };
+    auto at = [&](const QRect& r) {
+        return bits + ptrdiff_t(r.y()) * stride + ptrdiff_t(r.x()) * 4;
+    };
     // Each part as the hook got it, one after the other, to tell afterwards which blocks it
     // drew on.
     size_t total = 0;

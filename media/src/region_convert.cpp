@@ -3,12 +3,12 @@
 // to itself and is simply left alone.
 #include "region_convert.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-
-#include <immintrin.h>
 
 namespace ffpack {
 
@@ -98,9 +98,9 @@ inline void BlockToYuv(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, i
         Clamp(128 + ((m.vFromR * sumR + m.vFromG * sumG + m.vFromB * sumB + half) >> shift));
 }
 
-void BgraToYuvChangedPlain(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w,
-                           int h, const uint8_t* bgra, int stride, const uint8_t* before,
-                           int beforeStride, int fromRow = 0) {
+void BgraToYuvChangedPlain(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
+                           const uint8_t* bgra, int stride, const uint8_t* before, int beforeStride,
+                           int fromRow = 0) {
     const int cw = yuv.chromaW, ch = yuv.chromaH;
     for (int j0 = fromRow; j0 < h; j0 += ch) {
         const int rows = std::min(ch, h - j0);
@@ -108,9 +108,11 @@ void BgraToYuvChangedPlain(const YuvPlanes& yuv, const YuvMatrix& m, int x, int 
             const int cols = std::min(cw, w - i0);
             bool changed = false;
             for (int r = 0; r < rows && !changed; ++r) {
-                changed = std::memcmp(bgra + std::ptrdiff_t(j0 + r) * stride + std::ptrdiff_t(i0) * 4,
-                                      before + std::ptrdiff_t(j0 + r) * beforeStride + std::ptrdiff_t(i0) * 4,
-                                      size_t(cols) * 4) != 0;
+                changed =
+                    std::memcmp(
+                        bgra + std::ptrdiff_t(j0 + r) * stride + std::ptrdiff_t(i0) * 4,
+                        before + std::ptrdiff_t(j0 + r) * beforeStride + std::ptrdiff_t(i0) * 4,
+                        size_t(cols) * 4) != 0;
             }
             if (changed) BlockToYuv(yuv, m, x, y, i0, j0, cols, rows, bgra, stride);
         }
@@ -159,15 +161,14 @@ WIDE void YuvToBgraWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, 
                 _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(yy, yOff), fromY), round);
             const __m256i b =
                 ClampBytes(_mm256_srai_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(bU, u)), 16));
-            const __m256i g = ClampBytes(_mm256_srai_epi32(
-                _mm256_sub_epi32(_mm256_sub_epi32(c, _mm256_mullo_epi32(gU, u)),
-                                 _mm256_mullo_epi32(gV, v)),
-                16));
+            const __m256i g = ClampBytes(
+                _mm256_srai_epi32(_mm256_sub_epi32(_mm256_sub_epi32(c, _mm256_mullo_epi32(gU, u)),
+                                                   _mm256_mullo_epi32(gV, v)),
+                                  16));
             const __m256i r =
                 ClampBytes(_mm256_srai_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(rV, v)), 16));
-            const __m256i px = _mm256_or_si256(
-                _mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
+            const __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                               _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), px);
         }
     }
@@ -178,8 +179,8 @@ WIDE void YuvToBgraWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, 
 
 // 4:2:0: two rows by eight pixels, four chroma blocks, at a time. Blocks nobody drew on are
 // left; a group with some drawn block is worked out whole and written block by block.
-WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w,
-                               int h, const uint8_t* bgra, int stride, const uint8_t* before,
+WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
+                               const uint8_t* bgra, int stride, const uint8_t* before,
                                int beforeStride) {
     const __m256i round = _mm256_set1_epi32(32768), yOff = _mm256_set1_epi32(m.yOffset);
     const __m256i yR = _mm256_set1_epi32(m.yFromR), yG = _mm256_set1_epi32(m.yFromG);
@@ -265,8 +266,8 @@ void SetRegionConvertWide(bool on) {
     useWide = on && __builtin_cpu_supports("avx2");
 }
 
-void YuvToBgra(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
-               uint8_t* bgra, int stride) {
+void YuvToBgra(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h, uint8_t* bgra,
+               int stride) {
     if (useWide && yuv.chromaW == 2 && x % 2 == 0) {
         YuvToBgraWide(yuv, m, x, y, w, h, bgra, stride);
     } else {

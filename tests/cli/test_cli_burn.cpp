@@ -12,11 +12,11 @@
 
 using testing_support::BuildDir;
 using testing_support::FrameAt;
-using testing_support::MakeFolder;
-using testing_support::WriteFile;
 using testing_support::MakeClip;
+using testing_support::MakeFolder;
 using testing_support::Probe;
 using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -29,12 +29,12 @@ testing_support::CliResult Burn(const QStringList& args) {
 // Two sources, one without sound: both come out as H.264 / AAC MP4 beside their sources,
 // with the logo burnt in where the template puts it and a silent track for the quiet one.
 TEST(CliBurn, WritesEveryVideoWithTheWatermark) {
-    const QString a = MakeClip("two_a.avi",
-                               {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:d=2",
-                                "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4",
-                                "-qscale:v", "2", "-c:a", "libmp3lame"});
-    const QString b = MakeClip("two_b.mkv",
-                               {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:d=2"});
+    const QString a =
+        MakeClip("two_a.avi",
+                 {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:d=2", "-f", "lavfi", "-i",
+                  "sine=duration=2", "-c:v", "mpeg4", "-qscale:v", "2", "-c:a", "libmp3lame"});
+    const QString b =
+        MakeClip("two_b.mkv", {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:d=2"});
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
     const QString dir = QFileInfo(a).absolutePath();
@@ -67,15 +67,15 @@ TEST(CliBurn, WritesEveryVideoWithTheWatermark) {
 // the old film look takes its grain clip from beside the program.
 TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
     const QString dir = MakeFolder("burn_effects");
-    const QString src = MakeClip("effects_grey.mp4",
-                                 {"-f", "lavfi", "-i", "color=c=0x808080:size=160x120:rate=25:d=1",
-                                  "-pix_fmt", "yuv420p"});
+    const QString src = MakeClip(
+        "effects_grey.mp4",
+        {"-f", "lavfi", "-i", "color=c=0x808080:size=160x120:rate=25:d=1", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(src.isEmpty());
-    const QString t = WriteFile(dir + "/t.json",
-                            R"({"layers": [], "effects": {"Brightness": 60, "Contrast": -60}})");
+    const QString t = WriteFile(
+        dir + "/t.json", R"({"layers": [], "effects": {"Brightness": 60, "Contrast": -60}})");
     const QString out = dir + "/bright.mp4";
-    const auto r = Burn({"--template", t, "--options", "-c:v libx264 -b:v 500k -an", "--output",
-                        out, src});
+    const auto r =
+        Burn({"--template", t, "--options", "-c:v libx264 -b:v 500k -an", "--output", out, src});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QImage f = FrameAt(out, 0.5);
     ASSERT_FALSE(f.isNull());
@@ -83,7 +83,7 @@ TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
 
     const QString film = WriteFile(dir + "/film.json", R"({"effects": {"OldFilm": 1}})");
     const auto old = Burn({"--template", film, "--options", "-c:v libx264 -b:v 500k -an",
-                          "--output", dir + "/old.mp4", src});
+                           "--output", dir + "/old.mp4", src});
     ASSERT_EQ(old.status, 0) << old.err.toStdString();
     EXPECT_FALSE(old.err.contains("grain clip is missing")) << old.err.toStdString();
 }
@@ -91,8 +91,8 @@ TEST(CliBurn, EffectsApplyEvenWhenTheirValuesAddUpToZero) {
 // A file that is not a video stops the run before anything is written; a task that fails
 // (an encoder this FFmpeg lacks) makes the exit status 1 while the other file is converted.
 TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
-    const QString good = MakeClip("bad_good.mp4",
-                                  {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1"});
+    const QString good =
+        MakeClip("bad_good.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1"});
     ASSERT_FALSE(good.isEmpty());
     const QString dir = QFileInfo(good).absolutePath();
     const QString junk = WriteFile(dir + "/junk.mp4", QByteArray(4096, 'x'));
@@ -106,7 +106,7 @@ TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
     EXPECT_NE(missing.status, 0);
 
     const auto failing = Burn({"--options", "-c:v wmv3", "--output", dir + "/x.wmv", "--output",
-                              dir + "/y.mp4", good, good});
+                               dir + "/y.mp4", good, good});
     EXPECT_EQ(failing.status, 1) << failing.err.toStdString();
     EXPECT_TRUE(failing.err.contains("failed")) << failing.err.toStdString();
 }

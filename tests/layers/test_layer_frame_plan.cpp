@@ -44,31 +44,42 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
     };
     const Case cases[] = {
         {"plain text", R"({"kind": "text", "Lines": ["Stampora"], "FontSize": 20, "X": 20,
-                           "Y": 30})", false},
+                           "Y": 30})",
+         false},
         {"turned, outlined text", R"({"kind": "text", "Lines": ["Turn", "me"], "FontSize": 24,
-                                      "Rotation": 33, "X": 50, "Y": 50})", false},
+                                      "Rotation": 33, "X": 50, "Y": 50})",
+         false},
         {"moving text", R"({"kind": "text", "Lines": ["Go"], "X": 0, "Y": 10, "Keys": [
                             {"KeyTime": 0, "X": 0, "Y": 10}, {"KeyTime": 1000000, "X": 80,
-                            "Y": 70}]})", false},
+                            "Y": 70}]})",
+         false},
         {"scrolling text", R"({"kind": "text", "Lines": ["Scrolling news"],
                                "ScrollEnabled": true, "ScrollSpeed": 40, "ScrollLength": 60,
-                               "X": 10, "Y": 80})", false},
+                               "X": 10, "Y": 80})",
+         false},
         {"tiled text", R"({"kind": "text", "Lines": ["tile"], "TileMode": true,
-                           "Rotation": 20})", true},
+                           "Rotation": 20})",
+         true},
         {"picture at the edge", R"({"kind": "image", "FileName": "logo.png", "X": 95,
-                                    "Y": -5})", false},
+                                    "Y": -5})",
+         false},
         {"turned picture, Screen mode", R"({"kind": "image", "FileName": "logo.png",
                                             "Rotation": -40, "Effect": 4, "X": 40,
-                                            "Y": 40})", false},
+                                            "Y": 40})",
+         false},
         {"tiled picture", R"({"kind": "image", "FileName": "logo.png", "TileMode": true,
-                              "TileSpacing": 5})", true},
+                              "TileSpacing": 5})",
+         true},
         {"rectangle shape", R"({"kind": "shape", "ShapeKind": 2, "Points": [[30, 20],
-                                [130, 90]]})", false},
+                                [130, 90]]})",
+         false},
         {"curve shape", R"({"kind": "shape", "ShapeKind": 1, "Points": [[200, 20],
-                            [260, 150], [300, 40]]})", false},
+                            [260, 150], [300, 40]]})",
+         false},
         {"logo and text in opposite corners",
          R"({"kind": "image", "FileName": "logo.png", "X": 1, "Y": 1},
-            {"kind": "text", "Lines": ["corner"], "X": 75, "Y": 95})", false},
+            {"kind": "text", "Lines": ["corner"], "X": 75, "Y": 95})",
+         false},
     };
     const int w = 320, h = 180;
     const int64_t time = 500000;
@@ -125,7 +136,8 @@ TEST(LayerFramePlan, EmptyWholeAndUnpreparedFrames) {
 
     TLayerList layers;
     ASSERT_TRUE(Load(R"({"layers": [{"kind": "shape", "ShapeKind": 2,
-                                      "Points": [[4, 4], [40, 30]]}]})", layers));
+                                      "Points": [[4, 4], [40, 30]]}]})",
+                     layers));
     layers[0]->Visible = false;
     EXPECT_TRUE(PrepareLayerFrame(layers, 64, 48, 0, false).isEmpty());
     layers[0]->Visible = true;

@@ -59,7 +59,7 @@ Yuv Reference(int r, int g, int b, bool bt709, bool full) {
 }  // namespace
 
 TEST(RegionConvert, ColoursFollowTheMatrixBothWays) {
-    const int colours[][3] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {0, 255, 0},
+    const int colours[][3] = {{255, 255, 255}, {0, 0, 0},       {255, 0, 0},    {0, 255, 0},
                               {0, 0, 255},     {128, 128, 128}, {25, 167, 161}, {250, 200, 30}};
     for (bool bt709 : {false, true}) {
         for (bool full : {false, true}) {
@@ -94,11 +94,11 @@ TEST(RegionConvert, ColoursFollowTheMatrixBothWays) {
 
 TEST(RegionConvert, OnlyDrawnBlocksAreWrittenBack) {
     struct Case {
-        int cw, ch;     // chroma block
+        int cw, ch;      // chroma block
         int x, y, w, h;  // the region; odd sizes leave part blocks at the edges
     };
-    const Case cases[] = {{2, 2, 4, 2, 9, 7}, {2, 1, 2, 3, 5, 4}, {1, 1, 3, 3, 4, 5},
-                          {2, 2, 0, 0, 16, 12}};
+    const Case cases[] = {
+        {2, 2, 4, 2, 9, 7}, {2, 1, 2, 3, 5, 4}, {1, 1, 3, 3, 4, 5}, {2, 2, 0, 0, 16, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " at " << c.x << "," << c.y);
         Picture p(16, 12, c.cw, c.ch, 42);
@@ -151,8 +151,8 @@ TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
     struct Case {
         int cw, ch, x, y, w, h;
     };
-    const Case cases[] = {{2, 2, 0, 0, 64, 32},  {2, 2, 6, 4, 37, 21}, {2, 2, 2, 2, 8, 2},
-                          {2, 2, 10, 0, 7, 9},   {2, 1, 4, 3, 29, 11}, {1, 1, 3, 5, 20, 7}};
+    const Case cases[] = {{2, 2, 0, 0, 64, 32}, {2, 2, 6, 4, 37, 21}, {2, 2, 2, 2, 8, 2},
+                          {2, 2, 10, 0, 7, 9},  {2, 1, 4, 3, 29, 11}, {1, 1, 3, 5, 20, 7}};
     std::mt19937 random(5);
     for (bool full : {false, true}) {
         for (const Case& c : cases) {
