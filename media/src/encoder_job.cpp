@@ -375,7 +375,10 @@ bool Job::addStream(int inFile, int index) {
         s->dec = avcodec_alloc_context3(dc);
         avcodec_parameters_to_context(s->dec, ist->codecpar);
         s->dec->pkt_timebase = ist->time_base;
-        s->dec->thread_count = 0;
+        // One decoding thread a core, not FFmpeg's core + 1: the reading thread has the decoder
+        // to itself and the encoder's threads need the cores as much; a thread fewer holds
+        // fewer pictures back.
+        s->dec->thread_count = std::max(1, av_cpu_count());
         if (s->type == AVMEDIA_TYPE_VIDEO) s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
         const int ret = avcodec_open2(s->dec, dc, nullptr);
         if (ret < 0) {
