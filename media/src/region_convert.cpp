@@ -177,6 +177,31 @@ WIDE void YuvToBgraWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, 
     }
 }
 
+// Eight values of 0..255 in 32-bit lanes as eight bytes.
+WIDE inline void StoreBytes8(uint8_t* to, __m256i v) {
+    const __m128i words =
+        _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(words, words));
+}
+
+// Four values of 0..255 in 32-bit lanes as four bytes.
+WIDE inline void StoreBytes4(uint8_t* to, __m128i v) {
+    const __m128i words = _mm_packus_epi32(v, v);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(to, &bytes, 4);
+}
+
+// The chroma of four 2 x 2 blocks from their colour sums, as BlockToYuv works it out.
+WIDE inline __m128i Chroma4(int32_t fromR, int32_t fromG, int32_t fromB, __m128i sumR,
+                            __m128i sumG, __m128i sumB) {
+    const __m128i t = _mm_add_epi32(
+        _mm_add_epi32(_mm_mullo_epi32(_mm_set1_epi32(fromR), sumR),
+                      _mm_mullo_epi32(_mm_set1_epi32(fromG), sumG)),
+        _mm_add_epi32(_mm_mullo_epi32(_mm_set1_epi32(fromB), sumB), _mm_set1_epi32(1 << 17)));
+    const __m128i c = _mm_add_epi32(_mm_set1_epi32(128), _mm_srai_epi32(t, 18));
+    return _mm_min_epi32(_mm_max_epi32(c, _mm_setzero_si128()), _mm_set1_epi32(255));
+}
+
 // 4:2:0: two rows by eight pixels, four chroma blocks, at a time. Blocks nobody drew on are
 // left; a group with some drawn block is worked out whole and written block by block.
 WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
@@ -207,6 +232,7 @@ WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, 
             if (kept == 0xFF) continue;
             int32_t yv[2][8], sums[3][8];
             const __m256i* rows[2] = {&p0, &p1};
+            __m256i yRow[2];
             __m256i sb = _mm256_setzero_si256(), sg = sb, sr = sb;
             for (int r = 0; r < 2; ++r) {
                 const __m256i p = *rows[r];
@@ -219,12 +245,30 @@ WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, 
                 const __m256i lum = _mm256_add_epi32(
                     _mm256_add_epi32(_mm256_mullo_epi32(yR, rr), _mm256_mullo_epi32(yG, g)),
                     _mm256_add_epi32(_mm256_mullo_epi32(yB, b), round));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(yv[r]),
-                                    ClampBytes(_mm256_add_epi32(yOff, _mm256_srai_epi32(lum, 16))));
+                yRow[r] = ClampBytes(_mm256_add_epi32(yOff, _mm256_srai_epi32(lum, 16)));
+            }
+            if (kept != 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(yv[0]), yRow[0]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(yv[1]), yRow[1]);
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[0]), sb);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[1]), sg);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[2]), sr);
+            if (kept == 0) {
+                // All four blocks drawn on (the inside of a picture): store them at once.
+                StoreBytes8(y0 + i, yRow[0]);
+                StoreBytes8(y1 + i, yRow[1]);
+                const __m256i pick = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
+                const __m128i pB = _mm256_castsi256_si128(
+                    _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sb, sb), pick));
+                const __m128i pG = _mm256_castsi256_si128(
+                    _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sg, sg), pick));
+                const __m128i pR = _mm256_castsi256_si128(
+                    _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sr, sr), pick));
+                StoreBytes4(us + i / 2, Chroma4(m.uFromR, m.uFromG, m.uFromB, pR, pG, pB));
+                StoreBytes4(vs + i / 2, Chroma4(m.vFromR, m.vFromG, m.vFromB, pR, pG, pB));
+                continue;
+            }
             for (int k = 0; k < 4; ++k) {
                 if (((kept >> (2 * k)) & 3) == 3) continue;
                 const int c0 = 2 * k;

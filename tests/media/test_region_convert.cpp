@@ -172,11 +172,12 @@ TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
                                     size_t(c.w) * 4))
                     << "row " << j;
             }
-            // Draw on about a third of the pixels, some of them out of gamut.
+            // Draw on every pixel of the left half and a third of the rest, some of them out
+            // of gamut.
             const std::vector<uint8_t> before = wide;
             for (int j = 0; j < c.h; ++j) {
                 for (int i = 0; i < c.w; ++i) {
-                    if (random() % 3) continue;
+                    if (i >= c.w / 2 && random() % 3) continue;  // the left half all drawn
                     uint8_t* p = &wide[size_t(j) * stride + size_t(i) * 4];
                     p[0] = uint8_t(random());
                     p[1] = uint8_t(random());
