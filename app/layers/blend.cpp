@@ -48,50 +48,6 @@ inline int Apply(int s, int d) {
     }
 }
 
-#if defined(__SSE2__)
-// Normal blending of a run of pixels four at a time, with the very arithmetic of the plain
-// loop: d + ((a * (s - d)) >> 8) per colour byte, a = coverage + opacity - 255, nothing where
-// a <= 0 and the fourth byte left alone. The product is taken as the high half of
-// (2 (s - d)) x (128 a), which is exact. Returns how many pixels it blended.
-template <bool GrayMask>
-int BlendNormalRun(const uchar* s, const uchar* m, uchar* d, int count, int bias) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i biasV = _mm_set1_epi16(static_cast<short>(bias));
-    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    int done = 0;
-    for (; done + 4 <= count; done += 4, s += 16, d += 16) {
-        __m128i aLo, aHi;
-        if constexpr (GrayMask) {
-            int32_t four;
-            std::memcpy(&four, m + done, 4);
-            // Each coverage byte for the three colour bytes of its pixel.
-            const __m128i c8 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
-            const __m128i c16 = _mm_unpacklo_epi16(c8, c8);  // c0 c0 c1 c1 c2 c2 c3 c3
-            aLo = _mm_unpacklo_epi32(c16, c16);
-            aHi = _mm_unpackhi_epi32(c16, c16);
-        } else {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * done));
-            aLo = _mm_unpacklo_epi8(c, zero);
-            aHi = _mm_unpackhi_epi8(c, zero);
-        }
-        aLo = _mm_and_si128(_mm_max_epi16(_mm_add_epi16(aLo, biasV), zero), colourLanes);
-        aHi = _mm_and_si128(_mm_max_epi16(_mm_add_epi16(aHi, biasV), zero), colourLanes);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(aLo, aHi), zero)) == 0xFFFF) continue;
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
-        const __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
-        const __m128i pLo = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sLo, dLo), 1),
-                                            _mm_slli_epi16(aLo, 7));
-        const __m128i pHi = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sHi, dHi), 1),
-                                            _mm_slli_epi16(aHi, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_packus_epi16(_mm_add_epi16(dLo, pLo), _mm_add_epi16(dHi, pHi)));
-    }
-    return done;
-}
-#endif
-
 template <int Mode, bool GrayMask>
 void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
                      int y) {
@@ -107,17 +63,7 @@ void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, i
         const uchar* s = picture.constScanLine(j) + 4 * i0;
         const uchar* m = mask.constScanLine(j) + (GrayMask ? 1 : 4) * i0;
         uchar* d = frame.scanLine(j + y) + 4 * (i0 + x);
-        int i = i0;
-#if defined(__SSE2__)
-        if constexpr (Mode == bmNormal) {
-            const int done = BlendNormalRun<GrayMask>(s, m, d, i1 - i0, bias);
-            i += done;
-            s += 4 * done;
-            d += 4 * done;
-            m += (GrayMask ? 1 : 4) * done;
-        }
-#endif
-        for (; i < i1; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
+        for (int i = i0; i < i1; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
             if constexpr (GrayMask) {
                 const int a = m[0] + bias;
                 if (a <= 0) continue;
