@@ -286,21 +286,36 @@ void Preview::paintDisplay() {
     p.drawImage(FitPicture(Form.Display->rect(), ratio), picture_);
 }
 
-void Preview::positionMouse(QEvent* event) {
+Preview::KnobStep Preview::dragKnob(QEvent* event, QWidget* knob, bool (*accepts)(int)) {
     auto* me = static_cast<QMouseEvent*>(event);
     AppState& s = Form.State;
     const int x = int(me->globalPosition().x());
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (me->button() != Qt::LeftButton) return;
+            if (me->button() != Qt::LeftButton) return KnobStep::None;
             s.Dragging = true;
             DragX = x;
-            break;
+            return KnobStep::Pressed;
         case QEvent::MouseMove: {
-            if (!s.Dragging) return;
-            const int left = Form.JD_Button->x() + (x - DragX);
-            if (PositionKnobAccepts(left)) Form.JD_Button->move(left, Form.JD_Button->y());
+            if (!s.Dragging) return KnobStep::None;
+            const int left = knob->x() + (x - DragX);
+            if (accepts(left)) knob->move(left, knob->y());
             DragX = x;
+            return KnobStep::Moved;
+        }
+        case QEvent::MouseButtonRelease:
+            if (me->button() != Qt::LeftButton) return KnobStep::None;
+            s.Dragging = false;
+            return KnobStep::Released;
+        default:
+            return KnobStep::None;
+    }
+}
+
+void Preview::positionMouse(QEvent* event) {
+    AppState& s = Form.State;
+    switch (dragKnob(event, Form.JD_Button, &PositionKnobAccepts)) {
+        case KnobStep::Moved: {
             setPositionKnob(Form.JD_Button->x());
             const int64_t target = PositionSeekTarget(Form.JD_Button->x(), PlayDuration);
             if (player_ && !player_->isPaused()) {
@@ -312,9 +327,7 @@ void Preview::positionMouse(QEvent* event) {
             if (player_) player_->seek(target);
             break;
         }
-        case QEvent::MouseButtonRelease:
-            if (me->button() != Qt::LeftButton) return;
-            s.Dragging = false;
+        case KnobStep::Released:
             if (s.PausedByDrag) {
                 if (player_) player_->resume();
                 s.PausedByDrag = false;
@@ -330,28 +343,13 @@ void Preview::positionMouse(QEvent* event) {
 }
 
 void Preview::volumeMouse(QEvent* event) {
-    auto* me = static_cast<QMouseEvent*>(event);
-    AppState& s = Form.State;
-    const int x = int(me->globalPosition().x());
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (me->button() != Qt::LeftButton) return;
-            s.Dragging = true;
-            DragX = x;
-            break;
-        case QEvent::MouseMove: {
-            if (!s.Dragging) return;
-            const int left = Form.AUDIO_JD->x() + (x - DragX);
-            if (VolumeKnobAccepts(left)) Form.AUDIO_JD->move(left, Form.AUDIO_JD->y());
-            DragX = x;
+    switch (dragKnob(event, Form.AUDIO_JD, &VolumeKnobAccepts)) {
+        case KnobStep::Moved:
             setVolumeKnob(Form.AUDIO_JD->x());
             applyVolume();
             break;
-        }
-        case QEvent::MouseButtonRelease:
-            if (me->button() != Qt::LeftButton) return;
-            s.Dragging = false;
-            if (s.VideoList.empty()) {
+        case KnobStep::Released:
+            if (Form.State.VideoList.empty()) {
                 setVolumeKnob(kVolumeKnobRest);
                 if (Form.AUDIO_WIDTH) {
                     Form.AUDIO_WIDTH->resize(45, Form.AUDIO_WIDTH->height());

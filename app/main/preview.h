@@ -114,6 +114,10 @@ class Preview : public QObject {
     void setVolumeKnob(int left);
     void applyVolume();
     void paintDisplay();
+    // The part both knobs share: the left button starts a drag, moves slide the knob as far
+    // as `accepts` lets it, the release ends it. Tells which of these the event was.
+    enum class KnobStep { None, Pressed, Moved, Released };
+    KnobStep dragKnob(QEvent* event, QWidget* knob, bool (*accepts)(int));
     void positionMouse(QEvent* event);
     void volumeMouse(QEvent* event);
     void editorButtonClick(Editor editor);
