@@ -146,7 +146,7 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
         whyRefused = QStringLiteral("the file does not open as a video");
         return nullptr;
     }
-    if (!decoder.decodeNextFrame(-1)) {
+    if (!decoder.decodeFirstPicture()) {
         whyRefused = QStringLiteral("no picture could be decoded");
         return nullptr;
     }

@@ -275,6 +275,67 @@ bool FfmpegDecoder::decodeNextFrame(int streamIndex) {
         return true;
     }
     armDeadline();
+    if (rewindNeeded_) {
+        // The quick first picture left the codec without the pictures after it.
+        rewindNeeded_ = false;
+        const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+        if (!seekDemuxer(start)) return false;
+    }
+    return receiveFrame();
+}
+
+bool FfmpegDecoder::decodeFirstPicture() {
+    if (!codec_ || videoIndex_ < 0) return false;
+    armDeadline();
+    // A reordering codec (H.264 with B pictures, say) holds its first picture back until the
+    // next few are decoded too. Draining it right after the first packet it takes hands that
+    // picture out after one decode.
+    int errors = 0;
+    bool sent = false;
+    while (!sent && std::chrono::steady_clock::now() <= deadline_) {
+        int ret = av_read_frame(format_, packet_);
+        if (ret == AVERROR(EAGAIN)) continue;
+        if (ret < 0) break;
+        if (packet_->stream_index == videoIndex_) {
+            ret = avcodec_send_packet(codec_, packet_);
+            if (ret >= 0)
+                sent = true;
+            else if (++errors > kMaxDecodeErrors)
+                break;
+        }
+        av_packet_unref(packet_);
+    }
+    bool got = false;
+    if (sent && avcodec_send_packet(codec_, nullptr) >= 0) {
+        AVFrame* work = av_frame_alloc();
+        while (work && std::chrono::steady_clock::now() <= deadline_) {
+            const int ret = avcodec_receive_frame(codec_, work);
+            if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) break;
+            if (ret < 0) continue;
+            if (!got) {
+                av_frame_unref(frame_);
+                av_frame_move_ref(frame_, work);
+                haveFrame_ = true;
+                frameTime_ = frameTimeOf(frame_);
+                got = true;
+            } else {
+                av_frame_unref(work);
+            }
+        }
+        av_frame_free(&work);
+    }
+    // Ready for packets again; whatever decodes next starts over from the beginning.
+    avcodec_flush_buffers(codec_);
+    inputEnded_ = false;
+    pending_ = false;
+    if (got) {
+        rewindNeeded_ = true;
+        return true;
+    }
+    // The first packet alone gave no picture (one spread over several packets, or one that
+    // needs those before it): decode from the start the usual way.
+    const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    if (!seekDemuxer(start)) return false;
     return receiveFrame();
 }
 
@@ -299,6 +360,7 @@ bool FfmpegDecoder::seekDemuxer(int64_t target) {
     avcodec_flush_buffers(codec_);
     inputEnded_ = false;
     pending_ = false;
+    rewindNeeded_ = false;
     return true;
 }
 
@@ -412,6 +474,7 @@ void FfmpegDecoder::closeFile() {
     audioIndex_ = -1;
     haveFrame_ = false;
     pending_ = false;
+    rewindNeeded_ = false;
     inputEnded_ = false;
     frameTime_ = 0;
     info_.clear();

@@ -25,6 +25,7 @@ class FfmpegDecoder : public Decoder {
 
     bool openFile(const QString& path) override;
     bool decodeNextFrame(int streamIndex = -1) override;
+    bool decodeFirstPicture() override;
     QString informationText() const override;
     AudioStreamFacts audioStreamFacts() const override;
     VideoStreamFacts videoStreamFacts() const override;
@@ -58,6 +59,7 @@ class FfmpegDecoder : public Decoder {
     int audioIndex_ = -1;
     bool haveFrame_ = false;   // frame_ holds a picture
     bool pending_ = false;     // frame_ was decoded by a seek; the next decode hands it out
+    bool rewindNeeded_ = false;  // decodeFirstPicture drained the codec mid-stream
     bool inputEnded_ = false;  // the demuxer reported the end; the codec is being drained
     int64_t frameTime_ = 0;
     QString info_;

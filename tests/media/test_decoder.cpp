@@ -2,6 +2,7 @@
 // facts against ffprobe, frame-by-frame decoding, seeking and the 32-bit pictures.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -187,6 +188,75 @@ TEST(Decoder, SeekLandsOnTheFrameShownAtThatTime) {
         ASSERT_TRUE(d->decodeNextFrame());
         EXPECT_EQ(d->frameTime(), times.front());
     }
+}
+
+TEST(Decoder, FirstPictureComesAtOnceAndDecodingStartsOverAfterIt) {
+    struct Case {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        // H.264 with B pictures holds its first picture back behind the next ones.
+        {"reorder.mp4",
+         {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:d=1", "-c:v", "libx264", "-bf", "3",
+          "-pix_fmt", "yuv420p"}},
+        {"first.avi",
+         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=15:d=1", "-c:v", "mpeg4", "-bf", "2"}},
+        {"first.ts",
+         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1", "-c:v", "libx264", "-pix_fmt",
+          "yuv420p"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = MakeClip(c.name, c.args);
+        ASSERT_FALSE(path.isEmpty()) << c.name;
+        auto plain = NewDecoder();
+        ASSERT_TRUE(plain->openFile(path));
+        ASSERT_TRUE(plain->decodeNextFrame()) << c.name;
+        QImage first, second;
+        ASSERT_TRUE(plain->copyPicture(first));
+        ASSERT_TRUE(plain->decodeNextFrame());
+        ASSERT_TRUE(plain->copyPicture(second));
+
+        auto d = NewDecoder();
+        ASSERT_TRUE(d->openFile(path));
+        ASSERT_TRUE(d->decodeFirstPicture()) << c.name;
+        QImage p;
+        ASSERT_TRUE(d->copyPicture(p));
+        EXPECT_EQ(p, first) << c.name;
+        // Without a seek, the next decode starts over: the first two pictures in order.
+        ASSERT_TRUE(d->decodeNextFrame());
+        ASSERT_TRUE(d->copyPicture(p));
+        EXPECT_EQ(p, first) << c.name;
+        ASSERT_TRUE(d->decodeNextFrame());
+        ASSERT_TRUE(d->copyPicture(p));
+        EXPECT_EQ(p, second) << c.name;
+        // A seek after it works as ever.
+        ASSERT_TRUE(d->openFile(path));
+        ASSERT_TRUE(d->decodeFirstPicture());
+        ASSERT_TRUE(d->seek(0));
+        ASSERT_TRUE(d->decodeNextFrame());
+        ASSERT_TRUE(d->copyPicture(p));
+        EXPECT_EQ(p, first) << c.name;
+    }
+}
+
+TEST(Decoder, FirstPictureOfAStreamCutMidwayComesFromTheNextKeyFrame) {
+    // The file begins part-way into a picture: that first packet decodes to nothing on its
+    // own, and the picture comes from further on.
+    const QString whole = MakeClip("cut_whole.ts", {"-f", "lavfi", "-i",
+                                                    "testsrc2=size=160x120:rate=25:d=2", "-c:v",
+                                                    "libx264", "-g", "10", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(whole.isEmpty());
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    // Past the tables and the first few transport packets of the key frame.
+    const QString cut = testing_support::WriteFile(whole + ".cut.ts", bytes.mid(188 * 12));
+    auto d = NewDecoder();
+    ASSERT_TRUE(d->openFile(cut));
+    ASSERT_TRUE(d->decodeFirstPicture());
+    QImage p;
+    ASSERT_TRUE(d->copyPicture(p));
+    EXPECT_EQ(p.size(), QSize(160, 120));
 }
 
 TEST(Decoder, PicturesAreOpaqueRgb32InTheRightColours) {

@@ -31,6 +31,10 @@ public:
     virtual bool openFile(const QString& path) = 0;
     // Decodes the next frame of the default video stream (streamIndex -1).
     virtual bool decodeNextFrame(int streamIndex = -1) = 0;
+    // Decodes the first picture of the default video stream straight after openFile, without
+    // waiting for the pictures a reordering codec holds back behind it: the quick answer to
+    // "does a picture decode?". Decoding goes on from there only after a seek.
+    virtual bool decodeFirstPicture() = 0;
     // Multi-line information text, lines ending in "\r\n".
     virtual QString informationText() const = 0;
     virtual AudioStreamFacts audioStreamFacts() const = 0;
