@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -152,13 +153,18 @@ int RunBurn(const QStringList& args) {
     }
 
     // Fonts take a moment to set up the first time: do it while the files are probed rather
-    // than on the first frame. Joined before anything paints the layers.
+    // than on the first frame. The painting waits for it.
     std::vector<const TTextLayer*> texts;
     for (const auto& l : state.LayerList) {
         if (auto* t = dynamic_cast<const TTextLayer*>(l.get()); t && l->Visible) texts.push_back(t);
     }
-    std::jthread fontWarmUp;
-    if (!texts.empty()) fontWarmUp = std::jthread([texts] { WarmUpTextFonts(texts); });
+    std::shared_future<void> fontsReady;
+    if (!texts.empty()) {
+        fontsReady = std::async(std::launch::async, [texts] { WarmUpTextFonts(texts); }).share();
+    }
+    const auto waitForFonts = [fontsReady] {
+        if (fontsReady.valid()) fontsReady.wait();
+    };
 
     std::unique_ptr<ffpack::Encoder> encoder = state.Media.encoder();
     std::unique_ptr<ffpack::Decoder> decoder = state.Media.decoder();
@@ -201,10 +207,14 @@ int RunBurn(const QStringList& args) {
     // stage never skips a frame here.
     // Only the part of each frame the layers change is turned into a picture; the effects
     // change every pixel.
-    encoder->setVideoHookRegion([&state, anyEffect](int width, int height, int64_t time) {
-        return PrepareLayerFrame(state.LayerList, width, height, time, anyEffect);
-    });
-    encoder->setVideoInputHook([&state, &effects, anyEffect](QImage& frame, int64_t time) {
+    encoder->setVideoHookRegion(
+        [&state, anyEffect, waitForFonts](int width, int height, int64_t time) {
+            waitForFonts();
+            return PrepareLayerFrame(state.LayerList, width, height, time, anyEffect);
+        });
+    encoder->setVideoInputHook([&state, &effects, anyEffect, waitForFonts](QImage& frame,
+                                                                          int64_t time) {
+        waitForFonts();
         PaintPreparedLayers(state.LayerList, frame, time);
         if (anyEffect) effects.ApplyEffects(frame, true);
     });
@@ -221,15 +231,27 @@ int RunBurn(const QStringList& args) {
         return claimed.contains(p) || QFileInfo::exists(p);
     };
 
-    for (int i = 0; i < total; ++i) {
-        const QString& file = parsed.files[i];
+    // A file the video list would refuse stops the run before anything is written.
+    const auto probe = [&decoder](const QString& file) {
         QString why;
         std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why, false);
         if (!item) {
-            std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n", qPrintable(file),
+            std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n",
+                         qPrintable(file),
                          qPrintable(why.isEmpty() ? QStringLiteral("not a video") : why));
-            return 1;
         }
+        return item;
+    };
+    // With an option text of its own a conversion does not depend on what the probe finds:
+    // the tasks start at once with their output held back, and the files are probed while
+    // the first one gets ready.
+    const bool probeAlongside = expertMode;
+    if (probeAlongside) encoder->holdOutput(true);
+
+    for (int i = 0; i < total; ++i) {
+        const QString& file = parsed.files[i];
+        std::unique_ptr<TList_item> item;
+        if (!probeAlongside && !(item = probe(file))) return 1;
         OutputOptions o;
         if (expertMode) {
             o.optionText = expert.options;
@@ -250,6 +272,7 @@ int RunBurn(const QStringList& args) {
 
         const int task = encoder->addTask(file, expert.inputOptions);
         if (task < 0) {
+            if (probeAlongside && !probe(file)) return 1;  // the probe's reason is clearer
             std::fprintf(stderr, "stampora-cli burn: File open error: %s\n",
                          qPrintable(encoder->lastError()));
             return 1;
@@ -277,10 +300,18 @@ int RunBurn(const QStringList& args) {
         }
         encoder->setVideoInputHookSwitch(task, o.videoInputHook);
     }
-    if (fontWarmUp.joinable()) fontWarmUp.join();
     if (!encoder->startTask(1)) {
         std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
         return 1;
+    }
+    if (probeAlongside) {
+        for (const QString& file : parsed.files) {
+            if (!probe(file)) {
+                encoder->stop(true);
+                return 1;
+            }
+        }
+        encoder->holdOutput(false);
     }
     waitFor([&ended] { return ended; });
     encoder->clearTasks();

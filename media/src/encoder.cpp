@@ -198,12 +198,24 @@ void EncoderEngine::pause() {
 void EncoderEngine::resume() { paused_ = false; }
 
 void EncoderEngine::stop(bool wait) {
-    stop_ = true;
+    {
+        std::lock_guard lock(holdLock_);
+        stop_ = true;
+    }
+    holdWake_.notify_all();
     paused_ = false;
     if (wait) joinWorker();
 }
 
 void EncoderEngine::setThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
+
+void EncoderEngine::holdOutput(bool hold) {
+    {
+        std::lock_guard lock(holdLock_);
+        outputHeld_ = hold;
+    }
+    holdWake_.notify_all();
+}
 
 int EncoderEngine::ApplyThreadPriority(int priority) {
     const pid_t tid = pid_t(syscall(SYS_gettid));
@@ -287,6 +299,11 @@ void EncoderEngine::workerMain() {
                     return nullptr;
                 };
                 control.note = [](const QString& text) { qInfo("%s", qPrintable(text)); };
+                control.mayCreateOutput = [this] {
+                    std::unique_lock lock(holdLock_);
+                    holdWake_.wait(lock, [this] { return !outputHeld_ || stop_; });
+                    return !stop_;
+                };
                 result = RunJob(job, control, &error);
             }
         }

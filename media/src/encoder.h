@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -38,6 +39,7 @@ public:
     void stop(bool wait) override;
     QString lastError() const override;
     void setThreadPriority(int priority) override;
+    void holdOutput(bool hold) override;
     void setVideoInputHookSwitch(int task, bool on) override;
     void registerWaveInput(TWaveInputAdapter* adapter) override;
 
@@ -74,6 +76,9 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> stop_{false};
     std::atomic<int> priority_{3};
+    std::mutex holdLock_;
+    std::condition_variable holdWake_;
+    bool outputHeld_ = false;  // under holdLock_
 };
 
 }  // namespace ffpack

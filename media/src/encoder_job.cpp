@@ -961,6 +961,7 @@ bool Job::writeHeaderIfReady() {
     for (auto& s : streams_) {
         if (!s->copy && !s->enc) return true;
     }
+    if (control_.mayCreateOutput && !control_.mayCreateOutput()) return false;
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
         const int ret = avio_open(&oc_->pb, spec_.output.toUtf8().constData(), AVIO_FLAG_WRITE);
         if (ret < 0) {
@@ -1131,22 +1132,28 @@ JobResult Job::run(QString* error) {
 
     // The writer only starts the file once every encoder is open; stream copies alone open
     // it at once.
-    if (!writeHeaderIfReady()) return result(JobResult::Failed);
+    if (!writeHeaderIfReady()) {
+        return result(failed_ || !control_.stop->load() ? JobResult::Failed : JobResult::Stopped);
+    }
 
     std::thread reader([this] {
         readerLoop();
         queue_.readerDone();
     });
-    std::atomic<bool> watcherDone{false};
-    // Stop requests arrive from outside: wake both sides when one comes.
+    // Stop requests arrive from outside as a flag: look at it every 20 ms and wake both sides
+    // when it is set. The end of the task wakes the watcher at once.
+    std::mutex watcherLock;
+    std::condition_variable watcherWake;
+    bool watcherDone = false;
     std::thread watcher([&] {
+        std::unique_lock lock(watcherLock);
         while (!watcherDone) {
             if (control_.stop->load()) {
                 halt_ = true;
                 queue_.wake();
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            watcherWake.wait_for(lock, std::chrono::milliseconds(20));
         }
     });
     Item item;
@@ -1160,7 +1167,11 @@ JobResult Job::run(QString* error) {
         queue_.close();
     }
     reader.join();
-    watcherDone = true;
+    {
+        std::lock_guard lock(watcherLock);
+        watcherDone = true;
+    }
+    watcherWake.notify_one();
     watcher.join();
 
     if (!failed_ && !control_.stop->load()) {

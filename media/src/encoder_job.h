@@ -36,6 +36,9 @@ struct JobControl {
     std::function<TWaveInputAdapter*(const QString&)> findWaveInput;
     // Notes worth telling the user that do not stop the task (a substituted encoder).
     std::function<void(const QString&)> note;
+    // Asked once before the output file is created; waits while the caller holds the output
+    // back, and false (a stop) ends the task with nothing written.
+    std::function<bool()> mayCreateOutput;
 };
 
 enum class JobResult { Finished, Failed, Stopped };

@@ -105,6 +105,21 @@ TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
     const auto missing = Burn({"--original-folder", dir + "/nothing_here.mp4"});
     EXPECT_NE(missing.status, 0);
 
+    // With an option text the conversions start while the files are probed, but still
+    // nothing is written when one of them is refused.
+    const auto refusedLate =
+        Burn({"--options", "-c:v mpeg4 -an", "--output", dir + "/e1.avi", "--output",
+              dir + "/e2.avi", "--output", dir + "/e3.avi", good, good, junk});
+    EXPECT_EQ(refusedLate.status, 1);
+    EXPECT_TRUE(refusedLate.err.contains("junk.mp4")) << refusedLate.err.toStdString();
+    for (const char* name : {"/e1.avi", "/e2.avi", "/e3.avi"})
+        EXPECT_FALSE(QFileInfo::exists(dir + name)) << name;
+    const auto missingLate = Burn({"--options", "-c:v mpeg4 -an", "--output", dir + "/m1.avi",
+                                   "--output", dir + "/m2.avi", good, dir + "/nothing_here.mp4"});
+    EXPECT_EQ(missingLate.status, 1);
+    EXPECT_TRUE(missingLate.err.contains("nothing_here.mp4")) << missingLate.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/m1.avi"));
+
     const auto failing = Burn({"--options", "-c:v wmv3", "--output", dir + "/x.wmv", "--output",
                                dir + "/y.mp4", good, good});
     EXPECT_EQ(failing.status, 1) << failing.err.toStdString();

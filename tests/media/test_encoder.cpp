@@ -401,6 +401,42 @@ TEST_F(EncoderTest, PausesResumesAndStops) {
     EXPECT_TRUE(WaitForEnd(ev, 10000));
 }
 
+// A held output: the task gets as far as its first pictures but creates no file until it is
+// released; a stop while held ends the task with nothing written.
+TEST_F(EncoderTest, HeldOutputWaitsAndAStopLeavesNoFile) {
+    const QString src = MakeTestClip("hold_src.mp4", 320, 240, 1.0, true);
+    for (const bool release : {true, false}) {
+        ev = Events{};
+        auto enc = NewEncoder(&context, ev);
+        std::atomic<int> frames{0};
+        enc->setVideoInputHook([&](QImage&, int64_t) { ++frames; });
+        const QString out = OutPath(release ? "held_released.mp4" : "held_stopped.mp4");
+        QFile::remove(out);
+        const int t = enc->addTask(src, "");
+        ASSERT_GE(enc->setOutput(t, out, "-c:v mpeg4 -c:a aac"), 0);
+        enc->holdOutput(true);
+        ASSERT_TRUE(enc->startTask(1));
+        QElapsedTimer clock;
+        clock.start();
+        while (frames == 0 && clock.elapsed() < 20000) QThread::msleep(5);
+        EXPECT_GT(frames.load(), 0);  // the work started
+        QThread::msleep(300);
+        EXPECT_TRUE(enc->working());
+        EXPECT_FALSE(QFileInfo::exists(out));
+        if (release) {
+            enc->holdOutput(false);
+            ASSERT_TRUE(WaitForEnd(ev));
+            EXPECT_EQ(ev.order.filter("e"), QStringList({"e0 finished", "e-1 finished"}));
+            EXPECT_EQ(Probe(out, "stream=nb_frames", "v:0").toInt(), 25);
+        } else {
+            enc->stop(true);
+            ASSERT_TRUE(WaitForEnd(ev, 10000));
+            EXPECT_EQ(ev.order.filter("e"), QStringList({"e0 stopped", "e-1 stopped"}));
+            EXPECT_FALSE(QFileInfo::exists(out));
+        }
+    }
+}
+
 // Bad inputs and refused settings end their task failed with a reason; the queue goes on,
 // the sources are never touched and no failure is reported as finished.
 TEST_F(EncoderTest, FailedTasksDoNotStopTheQueue) {

@@ -66,6 +66,10 @@ public:
     virtual void stop(bool wait) = 0;
     virtual QString lastError() const = 0;
     virtual void setThreadPriority(int priority) = 0;  // 0 idle .. 5 highest
+    // While held, a started task gets ready (inputs, decoders, first pictures, encoders) and
+    // then waits before it creates its output file: a caller can start the work before it
+    // has checked every input, and a stop then ends the task with nothing written.
+    virtual void holdOutput(bool hold) = 0;
 
     // The output's video input hook switch: off runs the task without calling the hook
     // (and without the picture conversions it needs). On by default.
