@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -48,6 +51,97 @@ inline int Apply(int s, int d) {
     }
 }
 
+#if defined(__SSE2__)
+// Normal blending of a run of pixels four at a time, with the very arithmetic of the plain
+// loop: d + ((a * (s - d)) >> 8) per colour byte, a = coverage + opacity - 255, nothing where
+// a <= 0 and the fourth byte left alone. The product is taken as the high half of
+// (2 (s - d)) x (128 a), which is exact. Returns how many pixels it blended.
+template <bool GrayMask>
+int BlendNormalRun(const uchar* s, const uchar* m, uchar* d, int count, int bias) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i biasV = _mm_set1_epi16(static_cast<short>(bias));
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    int done = 0;
+    for (; done + 4 <= count; done += 4, s += 16, d += 16) {
+        __m128i aLo, aHi;
+        if constexpr (GrayMask) {
+            int32_t four;
+            std::memcpy(&four, m + done, 4);
+            // Each coverage byte for the three colour bytes of its pixel.
+            const __m128i c8 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+            const __m128i c16 = _mm_unpacklo_epi16(c8, c8);  // c0 c0 c1 c1 c2 c2 c3 c3
+            aLo = _mm_unpacklo_epi32(c16, c16);
+            aHi = _mm_unpackhi_epi32(c16, c16);
+        } else {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * done));
+            aLo = _mm_unpacklo_epi8(c, zero);
+            aHi = _mm_unpackhi_epi8(c, zero);
+        }
+        aLo = _mm_and_si128(_mm_max_epi16(_mm_add_epi16(aLo, biasV), zero), colourLanes);
+        aHi = _mm_and_si128(_mm_max_epi16(_mm_add_epi16(aHi, biasV), zero), colourLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(aLo, aHi), zero)) == 0xFFFF) continue;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
+        const __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
+        const __m128i pLo =
+            _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sLo, dLo), 1), _mm_slli_epi16(aLo, 7));
+        const __m128i pHi =
+            _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sHi, dHi), 1), _mm_slli_epi16(aHi, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_packus_epi16(_mm_add_epi16(dLo, pLo), _mm_add_epi16(dHi, pHi)));
+    }
+    return done;
+}
+#endif
+
+#if defined(__x86_64__)
+#define WIDE __attribute__((target("avx2")))
+bool gBlendWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
+// The same as BlendNormalRun, eight pixels at a time. Unpacking works within each 128-bit
+// half: the low half of a register holds pixels 0, 1 | 4, 5, the high half 2, 3 | 6, 7, and
+// the coverage is laid out to match.
+template <bool GrayMask>
+WIDE int BlendNormalRunWide(const uchar* s, const uchar* m, uchar* d, int count, int bias) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i biasV = _mm256_set1_epi16(static_cast<short>(bias));
+    const __m256i colourLanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFLL);
+    int done = 0;
+    for (; done + 8 <= count; done += 8, s += 32, d += 32) {
+        __m256i aLo, aHi;
+        if constexpr (GrayMask) {
+            int64_t eight;
+            std::memcpy(&eight, m + done, 8);
+            // c0..c3 | c4..c7 as 32-bit values, each then in both of its 16-bit halves.
+            const __m256i c32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+            const __m256i c16 = _mm256_mullo_epi32(c32, _mm256_set1_epi32(0x00010001));
+            aLo = _mm256_unpacklo_epi32(c16, c16);  // c0 x4, c1 x4 | c4 x4, c5 x4
+            aHi = _mm256_unpackhi_epi32(c16, c16);  // c2 x4, c3 x4 | c6 x4, c7 x4
+        } else {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 4 * done));
+            aLo = _mm256_unpacklo_epi8(c, zero);
+            aHi = _mm256_unpackhi_epi8(c, zero);
+        }
+        aLo = _mm256_and_si256(_mm256_max_epi16(_mm256_add_epi16(aLo, biasV), zero), colourLanes);
+        aHi = _mm256_and_si256(_mm256_max_epi16(_mm256_add_epi16(aHi, biasV), zero), colourLanes);
+        if (_mm256_testz_si256(_mm256_or_si256(aLo, aHi), _mm256_or_si256(aLo, aHi))) continue;
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
+        const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+        const __m256i pLo = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(sLo, dLo), 1),
+                                               _mm256_slli_epi16(aLo, 7));
+        const __m256i pHi = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(sHi, dHi), 1),
+                                               _mm256_slli_epi16(aHi, 7));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(d),
+            _mm256_packus_epi16(_mm256_add_epi16(dLo, pLo), _mm256_add_epi16(dHi, pHi)));
+    }
+    return done;
+}
+#endif
+
 template <int Mode, bool GrayMask>
 void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
                      int y) {
@@ -63,7 +157,22 @@ void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, i
         const uchar* s = picture.constScanLine(j) + 4 * i0;
         const uchar* m = mask.constScanLine(j) + (GrayMask ? 1 : 4) * i0;
         uchar* d = frame.scanLine(j + y) + 4 * (i0 + x);
-        for (int i = i0; i < i1; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
+        int i = i0;
+        if constexpr (Mode == bmNormal) {
+            auto skip = [&](int done) {
+                i += done;
+                s += 4 * done;
+                d += 4 * done;
+                m += (GrayMask ? 1 : 4) * done;
+            };
+#if defined(__x86_64__)
+            if (gBlendWide) skip(BlendNormalRunWide<GrayMask>(s, m, d, i1 - i, bias));
+#endif
+#if defined(__SSE2__)
+            skip(BlendNormalRun<GrayMask>(s, m, d, i1 - i, bias));
+#endif
+        }
+        for (; i < i1; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
             if constexpr (GrayMask) {
                 const int a = m[0] + bias;
                 if (a <= 0) continue;
@@ -121,8 +230,7 @@ struct RotationFit {
     int X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
 };
 
-RotationFit FitRotation(int fw, int fh, int pw, int ph, bool centred, double turn, int cx,
-                        int cy) {
+RotationFit FitRotation(int fw, int fh, int pw, int ph, bool centred, double turn, int cx, int cy) {
     RotationFit f;
     const double t = turn * M_PI / 180.0;
     f.Ct = std::cos(t);
@@ -156,9 +264,8 @@ RotationFit FitRotation(int fw, int fh, int pw, int ph, bool centred, double tur
 }
 
 template <int Mode, bool GrayMask, bool Wrap>
-void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph,
-                      SourceIndex index, QImage& frame, bool centred, double turn, int opacity,
-                      int cx, int cy) {
+void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph, SourceIndex index,
+                      QImage& frame, bool centred, double turn, int opacity, int cx, int cy) {
     const int fw = frame.width();
     const int fh = frame.height();
     if (pw <= 0 || ph <= 0) return;
@@ -308,10 +415,8 @@ void BlendRotatedAny(const QImage& p, const QImage& m, int pw, int ph, SourceInd
 #undef STAMPORA_ROT
 }
 
-QRect RotatedReach(const QImage& frame, int pw, int ph, bool centred, double turn, int cx,
-                   int cy) {
-    const RotationFit f =
-        FitRotation(frame.width(), frame.height(), pw, ph, centred, turn, cx, cy);
+QRect RotatedReach(const QImage& frame, int pw, int ph, bool centred, double turn, int cx, int cy) {
+    const RotationFit f = FitRotation(frame.width(), frame.height(), pw, ph, centred, turn, cx, cy);
     return QRect(QPoint(f.X0, f.Y0), QPoint(f.X1 - 1, f.Y1 - 1)) & frame.rect();
 }
 
@@ -367,15 +472,22 @@ void BlendMasked(const QImage& picture, const QImage& mask, QImage& frame, int o
     BlendMaskedMode(picture, mask, frame, bmNormal, opacity, x, y);
 }
 
+void SetBlendWide(bool on) {
+#if defined(__x86_64__)
+    gBlendWide = on && __builtin_cpu_supports("avx2");
+#else
+    (void)on;
+#endif
+}
+
 void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
                      int opacity, int x, int y) {
     if (picture.isNull() || mask.isNull() || frame.isNull()) return;
     if (BlendRecording* r = BlendRecording::Active()) {
         const QRect reach(x, y, std::min(picture.width(), mask.width()),
                           std::min(picture.height(), mask.height()));
-        r->Note(reach & frame.rect(), [=](QImage& f) {
-            BlendMaskedMode(picture, mask, f, mode, opacity, x, y);
-        });
+        r->Note(reach & frame.rect(),
+                [=](QImage& f) { BlendMaskedMode(picture, mask, f, mode, opacity, x, y); });
         return;
     }
     if (!PrepareFrame(frame)) return;

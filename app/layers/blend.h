@@ -77,6 +77,9 @@ void BlendMasked(const QImage& picture, const QImage& mask, QImage& frame, int o
 // The same, with the layer value first replaced by the blend mode's value.
 void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
                      int opacity, int x, int y);
+// Normal blending uses AVX2 where the processor has it; off, the SSE2 and plain loops, which
+// give the same bytes. For tests.
+void SetBlendWide(bool on);
 
 // Blends `picture` turned by `turn` degrees (positive: counter-clockwise on screen). When
 // `centred`, the picture's centre sits on (cx, cy); otherwise its top-left corner does.

@@ -112,37 +112,42 @@ TEST(BlendMasked, RowsMatchThePerPixelArithmetic) {
     const Case cases[] = {{37, 5, 3, 2, 255, true},  {37, 5, -4, 1, 90, true},
                           {16, 3, 0, 0, 200, false}, {23, 4, 5, -1, 255, false},
                           {9, 2, 40, 10, 0, true},   {64, 3, 1, 1, 180, false}};
-    QRandomGenerator random(21);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.x << "," << c.y
-                                        << " opacity " << c.opacity << " grey " << c.greyMask);
-        QImage picture(c.w, c.h, QImage::Format_RGB32), frame(48, 12, QImage::Format_ARGB32);
-        QImage mask(c.w, c.h, c.greyMask ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-        for (QImage* image : {&picture, &frame, &mask}) {
-            for (int y = 0; y < image->height(); ++y) {
-                uchar* line = image->scanLine(y);
-                for (qsizetype i = 0; i < image->bytesPerLine(); ++i)
-                    line[i] = uchar(random.bounded(256));
-            }
-        }
-        QImage expected = frame.copy();
-        for (int j = 0; j < c.h; ++j) {
-            for (int i = 0; i < c.w; ++i) {
-                const int fx = i + c.x, fy = j + c.y;
-                if (fx < 0 || fy < 0 || fx >= frame.width() || fy >= frame.height()) continue;
-                uchar* d = expected.scanLine(fy) + 4 * fx;
-                const uchar* s = picture.constScanLine(j) + 4 * i;
-                for (int ch = 0; ch < 3; ++ch) {
-                    const int k = c.greyMask ? mask.constScanLine(j)[i]
-                                             : mask.constScanLine(j)[4 * i + ch];
-                    const int a = k + c.opacity - 255;
-                    if (a > 0) d[ch] = uchar(d[ch] + ((a * (s[ch] - d[ch])) >> 8));
+    for (const bool wide : {true, false}) {
+        SetBlendWide(wide);
+        QRandomGenerator random(21);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.w << "x" << c.h << " at " << c.x << "," << c.y << " opacity "
+                         << c.opacity << " grey " << c.greyMask << " wide " << wide);
+            QImage picture(c.w, c.h, QImage::Format_RGB32), frame(48, 12, QImage::Format_ARGB32);
+            QImage mask(c.w, c.h, c.greyMask ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+            for (QImage* image : {&picture, &frame, &mask}) {
+                for (int y = 0; y < image->height(); ++y) {
+                    uchar* line = image->scanLine(y);
+                    for (qsizetype i = 0; i < image->bytesPerLine(); ++i)
+                        line[i] = uchar(random.bounded(256));
                 }
             }
+            QImage expected = frame.copy();
+            for (int j = 0; j < c.h; ++j) {
+                for (int i = 0; i < c.w; ++i) {
+                    const int fx = i + c.x, fy = j + c.y;
+                    if (fx < 0 || fy < 0 || fx >= frame.width() || fy >= frame.height()) continue;
+                    uchar* d = expected.scanLine(fy) + 4 * fx;
+                    const uchar* s = picture.constScanLine(j) + 4 * i;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int k = c.greyMask ? mask.constScanLine(j)[i]
+                                                 : mask.constScanLine(j)[4 * i + ch];
+                        const int a = k + c.opacity - 255;
+                        if (a > 0) d[ch] = uchar(d[ch] + ((a * (s[ch] - d[ch])) >> 8));
+                    }
+                }
+            }
+            BlendMasked(picture, mask, frame, c.opacity, c.x, c.y);
+            EXPECT_EQ(frame, expected);
         }
-        BlendMasked(picture, mask, frame, c.opacity, c.x, c.y);
-        EXPECT_EQ(frame, expected);
     }
+    SetBlendWide(true);
 }
 
 TEST(BlendMasked, ClippedOnEveryEdgeNeverWrapped) {
