@@ -242,16 +242,22 @@ int RunBurn(const QStringList& args) {
         }
         return item;
     };
-    // With an option text of its own a conversion does not depend on what the probe finds:
-    // the tasks start at once with their output held back, and the files are probed while
-    // the first one gets ready.
+    // The conversions start as soon as the first task is set up, their output held back until
+    // every file has passed: the other files are probed while the first one gets ready. With
+    // an option text of its own, which does not depend on what the probe finds, the first
+    // file is probed alongside too.
     const bool probeAlongside = expertMode;
-    if (probeAlongside) encoder->holdOutput(true);
+    encoder->holdOutput(true);
+    bool started = false;
+    const auto quit = [&](int status) {
+        if (started) encoder->stop(true);
+        return status;
+    };
 
     for (int i = 0; i < total; ++i) {
         const QString& file = parsed.files[i];
         std::unique_ptr<TList_item> item;
-        if (!probeAlongside && !(item = probe(file))) return 1;
+        if (!probeAlongside && !(item = probe(file))) return quit(1);
         OutputOptions o;
         if (expertMode) {
             o.optionText = expert.options;
@@ -272,15 +278,15 @@ int RunBurn(const QStringList& args) {
 
         const int task = encoder->addTask(file, expert.inputOptions);
         if (task < 0) {
-            if (probeAlongside && !probe(file)) return 1;  // the probe's reason is clearer
+            if (probeAlongside && !probe(file)) return quit(1);  // the probe's reason is clearer
             std::fprintf(stderr, "stampora-cli burn: File open error: %s\n",
                          qPrintable(encoder->lastError()));
-            return 1;
+            return quit(1);
         }
         if (!expertMode && item->AudioChannels < 1) {
             if (!wavWriter.FFEncoder1 && !wavWriter.FormCreate()) {
                 std::fputs("stampora-cli burn: the media library is incomplete\n", stderr);
-                return 2;
+                return quit(2);
             }
             const QString wav = wavDir.filePath(QString("temp%1.wav").arg(i));
             if (wavWriter.WriteSilentWav(wav, SilentWavSeconds(item->Duration))) {
@@ -289,30 +295,30 @@ int RunBurn(const QStringList& args) {
             if (encoder->addInput(task, wav, "") < 0) {
                 std::fprintf(stderr, "stampora-cli burn: Cannot do convert, Error: %s\n",
                              qPrintable(encoder->lastError()));
-                return 1;
+                return quit(1);
             }
             o.optionText = WithSilentTrack(o.optionText);
         }
         if (encoder->setOutput(task, o.outputPath, o.optionText.trimmed()) < 0) {
             std::fprintf(stderr, "stampora-cli burn: Can't process! %s: %s\n",
                          qPrintable(o.outputPath), qPrintable(encoder->lastError()));
-            return 1;
+            return quit(1);
         }
         encoder->setVideoInputHookSwitch(task, o.videoInputHook);
-    }
-    if (!encoder->startTask(1)) {
-        std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
-        return 1;
+        if (!started) {
+            if (!encoder->startTask(1)) {
+                std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
+                return 1;
+            }
+            started = true;
+        }
     }
     if (probeAlongside) {
         for (const QString& file : parsed.files) {
-            if (!probe(file)) {
-                encoder->stop(true);
-                return 1;
-            }
+            if (!probe(file)) return quit(1);
         }
-        encoder->holdOutput(false);
     }
+    encoder->holdOutput(false);
     waitFor([&ended] { return ended; });
     encoder->clearTasks();
     return finished == total ? 0 : 1;

@@ -97,10 +97,13 @@ TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
     const QString dir = QFileInfo(good).absolutePath();
     const QString junk = WriteFile(dir + "/junk.mp4", QByteArray(4096, 'x'));
 
-    const auto refused = Burn({"--original-folder", junk, good});
-    EXPECT_NE(refused.status, 0);
-    EXPECT_TRUE(refused.err.contains("junk.mp4")) << refused.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir + "/bad_good_(new).avi"));
+    // Before the first conversion starts, or while it gets ready.
+    for (const QStringList& files : {QStringList{junk, good}, QStringList{good, junk}}) {
+        const auto refused = Burn(QStringList{"--original-folder"} + files);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.contains("junk.mp4")) << refused.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir + "/bad_good_(new).avi"));
+    }
 
     const auto missing = Burn({"--original-folder", dir + "/nothing_here.mp4"});
     EXPECT_NE(missing.status, 0);
