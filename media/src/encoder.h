@@ -78,7 +78,7 @@ private:
     std::atomic<int> priority_{3};
     std::mutex holdLock_;
     std::condition_variable holdWake_;
-    bool outputHeld_ = false;  // under holdLock_
+    std::atomic<bool> outputHeld_{false};  // changed under holdLock_, for the wake-up
 };
 
 }  // namespace ffpack

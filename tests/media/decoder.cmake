@@ -10,8 +10,11 @@ add_executable(test_decoder_fuzz
 target_include_directories(test_decoder_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/media/src
   ${CMAKE_SOURCE_DIR}/media/include ${CMAKE_SOURCE_DIR}/app)
 target_link_libraries(test_decoder_fuzz PRIVATE Qt6::Gui PkgConfig::FFMPEG GTest::gtest)
-target_compile_options(test_decoder_fuzz PRIVATE -fsanitize=address -fno-omit-frame-pointer)
-target_link_options(test_decoder_fuzz PRIVATE -fsanitize=address)
+# A build with another sanitizer (ThreadSanitizer cannot be mixed with it) gets that one.
+if(NOT STAMPORA_SANITIZE)
+  target_compile_options(test_decoder_fuzz PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(test_decoder_fuzz PRIVATE -fsanitize=address)
+endif()
 add_test(NAME test_decoder_fuzz COMMAND test_decoder_fuzz)
 set_tests_properties(test_decoder_fuzz PROPERTIES TIMEOUT 240
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
