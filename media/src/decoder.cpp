@@ -223,6 +223,17 @@ int64_t FfmpegDecoder::frameTimeOf(const AVFrame* frame) const {
     return us;
 }
 
+int64_t FfmpegDecoder::startTime() const {
+    return format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+}
+
+void FfmpegDecoder::keepFrame(AVFrame* decoded) {
+    av_frame_unref(frame_);
+    av_frame_move_ref(frame_, decoded);
+    haveFrame_ = true;
+    frameTime_ = frameTimeOf(frame_);
+}
+
 bool FfmpegDecoder::receiveFrame() {
     if (!format_ || !codec_) return false;
     AVFrame* work = av_frame_alloc();
@@ -232,10 +243,7 @@ bool FfmpegDecoder::receiveFrame() {
     while (std::chrono::steady_clock::now() <= deadline_) {
         int ret = avcodec_receive_frame(codec_, work);
         if (ret == 0) {
-            av_frame_unref(frame_);
-            av_frame_move_ref(frame_, work);
-            haveFrame_ = true;
-            frameTime_ = frameTimeOf(frame_);
+            keepFrame(work);
             got = true;
             break;
         }
@@ -278,8 +286,7 @@ bool FfmpegDecoder::decodeNextFrame(int streamIndex) {
     if (rewindNeeded_) {
         // The quick first picture left the codec without the pictures after it.
         rewindNeeded_ = false;
-        const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
-        if (!seekDemuxer(start)) return false;
+        if (!seekDemuxer(startTime())) return false;
     }
     return receiveFrame();
 }
@@ -313,10 +320,7 @@ bool FfmpegDecoder::decodeFirstPicture() {
             if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) break;
             if (ret < 0) continue;
             if (!got) {
-                av_frame_unref(frame_);
-                av_frame_move_ref(frame_, work);
-                haveFrame_ = true;
-                frameTime_ = frameTimeOf(frame_);
+                keepFrame(work);
                 got = true;
             } else {
                 av_frame_unref(work);
@@ -334,14 +338,12 @@ bool FfmpegDecoder::decodeFirstPicture() {
     }
     // The first packet alone gave no picture (one spread over several packets, or one that
     // needs those before it): decode from the start the usual way.
-    const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
-    if (!seekDemuxer(start)) return false;
-    return receiveFrame();
+    return seekDemuxer(startTime()) && receiveFrame();
 }
 
 bool FfmpegDecoder::seekDemuxer(int64_t target) {
     const AVStream* st = format_->streams[videoIndex_];
-    const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    const int64_t start = startTime();
     int ret = -1;
     // In streams whose clock may jump (MPEG-TS, MPEG-PS) the very beginning is found most
     // reliably by position.
@@ -369,7 +371,7 @@ bool FfmpegDecoder::seek(int64_t time) {
     armDeadline();
     if (time < 0) time = 0;
     const AVStream* st = format_->streams[videoIndex_];
-    const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    const int64_t start = startTime();
     int64_t tolerance = 0;
     const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(st), nullptr);
     if (rate.num > 0 && rate.den > 0) tolerance = av_rescale(AV_TIME_BASE / 2, rate.den, rate.num);

@@ -42,6 +42,10 @@ class FfmpegDecoder : public Decoder {
     // Reads and decodes until a frame of the video stream comes out; false at the end of
     // the file, on a fatal error or when the deadline passes.
     bool receiveFrame();
+    // Takes a freshly decoded frame as the current picture.
+    void keepFrame(AVFrame* decoded);
+    // The file's start time in microseconds, 0 when it does not tell.
+    int64_t startTime() const;
     // Positions the demuxer at or before `target` (AV_TIME_BASE units, container clock)
     // and empties the codec.
     bool seekDemuxer(int64_t target);
@@ -57,10 +61,10 @@ class FfmpegDecoder : public Decoder {
     SwsContext* sws_ = nullptr;
     int videoIndex_ = -1;
     int audioIndex_ = -1;
-    bool haveFrame_ = false;   // frame_ holds a picture
-    bool pending_ = false;     // frame_ was decoded by a seek; the next decode hands it out
+    bool haveFrame_ = false;     // frame_ holds a picture
+    bool pending_ = false;       // frame_ was decoded by a seek; the next decode hands it out
     bool rewindNeeded_ = false;  // decodeFirstPicture drained the codec mid-stream
-    bool inputEnded_ = false;  // the demuxer reported the end; the codec is being drained
+    bool inputEnded_ = false;    // the demuxer reported the end; the codec is being drained
     int64_t frameTime_ = 0;
     QString info_;
     std::chrono::milliseconds timeLimit_{5000};

@@ -205,46 +205,48 @@ TEST(Decoder, FirstPictureComesAtOnceAndDecodingStartsOverAfterIt) {
          {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1", "-c:v", "libx264", "-pix_fmt",
           "yuv420p"}},
     };
+    // The picture the decoder holds, null when there is none.
+    const auto picture = [](ffpack::Decoder& d) {
+        QImage p;
+        d.copyPicture(p);
+        return p;
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = MakeClip(c.name, c.args);
-        ASSERT_FALSE(path.isEmpty()) << c.name;
+        ASSERT_FALSE(path.isEmpty());
         auto plain = NewDecoder();
         ASSERT_TRUE(plain->openFile(path));
-        ASSERT_TRUE(plain->decodeNextFrame()) << c.name;
-        QImage first, second;
-        ASSERT_TRUE(plain->copyPicture(first));
         ASSERT_TRUE(plain->decodeNextFrame());
-        ASSERT_TRUE(plain->copyPicture(second));
+        const QImage first = picture(*plain);
+        ASSERT_TRUE(plain->decodeNextFrame());
+        const QImage second = picture(*plain);
+        ASSERT_FALSE(first.isNull() || second.isNull());
 
         auto d = NewDecoder();
         ASSERT_TRUE(d->openFile(path));
-        ASSERT_TRUE(d->decodeFirstPicture()) << c.name;
-        QImage p;
-        ASSERT_TRUE(d->copyPicture(p));
-        EXPECT_EQ(p, first) << c.name;
+        ASSERT_TRUE(d->decodeFirstPicture());
+        EXPECT_EQ(picture(*d), first);
         // Without a seek, the next decode starts over: the first two pictures in order.
         ASSERT_TRUE(d->decodeNextFrame());
-        ASSERT_TRUE(d->copyPicture(p));
-        EXPECT_EQ(p, first) << c.name;
+        EXPECT_EQ(picture(*d), first);
         ASSERT_TRUE(d->decodeNextFrame());
-        ASSERT_TRUE(d->copyPicture(p));
-        EXPECT_EQ(p, second) << c.name;
+        EXPECT_EQ(picture(*d), second);
         // A seek after it works as ever.
         ASSERT_TRUE(d->openFile(path));
         ASSERT_TRUE(d->decodeFirstPicture());
         ASSERT_TRUE(d->seek(0));
         ASSERT_TRUE(d->decodeNextFrame());
-        ASSERT_TRUE(d->copyPicture(p));
-        EXPECT_EQ(p, first) << c.name;
+        EXPECT_EQ(picture(*d), first);
     }
 }
 
 TEST(Decoder, FirstPictureOfAStreamCutMidwayComesFromTheNextKeyFrame) {
     // The file begins part-way into a picture: that first packet decodes to nothing on its
     // own, and the picture comes from further on.
-    const QString whole = MakeClip("cut_whole.ts", {"-f", "lavfi", "-i",
-                                                    "testsrc2=size=160x120:rate=25:d=2", "-c:v",
-                                                    "libx264", "-g", "10", "-pix_fmt", "yuv420p"});
+    const QString whole =
+        MakeClip("cut_whole.ts", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=2", "-c:v",
+                                  "libx264", "-g", "10", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(whole.isEmpty());
     QFile in(whole);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
