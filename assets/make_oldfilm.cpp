@@ -41,8 +41,10 @@ std::vector<float> PaintFrame(int index, std::mt19937& rng) {
         }
 
     auto darken = [&](float cx, float cy, float radius, float depth) {
-        const int x0 = std::max(0, int(cx - radius - 1)), x1 = std::min(kWidth - 1, int(cx + radius + 1));
-        const int y0 = std::max(0, int(cy - radius - 1)), y1 = std::min(kHeight - 1, int(cy + radius + 1));
+        const int x0 = std::max(0, int(cx - radius - 1)),
+                  x1 = std::min(kWidth - 1, int(cx + radius + 1));
+        const int y0 = std::max(0, int(cy - radius - 1)),
+                  y1 = std::min(kHeight - 1, int(cy + radius + 1));
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const float d = std::hypot(x - cx, y - cy) / radius;

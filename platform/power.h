@@ -9,7 +9,7 @@
 namespace platform {
 
 class Power {
-public:
+  public:
     virtual ~Power() = default;
     // False when the request was refused or could not be sent; `error` tells why.
     virtual bool restart(QString* error = nullptr) = 0;
@@ -18,14 +18,14 @@ public:
 
 // The real one: asks logind, non-interactively, over the system bus.
 class LoginPower : public Power {
-public:
+  public:
     bool restart(QString* error = nullptr) override;
     bool shutDown(QString* error = nullptr) override;
 };
 
 // For tests: records each request ("restart", "shutdown") and never reaches the system.
 class RecordingPower : public Power {
-public:
+  public:
     QStringList requests;
     bool restart(QString* = nullptr) override {
         requests << QStringLiteral("restart");

@@ -1,12 +1,12 @@
 // stampora-cli burn: converts files on the same encoder engine as the Run button, one task per
 // file, with a progress line on stderr; exit status 0 only when every task finished.
 #include <QCoreApplication>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -40,16 +40,16 @@ struct ExpertArgs {
 
 int burnUsage(const QString& why) {
     if (!why.isEmpty()) std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(why));
-    std::fputs("usage: stampora-cli burn [output settings] [--template T.json] [--priority 0-5]"
-               " FILE...\n"
-               "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
-               "           [--output FILE]... [--ext .avi] [--template T.json] FILE...\n",
-               stderr);
+    std::fputs(
+        "usage: stampora-cli burn [output settings] [--template T.json] [--priority 0-5]"
+        " FILE...\n"
+        "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
+        "           [--output FILE]... [--ext .avi] [--template T.json] FILE...\n",
+        stderr);
     return 2;
 }
 
-bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest,
-                    QString& error) {
+bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest, QString& error) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool known = a == "--options" || a == "--input-options" || a == "--output" ||
@@ -119,10 +119,12 @@ int RunBurn(const QStringList& args) {
     }
     const bool expertMode = !expert.options.isNull();
     OutputSettings& settings = parsed.settings;
-    if (settings.toNewFolder && expert.outputs.isEmpty() && !QFileInfo(settings.outputFolder).isDir()) {
-        std::fputs("stampora-cli burn: Can not find the output folder, please reselect an output "
-                   "folder.\n",
-                   stderr);
+    if (settings.toNewFolder && expert.outputs.isEmpty() &&
+        !QFileInfo(settings.outputFolder).isDir()) {
+        std::fputs(
+            "stampora-cli burn: Can not find the output folder, please reselect an output "
+            "folder.\n",
+            stderr);
         return 1;
     }
 
@@ -146,9 +148,10 @@ int RunBurn(const QStringList& args) {
         if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
             effects.setClip(std::move(clip));
         } else {
-            std::fputs("stampora-cli burn: the old-film grain clip is missing; the look is made "
-                       "without it\n",
-                       stderr);
+            std::fputs(
+                "stampora-cli burn: the old-film grain clip is missing; the look is made "
+                "without it\n",
+                stderr);
         }
     }
 
@@ -197,8 +200,7 @@ int RunBurn(const QStringList& args) {
                          qPrintable(out));
         } else {
             std::fprintf(stderr, "\r[%d/%d] %s %s: %s\033[K\n", r.taskIndex + 1, total,
-                         qPrintable(out), r.failed ? "failed" : "stopped",
-                         qPrintable(r.errorText));
+                         qPrintable(out), r.failed ? "failed" : "stopped", qPrintable(r.errorText));
         }
     };
     encoder->setEvents(&context, events);
@@ -212,12 +214,12 @@ int RunBurn(const QStringList& args) {
             waitForFonts();
             return PrepareLayerFrame(state.LayerList, width, height, time, anyEffect);
         });
-    encoder->setVideoInputHook([&state, &effects, anyEffect, waitForFonts](QImage& frame,
-                                                                          int64_t time) {
-        waitForFonts();
-        PaintPreparedLayers(state.LayerList, frame, time);
-        if (anyEffect) effects.ApplyEffects(frame, true);
-    });
+    encoder->setVideoInputHook(
+        [&state, &effects, anyEffect, waitForFonts](QImage& frame, int64_t time) {
+            waitForFonts();
+            PaintPreparedLayers(state.LayerList, frame, time);
+            if (anyEffect) effects.ApplyEffects(frame, true);
+        });
 
     // Silent tracks for files without sound, as the Run button makes them.
     QTemporaryDir wavDir;
@@ -236,8 +238,7 @@ int RunBurn(const QStringList& args) {
         QString why;
         std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why, false);
         if (!item) {
-            std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n",
-                         qPrintable(file),
+            std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n", qPrintable(file),
                          qPrintable(why.isEmpty() ? QStringLiteral("not a video") : why));
         }
         return item;
@@ -268,8 +269,8 @@ int RunBurn(const QStringList& args) {
                 const QFileInfo fi(file);
                 const QString folder = settings.toNewFolder ? settings.outputFolder : fi.path();
                 const QString ext = expert.ext.isEmpty() ? ProfileExt(settings.format) : expert.ext;
-                o.outputPath = freeOutputName(QDir(folder).filePath(fi.completeBaseName()), ext,
-                                              claimed);
+                o.outputPath =
+                    freeOutputName(QDir(folder).filePath(fi.completeBaseName()), ext, claimed);
             }
         } else {
             o = BuildOutputOptions(settings, *item, ctx);

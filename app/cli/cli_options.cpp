@@ -43,22 +43,26 @@ int RunOptions(const QStringList& args) {
     // Names taken by earlier files of the same run count as taken, as in a real run where
     // every task is queued before the first file is written.
     QSet<QString> claimed;
-    ctx.exists = [&claimed](const QString& p) { return claimed.contains(p) || QFileInfo::exists(p); };
+    ctx.exists = [&claimed](const QString& p) {
+        return claimed.contains(p) || QFileInfo::exists(p);
+    };
 
     int status = 0;
     for (const QString& file : parsed.files) {
         QString why;
         std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why, false);
         if (!item) {
-            std::printf("{\"input\":%s,\"error\":%s}\n", JsonString(file).toUtf8().constData(),
-                        JsonString(why.isEmpty() ? QStringLiteral("refused") : why).toUtf8().constData());
+            std::printf(
+                "{\"input\":%s,\"error\":%s}\n", JsonString(file).toUtf8().constData(),
+                JsonString(why.isEmpty() ? QStringLiteral("refused") : why).toUtf8().constData());
             status = 1;
             continue;
         }
         OutputOptions o = BuildOutputOptions(parsed.settings, *item, ctx);
         if (item->AudioChannels < 1) o.optionText = WithSilentTrack(o.optionText);
         claimed.insert(o.outputPath);
-        std::printf("{\"input\":%s,\"output\":%s,\"options\":%s}\n", JsonString(file).toUtf8().constData(),
+        std::printf("{\"input\":%s,\"output\":%s,\"options\":%s}\n",
+                    JsonString(file).toUtf8().constData(),
                     JsonString(o.outputPath).toUtf8().constData(),
                     JsonString(o.optionText.trimmed()).toUtf8().constData());
     }

@@ -111,15 +111,15 @@ QImage ResizeBilinearPart(const QImage& picture, int newWidth, int newHeight, co
 // frame alone; Replay then draws the same calls into a frame of the same size. The encoder
 // uses Bounds() to turn only the part of each frame the layers change into pictures.
 class BlendRecording {
-public:
+  public:
     class Scope {
-    public:
+      public:
         explicit Scope(BlendRecording& recording);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-    private:
+      private:
         BlendRecording* previous_;
     };
 
@@ -135,7 +135,7 @@ public:
     QRect Bounds() const { return reach_.boundingRect(); }
     void Replay(QImage& frame) const;
 
-private:
+  private:
     std::vector<std::function<void(QImage&)>> calls_;
     QRegion reach_;
 };

@@ -28,11 +28,11 @@ inline uint32_t* Row(uchar* bits, qsizetype bpl, int y) {
 // B, G, R in the first three bytes.
 void EnsureRgb32(QImage& image) {
     switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        return;
-    default:
-        image.convertTo(QImage::Format_RGB32);
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            return;
+        default:
+            image.convertTo(QImage::Format_RGB32);
     }
 }
 
@@ -78,8 +78,7 @@ WIDE int BlurMiddleWide(uint32_t* cur, const uint32_t* up, const uint32_t* dn, i
         const __m256i hi = _mm256_add_epi16(
             _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
             _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(e, zero)));
-        const __m256i avg =
-            _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2));
+        const __m256i avg = _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2));
         Store8(cur + x, _mm256_or_si256(_mm256_and_si256(avg, colour),
                                         _mm256_and_si256(Load8(cur + x), alpha)));
     }
@@ -93,8 +92,8 @@ WIDE inline __m256i Widened4(const uint32_t* p) {
 
 // The first sharpen pass over pixels x .. to - 1 at distance d (see SharpenParts), four at a
 // time.
-WIDE int SharpenPartsWide(const uint32_t* cur, const uint32_t* up, const uint32_t* dn,
-                          uint16_t* t, int d, int x, int to) {
+WIDE int SharpenPartsWide(const uint32_t* cur, const uint32_t* up, const uint32_t* dn, uint16_t* t,
+                          int d, int x, int to) {
     const __m256i zero = _mm256_setzero_si256();
     for (; x + 4 <= to; x += 4) {
         const __m256i around = _mm256_add_epi16(
@@ -117,13 +116,11 @@ WIDE int SaturateWide(uint32_t* row, int x, int w, int k) {
     for (; x + 16 <= w; x += 16) {
         const __m256i p0 = Load8(row + x), p1 = Load8(row + x + 8);
         auto channel = [&](int shift) WIDE {
-            return _mm256_packs_epi32(
-                _mm256_and_si256(_mm256_srli_epi32(p0, shift), low),
-                _mm256_and_si256(_mm256_srli_epi32(p1, shift), low));
+            return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, shift), low),
+                                      _mm256_and_si256(_mm256_srli_epi32(p1, shift), low));
         };
-        auto scaled = [&](__m256i v) WIDE {
-            return _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), factor);
-        };
+        auto scaled = [&](__m256i v)
+                          WIDE { return _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), factor); };
         const __m256i b = channel(0), g = channel(8), r = channel(16);
         const __m256i a = _mm256_packs_epi32(_mm256_srli_epi32(p0, 24), _mm256_srli_epi32(p1, 24));
         const __m256i gray = _mm256_srli_epi16(
@@ -181,14 +178,14 @@ WIDE int MultiplyWide(uint32_t* row, const uint32_t* clip, int x, int w) {
     for (; x + 8 <= w; x += 8) {
         const __m256i p = Load8(row + x), q = Load8(clip + x);
         const __m256i lo = _mm256_srli_epi16(
-            _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero),
-                                                  _mm256_unpacklo_epi8(q, zero)),
-                               by255),
+            _mm256_mulhi_epu16(
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi8(q, zero)),
+                by255),
             7);
         const __m256i hi = _mm256_srli_epi16(
-            _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero),
-                                                  _mm256_unpackhi_epi8(q, zero)),
-                               by255),
+            _mm256_mulhi_epu16(
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi8(q, zero)),
+                by255),
             7);
         Store8(row + x, _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), p, alpha));
     }
@@ -234,18 +231,18 @@ struct ClampTable {
 const ClampTable<512, 1536> kClampWide;  // -512 .. 1023
 
 inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t keep) {
-    const uint32_t br = (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) +
-                        (d & 0x00FF00FFu);
-    const uint32_t g = ((a >> 8) & 0xFFu) + ((b >> 8) & 0xFFu) + ((c >> 8) & 0xFFu) +
-                       ((d >> 8) & 0xFFu);
+    const uint32_t br =
+        (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu);
+    const uint32_t g =
+        ((a >> 8) & 0xFFu) + ((b >> 8) & 0xFFu) + ((c >> 8) & 0xFFu) + ((d >> 8) & 0xFFu);
     return (keep & kAlpha) | ((br >> 2) & 0x00FF00FFu) | (((g >> 2) & 0xFFu) << 8);
 }
 
 // One blur row read straight from memory, so that a source row that is the row being written
 // (top and bottom rows, where the clamped neighbour row is the row itself) sees the values
 // already replaced to its left, as the in-place pass does.
-void BlurRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
-                    int from, int to) {
+void BlurRowInPlace(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d, int from,
+                    int to) {
     for (int x = from; x < to; ++x) {
         const int xl = x - d < 0 ? 0 : x - d;
         const int xr = x + d > w - 1 ? w - 1 : x + d;
@@ -272,12 +269,12 @@ void BlurRowSeparate(uint32_t* __restrict cur, const uint32_t* __restrict up,
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x + d));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dn + x - d));
         const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dn + x + d));
-        __m128i lo = _mm_add_epi16(
-            _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-            _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero)));
-        __m128i hi = _mm_add_epi16(
-            _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-            _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero)));
+        __m128i lo =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                          _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(e, zero)));
+        __m128i hi =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                          _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(e, zero)));
         lo = _mm_srli_epi16(lo, 2);
         hi = _mm_srli_epi16(hi, 2);
         const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + x));
@@ -286,8 +283,7 @@ void BlurRowSeparate(uint32_t* __restrict cur, const uint32_t* __restrict up,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + x), out);
     }
 #endif
-    for (; x < midTo; ++x)
-        cur[x] = Average4(up[x + d], up[x - d], dn[x + d], dn[x - d], cur[x]);
+    for (; x < midTo; ++x) cur[x] = Average4(up[x + d], up[x - d], dn[x + d], dn[x - d], cur[x]);
     BlurRowInPlace(cur, up, dn, w, d, midTo, w);
 }
 
@@ -306,8 +302,7 @@ inline uint32_t LoG(uint32_t p) { return (p >> 8) & 0xFFu; }
 
 // One sharpen pixel read straight from memory, so that the neighbours to its left in the same
 // row are the values already replaced and those to its right the ones not yet replaced.
-inline void SharpenAt(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d,
-                      int x) {
+inline void SharpenAt(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int w, int d, int x) {
     const int xl = x - d < 0 ? 0 : x - d;
     const int xr = x + d > w - 1 ? w - 1 : x + d;
     const uint32_t n[8] = {up[xl], up[x], up[xr], cur[xl], cur[xr], dn[xl], dn[x], dn[xr]};
@@ -363,14 +358,14 @@ void SharpenParts(const uint32_t* cur, const uint32_t* up, const uint32_t* dn, i
         const __m128i a = load(up + x - d), b = load(up + x), e = load(up + x + d);
         const __m128i f = load(dn + x - d), g = load(dn + x), k = load(dn + x + d);
         const __m128i r = load(cur + x + d), c = load(cur + x);
-        const __m128i lo = Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                                _mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(f, zero),
-                                _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
-                                _mm_unpacklo_epi8(r, zero), zero);
-        const __m128i hi = Add8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                                _mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(f, zero),
-                                _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(k, zero),
-                                _mm_unpackhi_epi8(r, zero), zero);
+        const __m128i lo =
+            Add8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(e, zero),
+                 _mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(k, zero),
+                 _mm_unpacklo_epi8(r, zero), zero);
+        const __m128i hi =
+            Add8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(e, zero),
+                 _mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(k, zero),
+                 _mm_unpackhi_epi8(r, zero), zero);
         const __m128i clo = _mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 4);
         const __m128i chi = _mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4 * x),
@@ -438,8 +433,7 @@ void SharpenWalk(uint32_t* cur, const uint16_t* t, int w) {
                     pairs[i] = pairStep(x + 2 * i, joined(pairs[i], pairs[(i + 1) % kPairs]));
             }
         // The rest one pixel at a time, each reading the output D back from the row.
-        for (; x < w; ++x)
-            step(x, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[x - D])), zero));
+        for (; x < w; ++x) step(x, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cur[x - D])), zero));
         return;
     }
     for (; x + D <= w; x += D)
@@ -453,16 +447,36 @@ void SharpenMiddleRow(uint32_t* cur, const uint32_t* up, const uint32_t* dn, int
     SharpenParts(cur, up, dn, w, d, part.data());
     const uint16_t* t = part.data();
     switch (d) {
-    case 1: SharpenWalk<1>(cur, t, w); break;
-    case 2: SharpenWalk<2>(cur, t, w); break;
-    case 3: SharpenWalk<3>(cur, t, w); break;
-    case 4: SharpenWalk<4>(cur, t, w); break;
-    case 5: SharpenWalk<5>(cur, t, w); break;
-    case 6: SharpenWalk<6>(cur, t, w); break;
-    case 7: SharpenWalk<7>(cur, t, w); break;
-    case 8: SharpenWalk<8>(cur, t, w); break;
-    case 9: SharpenWalk<9>(cur, t, w); break;
-    default: SharpenWalk<10>(cur, t, w); break;
+        case 1:
+            SharpenWalk<1>(cur, t, w);
+            break;
+        case 2:
+            SharpenWalk<2>(cur, t, w);
+            break;
+        case 3:
+            SharpenWalk<3>(cur, t, w);
+            break;
+        case 4:
+            SharpenWalk<4>(cur, t, w);
+            break;
+        case 5:
+            SharpenWalk<5>(cur, t, w);
+            break;
+        case 6:
+            SharpenWalk<6>(cur, t, w);
+            break;
+        case 7:
+            SharpenWalk<7>(cur, t, w);
+            break;
+        case 8:
+            SharpenWalk<8>(cur, t, w);
+            break;
+        case 9:
+            SharpenWalk<9>(cur, t, w);
+            break;
+        default:
+            SharpenWalk<10>(cur, t, w);
+            break;
     }
 }
 #endif
@@ -499,10 +513,10 @@ void MultiplyRow(uint32_t* row, const uint32_t* clip, int w) {
         const uint32_t p = row[x], q = clip[x];
         uint32_t out = p & kAlpha;
         for (int s = 0; s < 24; s += 8)
-            out |= uint32_t(std::clamp(
-                       effects::MultiplyChannel(int((q >> s) & 0xFF), int((p >> s) & 0xFF)), 0,
-                       255))
-                   << s;
+            out |=
+                uint32_t(std::clamp(
+                    effects::MultiplyChannel(int((q >> s) & 0xFF), int((p >> s) & 0xFF)), 0, 255))
+                << s;
         row[x] = out;
     }
 }
@@ -681,8 +695,10 @@ ChannelTable BrightnessTable(int b) {
     ChannelTable t;
     for (int v = 0; v < 256; ++v) {
         int r = v;
-        if (b < 0) r = v - ((v * -b) >> 8);
-        else if (b > 0) r = v + ((b * (255 - v)) >> 8);
+        if (b < 0)
+            r = v - ((v * -b) >> 8);
+        else if (b > 0)
+            r = v + ((b * (255 - v)) >> 8);
         t[size_t(v)] = uint8_t(std::clamp(r, 0, 255));
     }
     return t;
@@ -832,12 +848,12 @@ void Saturate(QImage& image, int k) {
             const __m128i r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 16), low),
                                               _mm_and_si128(_mm_srli_epi32(p1, 16), low));
             const __m128i a = _mm_packs_epi32(_mm_srli_epi32(p0, 24), _mm_srli_epi32(p1, 24));
-            const __m128i gray = _mm_srli_epi16(
-                _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(b, g), r), third), 1);
+            const __m128i gray =
+                _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(b, g), r), third), 1);
             const __m128i base = _mm_sub_epi16(gray, scaled(gray));
             // Signed sums saturated to 0..255 by the pack: the clamp.
-            const __m128i bg = _mm_packus_epi16(_mm_add_epi16(base, scaled(b)),
-                                                _mm_add_epi16(base, scaled(g)));
+            const __m128i bg =
+                _mm_packus_epi16(_mm_add_epi16(base, scaled(b)), _mm_add_epi16(base, scaled(g)));
             const __m128i ra = _mm_packus_epi16(_mm_add_epi16(base, scaled(r)), a);
             const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
             const __m128i raPairs = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
@@ -889,8 +905,10 @@ void BlurPass(QImage& image, int d) {
         const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
         const uint32_t* up = Row(bits, bpl, uy);
         const uint32_t* dn = Row(bits, bpl, dy);
-        if (uy == y || dy == y) BlurRowInPlace(cur, up, dn, w, d, 0, w);
-        else BlurRowSeparate(cur, up, dn, w, d);
+        if (uy == y || dy == y)
+            BlurRowInPlace(cur, up, dn, w, d, 0, w);
+        else
+            BlurRowSeparate(cur, up, dn, w, d);
     }
 }
 
@@ -911,8 +929,10 @@ void Sharpen(QImage& image, int d) {
         const uint32_t* up = Row(bits, bpl, uy);
         const uint32_t* dn = Row(bits, bpl, dy);
 #if defined(__SSE2__)
-        if (uy != y && dy != y) SharpenMiddleRow(cur, up, dn, w, d, part);
-        else SharpenRowInPlace(cur, up, dn, w, d);
+        if (uy != y && dy != y)
+            SharpenMiddleRow(cur, up, dn, w, d, part);
+        else
+            SharpenRowInPlace(cur, up, dn, w, d);
 #else
         SharpenRowInPlace(cur, up, dn, w, d);
 #endif
@@ -937,8 +957,8 @@ void Emboss(QImage& image) {
         const __m128i alpha = _mm_set1_epi32(int(kAlpha));
         for (; x + 5 <= w; x += 4) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + x));
-            const __m128i n = _mm_xor_si128(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + x + 1)), ff);
+            const __m128i n =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next + x + 1)), ff);
             // (v + 255 - w) >> 1: the rounding-up average, less one where the sum is odd.
             const __m128i avg =
                 _mm_sub_epi8(_mm_avg_epu8(v, n), _mm_and_si128(_mm_xor_si128(v, n), one));
@@ -1065,9 +1085,9 @@ void BlendDown(const int32_t* top, const int32_t* bottom, int b, uint32_t* out, 
                     _mm_add_epi32(
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * (x + i))), half),
                     15);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_packus_epi16(_mm_packs_epi32(px[0], px[1]),
-                                              _mm_packs_epi32(px[2], px[3])));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + x),
+                _mm_packus_epi16(_mm_packs_epi32(px[0], px[1]), _mm_packs_epi32(px[2], px[3])));
         }
 #endif
         for (; x < w; ++x) {
@@ -1095,9 +1115,8 @@ void BlendDown(const int32_t* top, const int32_t* bottom, int b, uint32_t* out, 
             _mm_or_si128(_mm_and_si128(d, low15), _mm_slli_epi32(_mm_srai_epi32(d, 15), 16));
         const __m128i d0b = _mm_madd_epi16(parts, weightLow);
         const __m128i d1b = _mm_madd_epi16(parts, weightHigh);
-        const __m128i inner = _mm_add_epi32(
-            _mm_add_epi32(_mm_and_si128(t, low15), d1b),
-            _mm_srli_epi32(_mm_add_epi32(d0b, round), 15));
+        const __m128i inner = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(t, low15), d1b),
+                                            _mm_srli_epi32(_mm_add_epi32(d0b, round), 15));
         return _mm_add_epi32(_mm_srli_epi32(t, 15), _mm_srai_epi32(inner, 15));
     };
     for (; x + 4 <= w; x += 4)
@@ -1187,7 +1206,7 @@ namespace {
 // that land on those bytes is binomial, and each of them lands uniformly among them. That
 // gives the same distribution without a second picture or millions of random numbers a frame.
 class ScratchColumns {
-public:
+  public:
     void clear(const QImage& image) {
         columns_.clear();
         saved_.clear();
@@ -1203,7 +1222,7 @@ public:
     void speckle(QImage& image, EffectRandom& random, std::mt19937_64& engine) const {
         if (columns_.empty()) return;
         const int64_t w = image.width(), h = image.height();
-        const int64_t total = 3 * w * h;               // bytes that can be picked
+        const int64_t total = 3 * w * h;  // bytes that can be picked
         const int64_t stride24 = (3 * w + 3) & ~int64_t(3);
         // Reachable rows (counted from the bottom) of each column and channel.
         struct Run {
@@ -1243,7 +1262,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<int> columns_;
     std::vector<uint32_t> saved_;
     int height_ = 0;
@@ -1354,9 +1373,12 @@ void EffectsStage::run(QImage& frame, bool ToFrame) {
     QImage& a = *target;
 
     if (s.OldFilm > 0) oldFilm(a, s.OldFilm);
-    if (s.FlipHorizontal && s.FlipVertical) effects::FlipBoth(a);
-    else if (s.FlipHorizontal) effects::FlipHorizontal(a);
-    else if (s.FlipVertical) effects::FlipVertical(a);
+    if (s.FlipHorizontal && s.FlipVertical)
+        effects::FlipBoth(a);
+    else if (s.FlipHorizontal)
+        effects::FlipHorizontal(a);
+    else if (s.FlipVertical)
+        effects::FlipVertical(a);
     if (s.Brightness || s.Contrast) effects::BrightnessContrast(a, s.Brightness, s.Contrast);
     if (s.Saturation) effects::Saturate(a, s.Saturation + 255);
     if (s.Mosaic) effects::Mosaic(a, s.Mosaic);

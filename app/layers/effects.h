@@ -45,7 +45,7 @@ EffectSettings ClampedEffects(const EffectSettings& s);
 
 // Small, fast random numbers for the per-pixel steps (noise, speckle) and the scratch lines.
 class EffectRandom {
-public:
+  public:
     explicit EffectRandom(uint64_t seed = 0x9E3779B97F4A7C15ull) { reseed(seed); }
     void reseed(uint64_t seed);
     uint64_t next64() {
@@ -65,13 +65,13 @@ public:
         return int32_t((uint64_t(uint32_t(next64() >> 32)) * uint64_t(n)) >> 32);
     }
 
-private:
+  private:
     uint64_t state_ = 1;
 };
 
 // One moving scratch of the old-film look.
 class TOLDLine {
-public:
+  public:
     TOLDLine(double x, int32_t color, double speed, int32_t life);
     virtual ~TOLDLine() = default;
 
@@ -89,7 +89,7 @@ public:
 // The grain-and-dust clip that the old-film look multiplies over the picture. The program
 // supplies one over its decoder; the effects stage never waits for frames that cannot come.
 class FilmClipSource {
-public:
+  public:
     virtual ~FilmClipSource() = default;
     virtual bool isOpen() const = 0;
     // Back to the first frame; false when the clip cannot be read any more.
@@ -100,7 +100,7 @@ public:
 
 // The effects stage: the chain, its scratch lines and the clip. One per program (AppState).
 class EffectsStage {
-public:
+  public:
     explicit EffectsStage(const EffectSettings& settings, uint64_t seed = 0);
     ~EffectsStage();
 
@@ -130,7 +130,7 @@ public:
     std::vector<std::unique_ptr<TOLDLine>> ScratchLines;
     std::atomic<bool> EffectsBusy{false};
 
-private:
+  private:
     void run(QImage& frame, bool ToFrame);
     void oldFilm(QImage& a, int level);
     bool nextClipFrame(QImage& out);
@@ -146,8 +146,8 @@ private:
 
 // The chain applied once to a single picture, for tools that render one frame (stampora-cli
 // render): scratch lines are created for the old-film look and the clip is optional.
-void ApplyEffectsOnce(QImage& frame, const EffectSettings& settings,
-                      FilmClipSource* clip = nullptr, uint64_t seed = 1);
+void ApplyEffectsOnce(QImage& frame, const EffectSettings& settings, FilmClipSource* clip = nullptr,
+                      uint64_t seed = 1);
 
 // The steps one by one, for tests and benchmarks. Each works in place on a Format_RGB32
 // picture and leaves the fourth byte of each pixel alone.

@@ -65,13 +65,16 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
                     }
                 });
     }
-    if (Form.RUN_Button) connect(Form.RUN_Button, &QAbstractButton::clicked, this, [this] { Start(); });
+    if (Form.RUN_Button)
+        connect(Form.RUN_Button, &QAbstractButton::clicked, this, [this] { Start(); });
     if (Form.StartWatermarkingItem)
         connect(Form.StartWatermarkingItem, &QAction::triggered, this, [this] { Start(); });
-    if (Form.ConvertToItem) connect(Form.ConvertToItem, &QAction::triggered, this, [this] { Start(); });
+    if (Form.ConvertToItem)
+        connect(Form.ConvertToItem, &QAction::triggered, this, [this] { Start(); });
     if (Form.VynButton2)
         connect(Form.VynButton2, &QAbstractButton::clicked, this, [this] { VynButton2Click(); });
-    if (Form.Timer_close) connect(Form.Timer_close, &QTimer::timeout, this, [this] { Timer_closeTimer(); });
+    if (Form.Timer_close)
+        connect(Form.Timer_close, &QTimer::timeout, this, [this] { Timer_closeTimer(); });
     connect(&Form, &TForm1::optionsRequested, this, [this] { ShowOptionWindow(Form); });
     connect(&Form, &TForm1::aboutRequested, this, [this] { ShowAboutWindow(Form); });
     AttachEncoder();
@@ -92,7 +95,8 @@ void ConversionRun::AttachEncoder() {
         return PrepareLayerFrame(Form.State.LayerList, width, height, time,
                                  Form.State.Effects.Any());
     });
-    enc->setVideoInputHook([this](QImage& frame, int64_t time) { FFEncoderVideoInputHook(frame, time); });
+    enc->setVideoInputHook(
+        [this](QImage& frame, int64_t time) { FFEncoderVideoInputHook(frame, time); });
 }
 
 void ConversionRun::Start() {
@@ -170,24 +174,24 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
         output_->Timer2->start();
         if (!state.StopRequested) {
             switch (state.AfterDone) {
-            case 1:
-                if (Form.Timer_close) Form.Timer_close->start();
-                break;
-            case 2:
-                VynButton2Click();
-                break;
-            case 3:
-                VynButton2Click();
-                if (Form.Timer_close) Form.Timer_close->start();
-                break;
-            case 4:
-                RestartOrShutDown(true);
-                break;
-            case 5:
-                RestartOrShutDown(false);
-                break;
-            default:
-                break;
+                case 1:
+                    if (Form.Timer_close) Form.Timer_close->start();
+                    break;
+                case 2:
+                    VynButton2Click();
+                    break;
+                case 3:
+                    VynButton2Click();
+                    if (Form.Timer_close) Form.Timer_close->start();
+                    break;
+                case 4:
+                    RestartOrShutDown(true);
+                    break;
+                case 5:
+                    RestartOrShutDown(false);
+                    break;
+                default:
+                    break;
             }
         }
     } else if (r.finished) {
@@ -196,7 +200,8 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
         output_->Gauge->repaint();
         if (enc) state.LastOutputFile = enc->outputFile(r.taskIndex, 0);
         Toption_form& options = OptionWindow(Form);
-        if (options.playSound() && state.Media.playSound) state.Media.playSound(options.soundFile());
+        if (options.playSound() && state.Media.playSound)
+            state.Media.playSound(options.soundFile());
     }
     if (r.taskIndex < 0 && enc) enc->clearTasks();
     if (r.failed) {
@@ -210,10 +215,10 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
 
 void ConversionRun::VynButton2Click() {
     AppState& state = Form.State;
-    const QString folder = platform::SetupIni(state.DataFolder)
-                               .readString(platform::kSetupSection, QStringLiteral("OutputDIR"),
-                                           platform::DefaultOutputDir(state.DataFolder,
-                                                                      state.ProgramFolder));
+    const QString folder =
+        platform::SetupIni(state.DataFolder)
+            .readString(platform::kSetupSection, QStringLiteral("OutputDIR"),
+                        platform::DefaultOutputDir(state.DataFolder, state.ProgramFolder));
     const QString last = state.LastOutputFile;
     if (!last.isEmpty() && QFileInfo(last).isFile()) {
         ShowFolder(QFileInfo(last).absolutePath(), last);

@@ -19,7 +19,7 @@ class Power;
 
 class ConversionRun : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ConversionRun(TForm1& form);
     ~ConversionRun() override;
 
@@ -47,7 +47,7 @@ public:
     void VynButton2Click();  // open the destination folder
     void OpenWindowClick();  // tray "Open Window" and double click
     void Pause1Click();
-    void Exit2Click();       // tray "Exit"
+    void Exit2Click();  // tray "Exit"
     void Timer_closeTimer();
     void RestartOrShutDown(bool restart);
 
@@ -57,7 +57,7 @@ public:
     QAction* Exit2 = nullptr;
     int TrayIconIndex = 0;
 
-private:
+  private:
     void minimiseToTray();
     void restoreFromTray();
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/conversion_run.h"
 #include "main/film_clip.h"
 #include "main/main_window.h"
 #include "main/preview.h"
-#include "main/conversion_run.h"
 
 namespace {
 
@@ -30,23 +30,32 @@ bool Tenths(int tag) {
 // ---- arithmetic ------------------------------------------------------------------------------
 
 const char* EffectCaption(int tag) {
-    static const char* const kCaptions[kEffectTagCount] = {
-        "Brightness", "Contrast", "Saturation", "Mosaic", "Blur",
-        "Sharpen",    "Emboss",   "Noise",      "Old Film"};
+    static const char* const kCaptions[kEffectTagCount] = {"Brightness", "Contrast", "Saturation",
+                                                           "Mosaic",     "Blur",     "Sharpen",
+                                                           "Emboss",     "Noise",    "Old Film"};
     return tag >= 0 && tag < kEffectTagCount ? kCaptions[tag] : "";
 }
 
 int32_t& EffectValue(EffectSettings& s, int tag) {
     switch (tag) {
-    case tagBrightness: return s.Brightness;
-    case tagContrast: return s.Contrast;
-    case tagSaturation: return s.Saturation;
-    case tagMosaic: return s.Mosaic;
-    case tagBlur: return s.Blur;
-    case tagSharpen: return s.Sharpen;
-    case tagEmboss: return s.Emboss;
-    case tagNoise: return s.Noise;
-    default: return s.OldFilm;
+        case tagBrightness:
+            return s.Brightness;
+        case tagContrast:
+            return s.Contrast;
+        case tagSaturation:
+            return s.Saturation;
+        case tagMosaic:
+            return s.Mosaic;
+        case tagBlur:
+            return s.Blur;
+        case tagSharpen:
+            return s.Sharpen;
+        case tagEmboss:
+            return s.Emboss;
+        case tagNoise:
+            return s.Noise;
+        default:
+            return s.OldFilm;
     }
 }
 
@@ -85,7 +94,7 @@ int SeekKnobPosition(int64_t time, int64_t duration) {
 
 // A picture fitted into its pane, keeping its proportions, on a dark ground.
 class PicturePane : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     void setPicture(const QImage& picture) {
         picture_ = picture;
@@ -93,7 +102,7 @@ public:
     }
     const QImage& picture() const { return picture_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x10, 0x12, 0x16));
@@ -107,14 +116,14 @@ protected:
         p.drawImage(target, picture_);
     }
 
-private:
+  private:
     QImage picture_;
 };
 
 // A groove with a knob dragged along it. Positions are the knob's left edge in the window's
 // coordinates, as the window's arithmetic states them.
 class KnobTrack : public QWidget {
-public:
+  public:
     KnobTrack(int minLeft, int maxLeft, int top, QWidget* parent, bool centred)
         : QWidget(parent), min_(minLeft), max_(maxLeft), centred_(centred), knob_(minLeft) {
         setGeometry(minLeft, top, maxLeft - minLeft + kKnobWidth, 18);
@@ -129,7 +138,7 @@ public:
     std::function<void()> pressed;
     std::function<void()> released;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -141,8 +150,8 @@ protected:
         const qreal knobCentre = knob_ - min_ + kKnobWidth / 2.0;
         const qreal from = centred_ ? groove.center().x() : groove.left();
         p.setBrush(skin::kAccent);
-        p.drawRoundedRect(QRectF(std::min(from, knobCentre), mid - 2, std::abs(knobCentre - from), 4),
-                          2, 2);
+        p.drawRoundedRect(
+            QRectF(std::min(from, knobCentre), mid - 2, std::abs(knobCentre - from), 4), 2, 2);
         p.setBrush(QColor(0xe6, 0xe9, 0xee));
         p.setPen(QPen(skin::kAccent.darker(130), 1));
         p.drawEllipse(QPointF(knobCentre, mid), kKnobWidth / 2.0 - 1, kKnobWidth / 2.0 - 1);
@@ -166,7 +175,7 @@ protected:
         if (released) released();
     }
 
-private:
+  private:
     void moveTo(int x) {
         const int left = std::clamp(min_ + x - grip_, min_, max_);
         if (left == knob_) return;
@@ -489,9 +498,8 @@ void AttachEffectsStage(TForm1& form) {
     form.setProperty("effectsStageAttached", true);
     EffectsStage* stage = &form.State.EffectStage;
     if (form.preview())
-        form.preview()->setEffectsStep([stage](QImage& frame) {
-            return stage->TryApplyEffects(frame, true);
-        });
+        form.preview()->setEffectsStep(
+            [stage](QImage& frame) { return stage->TryApplyEffects(frame, true); });
     if (form.conversionRun()) form.conversionRun()->setEffectsStage(stage);
 }
 

@@ -17,8 +17,16 @@ class PicturePane;
 
 // Tags of the nine effect buttons.
 enum EffectTag {
-    tagBrightness = 0, tagContrast, tagSaturation, tagMosaic, tagBlur, tagSharpen, tagEmboss,
-    tagNoise, tagOldFilm, kEffectTagCount
+    tagBrightness = 0,
+    tagContrast,
+    tagSaturation,
+    tagMosaic,
+    tagBlur,
+    tagSharpen,
+    tagEmboss,
+    tagNoise,
+    tagOldFilm,
+    kEffectTagCount
 };
 
 // The slider knob's left edge runs from 108 to 524 (centre 316 for the signed effects).
@@ -43,7 +51,7 @@ int SeekKnobPosition(int64_t time, int64_t duration);
 
 class Teffect_form : public skin::SkinDialog {
     Q_OBJECT
-public:
+  public:
     explicit Teffect_form(TForm1& form);
     ~Teffect_form() override;
 
@@ -96,10 +104,10 @@ public:
     skin::ImageButton* CancelButton = nullptr;
     QTimer* Timer1 = nullptr;
 
-protected:
+  protected:
     void done(int result) override;
 
-private:
+  private:
     void openFailed();
     void showFlips();
     void showValue();

@@ -8,7 +8,7 @@
 #include "layers/effects.h"
 
 class DecoderFilmClip : public FilmClipSource {
-public:
+  public:
     explicit DecoderFilmClip(std::unique_ptr<ffpack::Decoder> decoder);
     ~DecoderFilmClip() override;
 
@@ -21,7 +21,7 @@ public:
     bool rewind() override;
     bool next(QImage& picture) override;
 
-private:
+  private:
     std::unique_ptr<ffpack::Decoder> decoder_;
     QString path_;
     bool open_ = false;

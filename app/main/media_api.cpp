@@ -28,9 +28,12 @@ bool LoadMediaLibrary(const QString& dataFolder, MediaApi& api) {
         pack = h;  // the last one loaded is libffpack.so
     }
     MediaApi loaded;
-    loaded.createDecoder = reinterpret_cast<ffpack::Decoder* (*)()>(dlsym(pack, "ffpack_create_decoder"));
-    loaded.createPlayer = reinterpret_cast<ffpack::Player* (*)()>(dlsym(pack, "ffpack_create_player"));
-    loaded.createEncoder = reinterpret_cast<ffpack::Encoder* (*)()>(dlsym(pack, "ffpack_create_encoder"));
+    loaded.createDecoder =
+        reinterpret_cast<ffpack::Decoder* (*)()>(dlsym(pack, "ffpack_create_decoder"));
+    loaded.createPlayer =
+        reinterpret_cast<ffpack::Player* (*)()>(dlsym(pack, "ffpack_create_player"));
+    loaded.createEncoder =
+        reinterpret_cast<ffpack::Encoder* (*)()>(dlsym(pack, "ffpack_create_encoder"));
     loaded.playSound = reinterpret_cast<bool (*)(const QString&)>(dlsym(pack, "ffpack_play_sound"));
     loaded.defaultEncoderName = reinterpret_cast<QString (*)(const QString&, bool)>(
         dlsym(pack, "ffpack_default_encoder_name"));

@@ -25,9 +25,10 @@ TABOUT_Form::TABOUT_Form(AppState& state, QWidget* parent)
     const QString& home = homeUrl_;
     const QString link = QStringLiteral("<a style=\"color:%1\" href=\"%2\">%3</a>");
     mailLabel = output_look::Caption(
-        link.arg(skin::kAccent.name(), mail, QString(mail).remove(QStringLiteral("mailto:"))),
-        this, 30, 100, 300);
-    homeLabel = output_look::Caption(link.arg(skin::kAccent.name(), home, home), this, 30, 126, 300);
+        link.arg(skin::kAccent.name(), mail, QString(mail).remove(QStringLiteral("mailto:"))), this,
+        30, 100, 300);
+    homeLabel =
+        output_look::Caption(link.arg(skin::kAccent.name(), home, home), this, 30, 126, 300);
     for (QLabel* l : {mailLabel, homeLabel}) {
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

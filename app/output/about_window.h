@@ -14,7 +14,7 @@ inline constexpr const char* kProgramVersion = "5.2";
 // The "About" window with the program's version and the support and home-page links.
 class TABOUT_Form : public skin::SkinDialog {
     Q_OBJECT
-public:
+  public:
     TABOUT_Form(AppState& state, QWidget* parent = nullptr);
 
     void MailClick();
@@ -26,7 +26,7 @@ public:
     QLabel* homeLabel = nullptr;
     skin::ImageButton* ok_BUTTON = nullptr;
 
-private:
+  private:
     QString mailUrl_;
     QString homeUrl_;
 };

@@ -21,7 +21,8 @@ const QString kAutoupdata = QStringLiteral("Autoupdata");
 }  // namespace
 
 Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
-    : skin::SkinDialog(QStringLiteral("Option"), 444, 352, parent), state_(state),
+    : skin::SkinDialog(QStringLiteral("Option"), 444, 352, parent),
+      state_(state),
       dialogs_(dialogs) {
     setStyleSheet(output_look::FormStyleSheet());
 
@@ -43,7 +44,8 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     }
     priorityButtons->button(3)->setChecked(true);
 
-    Sound_complete = new QCheckBox(QStringLiteral("Play sound then the conversion finished."), this);
+    Sound_complete =
+        new QCheckBox(QStringLiteral("Play sound then the conversion finished."), this);
     Sound_complete->setGeometry(30, 146, 380, 22);
     Sound_complete->setChecked(true);
     Edit3 = new QLineEdit(this);
@@ -119,8 +121,12 @@ void Toption_form::FormActivate() {
     loading_ = true;
     ComboBox1->setCurrentIndex(std::clamp(state_.AfterDone, 0, 5));
     loading_ = false;
-    remembered_ = {ComboBox1->currentIndex(), priority(),          Edit3->text(),
-                   Sound_complete->isChecked(), update_check->isChecked(), ComboBox3->currentIndex()};
+    remembered_ = {ComboBox1->currentIndex(),
+                   priority(),
+                   Edit3->text(),
+                   Sound_complete->isChecked(),
+                   update_check->isChecked(),
+                   ComboBox3->currentIndex()};
 }
 
 void Toption_form::showEvent(QShowEvent* e) {
@@ -165,7 +171,8 @@ void Toption_form::update_checkClick() {
 }
 
 void Toption_form::ComboBox3Change() {
-    if (!loading_) ini().writeInteger(platform::kSetupSection, kAutoupdata, ComboBox3->currentIndex());
+    if (!loading_)
+        ini().writeInteger(platform::kSetupSection, kAutoupdata, ComboBox3->currentIndex());
 }
 
 void Toption_form::RESETALL_BUTTONClick() {

@@ -20,7 +20,7 @@ class TForm1;
 
 class Toption_form : public skin::SkinDialog {
     Q_OBJECT
-public:
+  public:
     Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
     // The main menu's "After Done" radio items (data() 0..5), kept in step with ComboBox1.
@@ -59,10 +59,10 @@ public:
     skin::ImageButton* OK_BUTTON = nullptr;
     skin::ImageButton* CANCEL_BUTTON = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     struct Remembered {
         int afterDone = 2;
         int priority = 3;

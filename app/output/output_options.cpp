@@ -62,16 +62,18 @@ QStringList FormatEntries() {
 }
 
 QStringList FrameSizeEntries() {
-    return QStringLiteral("Keep Original|128x96|160x120|176x144|320x200|320x240|352x288|"
-                          "640x350|640x480|704x576|720x480|720x576|800x600|852x480|1024x768|"
-                          "1280x720|1280x1024|1366x768|1600x1024|1600x1200|1920x1080")
+    return QStringLiteral(
+               "Keep Original|128x96|160x120|176x144|320x200|320x240|352x288|"
+               "640x350|640x480|704x576|720x480|720x576|800x600|852x480|1024x768|"
+               "1280x720|1280x1024|1366x768|1600x1024|1600x1200|1920x1080")
         .split('|');
 }
 
 QStringList VideoBitrateEntries() {
-    return QStringLiteral("Smart Fit|64|128|256|384|512|640|768|900|1200|1500|2000|2500|3000|"
-                          "4000|6000|8000|10000|12000|15000|20000|25000|30000|35000|40000|"
-                          "45000|50000")
+    return QStringLiteral(
+               "Smart Fit|64|128|256|384|512|640|768|900|1200|1500|2000|2500|3000|"
+               "4000|6000|8000|10000|12000|15000|20000|25000|30000|35000|40000|"
+               "45000|50000")
         .split('|');
 }
 
@@ -112,54 +114,54 @@ ProfileLists ListsForProfile(int format) {
     l.frameSizes = FrameSizeEntries();
     auto list = [](const char* s) { return QString::fromLatin1(s).split('|'); };
     switch (format) {
-    case 0:
-        l.videoEncoders = list("Auto|DivX|XviD|MPEG4|H264");
-        l.audioEncoders = list("Auto|MP3");
-        break;
-    case 1:
-        l.videoEncoders = list("Auto|MPEG1VIDEO|MPEG2VIDEO");
-        l.audioEncoders = list("Auto");
-        l.normIndex = 2;
-        break;
-    case 2:
-    case 5:
-        l.videoEncoders = list("Auto|MPEG4|H264");
-        l.audioEncoders = list("Auto|AAC|AC3|MP3");
-        break;
-    case 3:
-        l.videoEncoders = list("Auto|WMV1|WMV2|WMV3");
-        l.audioEncoders = list("Auto|WMAV1|WMAV2");
-        break;
-    case 4:
-        l.videoEncoders = list("Auto|H264|AVC1");
-        l.audioEncoders = list("Auto|AAC|AC3");
-        break;
-    case 6:
-        l.videoEncoders = list("Auto|RV10|RV20");
-        l.audioEncoders = list("Auto");
-        break;
-    case 7:
-        l.videoEncoders = list("Auto|H263");
-        l.audioEncoders = list("Auto");
-        l.frameSizes = list("128x96|176x144|352x288|704x576");
-        l.frameSizeIndex = 1;
-        break;
-    case 8:
-        l.videoEncoders = list("Auto|FLV");
-        l.audioEncoders = list("Auto|AAC|MP3");
-        break;
-    case 9:
-        l.videoEncoders = list("Auto|FLV");
-        l.audioEncoders = list("Auto|MP3");
-        break;
-    default:  // VCD, DVD
-        l.videoEncoders = list("Auto");
-        l.audioEncoders = list("Auto");
-        l.norms = list("PAL|NTSC");
-        l.normIndex = 1;
-        l.frameRates = list("Auto");
-        l.frameSizes = list("Auto");
-        break;
+        case 0:
+            l.videoEncoders = list("Auto|DivX|XviD|MPEG4|H264");
+            l.audioEncoders = list("Auto|MP3");
+            break;
+        case 1:
+            l.videoEncoders = list("Auto|MPEG1VIDEO|MPEG2VIDEO");
+            l.audioEncoders = list("Auto");
+            l.normIndex = 2;
+            break;
+        case 2:
+        case 5:
+            l.videoEncoders = list("Auto|MPEG4|H264");
+            l.audioEncoders = list("Auto|AAC|AC3|MP3");
+            break;
+        case 3:
+            l.videoEncoders = list("Auto|WMV1|WMV2|WMV3");
+            l.audioEncoders = list("Auto|WMAV1|WMAV2");
+            break;
+        case 4:
+            l.videoEncoders = list("Auto|H264|AVC1");
+            l.audioEncoders = list("Auto|AAC|AC3");
+            break;
+        case 6:
+            l.videoEncoders = list("Auto|RV10|RV20");
+            l.audioEncoders = list("Auto");
+            break;
+        case 7:
+            l.videoEncoders = list("Auto|H263");
+            l.audioEncoders = list("Auto");
+            l.frameSizes = list("128x96|176x144|352x288|704x576");
+            l.frameSizeIndex = 1;
+            break;
+        case 8:
+            l.videoEncoders = list("Auto|FLV");
+            l.audioEncoders = list("Auto|AAC|MP3");
+            break;
+        case 9:
+            l.videoEncoders = list("Auto|FLV");
+            l.audioEncoders = list("Auto|MP3");
+            break;
+        default:  // VCD, DVD
+            l.videoEncoders = list("Auto");
+            l.audioEncoders = list("Auto");
+            l.norms = list("PAL|NTSC");
+            l.normIndex = 1;
+            l.frameRates = list("Auto");
+            l.frameSizes = list("Auto");
+            break;
     }
     return l;
 }
@@ -202,8 +204,8 @@ QString MakePadFilter(int w, int h, int top, int bottom, int left, int right) {
     left = left / 2 * 2;
     right = right / 2 * 2;
     if (top > 0 || bottom > 0 || left > 0 || right > 0) {
-        return QString::asprintf("pad=%d:%d:%d:%d:black", w + left + right, h + top + bottom,
-                                 left, top);
+        return QString::asprintf("pad=%d:%d:%d:%d:black", w + left + right, h + top + bottom, left,
+                                 top);
     }
     return {};
 }

@@ -39,7 +39,8 @@ void pumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20)
 }  // namespace
 
 TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
-    : skin::SkinDialog(QStringLiteral("Output Process"), 444, 598, parent), state_(state),
+    : skin::SkinDialog(QStringLiteral("Output Process"), 444, 598, parent),
+      state_(state),
       dialogs_(dialogs) {
     using output_look::Caption;
     setStyleSheet(output_look::FormStyleSheet());
@@ -175,10 +176,10 @@ OutputSettings TOutPut_form::settings() const {
 }
 
 void TOutPut_form::FormCreate() {
-    Edit1->setText(platform::SetupIni(state_.DataFolder)
-                       .readString(platform::kSetupSection, kOutputDir,
-                                   platform::DefaultOutputDir(state_.DataFolder,
-                                                              state_.ProgramFolder)));
+    Edit1->setText(
+        platform::SetupIni(state_.DataFolder)
+            .readString(platform::kSetupSection, kOutputDir,
+                        platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder)));
 }
 
 void TOutPut_form::showEvent(QShowEvent* e) {
@@ -218,9 +219,9 @@ void TOutPut_form::setSettingsEnabled(bool on) {
     const bool folder = on && RadioButton2->isChecked();
     Edit1->setEnabled(folder);
     openfolderbutton->setEnabled(folder);
-    for (QComboBox* c : {ComboBox_format, cboFrameSize, Video_Encoder, grpFrameRate, grpAspectRatio,
-                         Norm, grpAudioChannels, AudioBitrate, Audio_Encoder, Audio_SampleRate,
-                         AudioVolume})
+    for (QComboBox* c :
+         {ComboBox_format, cboFrameSize, Video_Encoder, grpFrameRate, grpAspectRatio, Norm,
+          grpAudioChannels, AudioBitrate, Audio_Encoder, Audio_SampleRate, AudioVolume})
         c->setEnabled(on);
     VideoBitrate->setEnabled(on && !VBR_CHECK->isChecked());
 }
@@ -251,9 +252,9 @@ void TOutPut_form::VBR_CHECKClick() { VideoBitrate->setEnabled(!VBR_CHECK->isChe
 
 void TOutPut_form::openfolderbuttonClick() {
     const platform::IniFile ini = platform::SetupIni(state_.DataFolder);
-    const QString start = ini.readString(
-        platform::kSetupSection, kOutputDir,
-        platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder));
+    const QString start =
+        ini.readString(platform::kSetupSection, kOutputDir,
+                       platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder));
     const QString chosen = dialogs_.folder(this, QStringLiteral("Output Folder"), start);
     pumpMessages();
     if (chosen.isEmpty()) return;
@@ -385,8 +386,8 @@ void TOutPut_form::back_buttonClick() {
 void TOutPut_form::Timer1Timer() {
     ElapsedClock += 1000000;
     Label16->setText(FormatClock(ElapsedClock));
-    Label19->setText(
-        RemainingClockText(Main_Gauge->value(), Main_Gauge->maximum(), ElapsedClock, RemainingClock));
+    Label19->setText(RemainingClockText(Main_Gauge->value(), Main_Gauge->maximum(), ElapsedClock,
+                                        RemainingClock));
 }
 
 void TOutPut_form::Timer2Timer() {

@@ -23,7 +23,7 @@ class TForm_WAVEFILE;
 
 class TOutPut_form : public skin::SkinDialog {
     Q_OBJECT
-public:
+  public:
     TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TOutPut_form() override;
 
@@ -94,11 +94,11 @@ public:
     // Sets a gauge's value and its "n %" text.
     static void SetGauge(QProgressBar* gauge, int value);
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;
 
-private:
+  private:
     void setSettingsEnabled(bool on);
     bool writeSilentTrack(const QString& path, const QString& seconds);
 

@@ -5,8 +5,7 @@
 
 #include "main/app_state.h"
 
-TForm_WAVEFILE::TForm_WAVEFILE(AppState& state, QObject* parent)
-    : QObject(parent), state_(state) {
+TForm_WAVEFILE::TForm_WAVEFILE(AppState& state, QObject* parent) : QObject(parent), state_(state) {
     setObjectName("Form_WAVEFILE");
     WIA.OnReadWaveData = [this](void* sender, uint8_t* data, const ffpack::TWaveInfo& info) {
         return WIAReadWaveData(sender, data, info);
@@ -20,8 +19,7 @@ TForm_WAVEFILE::~TForm_WAVEFILE() {
 }
 
 bool TForm_WAVEFILE::FormCreate() {
-    if (!state_.Media.loaded() &&
-        !LoadMediaLibrary(state_.ProgramFolder + "Data", state_.Media)) {
+    if (!state_.Media.loaded() && !LoadMediaLibrary(state_.ProgramFolder + "Data", state_.Media)) {
         return false;
     }
     FFEncoder1 = state_.Media.encoder();
@@ -36,8 +34,8 @@ bool TForm_WAVEFILE::FormCreate() {
 bool TForm_WAVEFILE::WriteSilentWav(const QString& path, const QString& seconds) {
     if (!FFEncoder1) return false;
     FFEncoder1->clearTasks();
-    const int task = FFEncoder1->addTask(WIA.Identity(),
-                                         "-f waveinput -ar 44100 -ac 2 -sample_fmt s16");
+    const int task =
+        FFEncoder1->addTask(WIA.Identity(), "-f waveinput -ar 44100 -ac 2 -sample_fmt s16");
     if (task < 0) return false;
     if (FFEncoder1->setOutput(task, path, "-t " + seconds) < 0) {
         FFEncoder1->removeTask(task);

@@ -13,7 +13,7 @@
 struct AppState;
 
 class TForm_WAVEFILE : public QObject {
-public:
+  public:
     // Blocks the adapter gives before it reports the end of its data (about 3 h 32 min).
     static constexpr int64_t MaxBlocks = 550000;
 
@@ -34,6 +34,6 @@ public:
     std::unique_ptr<ffpack::Encoder> FFEncoder1;
     ffpack::TWaveInputAdapter WIA;
 
-private:
+  private:
     AppState& state_;
 };

@@ -1,14 +1,14 @@
 // The encoder component's task queue, worker thread and event delivery.
 #include "encoder.h"
 
-#include <QFileInfo>
-#include <QMetaObject>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <pthread.h>
-#include <sched.h>
+#include <QFileInfo>
+#include <QMetaObject>
 
 #include "ffpack/wave_input.h"
 

@@ -17,7 +17,7 @@
 namespace ffpack {
 
 class EncoderEngine : public Encoder {
-public:
+  public:
     EncoderEngine();
     ~EncoderEngine() override;
 
@@ -47,7 +47,7 @@ public:
     // the system refuses stays at normal, 3).
     static int ApplyThreadPriority(int priority);
 
-private:
+  private:
     struct Task {
         std::vector<JobInput> inputs;
         QString output;

@@ -101,7 +101,6 @@ struct OutStream {
 
 static void keepDtsIncreasing(OutStream& s, AVPacket* pkt);
 
-
 struct Item {
     int stream = -1;
     FramePtr frame;
@@ -111,7 +110,7 @@ struct Item {
 
 // A short queue between the reading and the writing thread.
 class ItemQueue {
-public:
+  public:
     explicit ItemQueue(size_t limit) : limit_(limit) {}
     // False when the queue was closed (the writer gave up).
     bool push(Item item, const std::atomic<bool>& stop) {
@@ -149,7 +148,7 @@ public:
         notEmpty_.notify_all();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable notFull_, notEmpty_;
     std::deque<Item> items_;
@@ -159,12 +158,13 @@ private:
 };
 
 class Job {
-public:
-    Job(const JobSpec& description, const JobControl& control) : spec_(description), control_(control) {}
+  public:
+    Job(const JobSpec& description, const JobControl& control)
+        : spec_(description), control_(control) {}
     ~Job();
     JobResult run(QString* error);
 
-private:
+  private:
     bool openInputs();
     bool openOutput();
     bool selectStreams();
@@ -245,9 +245,11 @@ bool Job::openInputs() {
                 if (!fmt) return fail(QString("Unknown input format %1").arg(in.options.format));
             }
             AVDictionary* opts = nullptr;
-            if (in.options.sampleRate > 0) av_dict_set_int(&opts, "sample_rate", in.options.sampleRate, 0);
+            if (in.options.sampleRate > 0)
+                av_dict_set_int(&opts, "sample_rate", in.options.sampleRate, 0);
             if (in.options.channels > 0) av_dict_set_int(&opts, "channels", in.options.channels, 0);
-            const int ret = avformat_open_input(&file.ctx, in.file.toUtf8().constData(), fmt, &opts);
+            const int ret =
+                avformat_open_input(&file.ctx, in.file.toUtf8().constData(), fmt, &opts);
             av_dict_free(&opts);
             if (ret < 0) {
                 return fail(QString("Cannot open %1: %2").arg(in.file, errText(ret)));
@@ -315,9 +317,8 @@ bool Job::openOutput() {
     const ParsedOptions& o = spec_.options;
     const QByteArray out = spec_.output.toUtf8();
     const QByteArray fmt = o.format.toUtf8();
-    const int ret = avformat_alloc_output_context2(&oc_, nullptr,
-                                                   fmt.isEmpty() ? nullptr : fmt.constData(),
-                                                   out.constData());
+    const int ret = avformat_alloc_output_context2(
+        &oc_, nullptr, fmt.isEmpty() ? nullptr : fmt.constData(), out.constData());
     if (ret < 0 || !oc_) {
         return fail(QString("Cannot choose an output format for %1").arg(spec_.output));
     }
@@ -360,7 +361,8 @@ bool Job::addStream(int inFile, int index) {
         s->st->r_frame_rate = ist->r_frame_rate;
         s->st->sample_aspect_ratio = ist->sample_aspect_ratio;
         if (s->type == AVMEDIA_TYPE_VIDEO && o.aspect.num > 0 && ist->codecpar->width > 0) {
-            const AVRational sar = av_mul_q(o.aspect, {ist->codecpar->height, ist->codecpar->width});
+            const AVRational sar =
+                av_mul_q(o.aspect, {ist->codecpar->height, ist->codecpar->width});
             s->st->sample_aspect_ratio = sar;
             s->st->codecpar->sample_aspect_ratio = sar;
         }
@@ -368,9 +370,9 @@ bool Job::addStream(int inFile, int index) {
     } else {
         const AVCodec* dc = avcodec_find_decoder(ist->codecpar->codec_id);
         if (!dc) {
-            return fail(QString("No decoder for the %1 stream of %2")
-                            .arg(av_get_media_type_string(s->type),
-                                 spec_.inputs[size_t(inFile)].file));
+            return fail(
+                QString("No decoder for the %1 stream of %2")
+                    .arg(av_get_media_type_string(s->type), spec_.inputs[size_t(inFile)].file));
         }
         s->dec = avcodec_alloc_context3(dc);
         avcodec_parameters_to_context(s->dec, ist->codecpar);
@@ -379,13 +381,14 @@ bool Job::addStream(int inFile, int index) {
         // to itself and the encoder's threads need the cores as much; a thread fewer holds
         // fewer pictures back.
         s->dec->thread_count = std::max(1, av_cpu_count());
-        if (s->type == AVMEDIA_TYPE_VIDEO) s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
+        if (s->type == AVMEDIA_TYPE_VIDEO)
+            s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
         const int ret = avcodec_open2(s->dec, dc, nullptr);
         if (ret < 0) {
             return fail(QString("Cannot open the %1 decoder: %2").arg(dc->name, errText(ret)));
         }
-        s->codec = chooseEncoder(s->type, s->type == AVMEDIA_TYPE_VIDEO ? o.videoCodec
-                                                                        : o.audioCodec);
+        s->codec =
+            chooseEncoder(s->type, s->type == AVMEDIA_TYPE_VIDEO ? o.videoCodec : o.audioCodec);
         if (!s->codec) return false;
         s->hook = s->type == AVMEDIA_TYPE_VIDEO && spec_.hookSwitch && bool(control_.hook);
         av_dict_copy(&s->st->metadata, ist->metadata, 0);
@@ -418,9 +421,10 @@ bool Job::selectStreams() {
             int seen = 0;
             for (unsigned k = 0; k < ic->nb_streams; ++k) {
                 const AVMediaType t = ic->streams[k]->codecpar->codec_type;
-                const char want = t == AVMEDIA_TYPE_VIDEO ? 'v'
-                                  : t == AVMEDIA_TYPE_AUDIO ? 'a'
-                                  : t == AVMEDIA_TYPE_SUBTITLE ? 's' : '?';
+                const char want = t == AVMEDIA_TYPE_VIDEO      ? 'v'
+                                  : t == AVMEDIA_TYPE_AUDIO    ? 'a'
+                                  : t == AVMEDIA_TYPE_SUBTITLE ? 's'
+                                                               : '?';
                 if (m.type && m.type != want) continue;
                 const int position = m.type ? seen++ : int(k);
                 if (m.index >= 0 && position != m.index) continue;
@@ -586,8 +590,8 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
 
     before = s.regionBefore.data();
     for (const QRect& r : parts) {
-        BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride,
-                         before, r.width() * 4);
+        BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride, before,
+                         r.width() * 4);
         before += size_t(r.width()) * 4 * size_t(r.height());
     }
     return true;
@@ -602,8 +606,7 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
             // A hook that changes whole frames from the start (the effects) is cheaper on the
             // threaded whole-frame way; so is a source a region cannot be cut from.
             int cw = 0, ch = 0;
-            const bool cut =
-                regionFormat(frame->format, cw, ch) && region != QRegion(0, 0, w, h);
+            const bool cut = regionFormat(frame->format, cw, ch) && region != QRegion(0, 0, w, h);
             s.hookWay = cut ? OutStream::HookWay::Regions : OutStream::HookWay::WholeFrames;
         }
         if (s.hookWay == OutStream::HookWay::Regions) {
@@ -730,7 +733,8 @@ void Job::readerLoop() {
             InputFile& in = inputs_[i];
             if (in.eof) continue;
             bool wanted = false;
-            for (int os : in.streamToOut) wanted = wanted || (os >= 0 && !streams_[size_t(os)]->readerDone);
+            for (int os : in.streamToOut)
+                wanted = wanted || (os >= 0 && !streams_[size_t(os)]->readerDone);
             if (!wanted) continue;
             if (!next || in.lastUs < next->lastUs) {
                 next = &in;
@@ -753,7 +757,8 @@ void Job::readerLoop() {
         if (os >= 0) {
             AVStream* st = next->ctx->streams[pkt->stream_index];
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-            if (ts != AV_NOPTS_VALUE) next->lastUs = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+            if (ts != AV_NOPTS_VALUE)
+                next->lastUs = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
             if (!readerSend(os, pkt.get())) {
                 av_packet_unref(pkt.get());
                 return;
@@ -794,11 +799,14 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 1000) rate = {25, 1};
         if (o.frameRate.num > 0) rate = o.frameRate;
         if (s.codec->supported_framerates) {
-            rate = s.codec->supported_framerates[av_find_nearest_q_idx(rate, s.codec->supported_framerates)];
+            rate = s.codec->supported_framerates[av_find_nearest_q_idx(
+                rate, s.codec->supported_framerates)];
         }
         args = QString("video_size=%1x%2:pix_fmt=%3:time_base=%4:pixel_aspect=%5:frame_rate=%6")
-                   .arg(w).arg(h).arg(fmt).arg(rationalText(s.ist->time_base), rationalText(sar),
-                                               rationalText(rate));
+                   .arg(w)
+                   .arg(h)
+                   .arg(fmt)
+                   .arg(rationalText(s.ist->time_base), rationalText(sar), rationalText(rate));
         QStringList parts;
         if (!o.videoFilters.isEmpty()) parts << o.videoFilters;
         if (o.width > 0 && o.height > 0) parts << QString("scale=%1:%2").arg(o.width).arg(o.height);
@@ -838,7 +846,8 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         char name[128] = {0};
         av_channel_layout_describe(&layout, name, sizeof name);
         args = QString("time_base=%1:sample_rate=%2:sample_fmt=%3:channel_layout=%4")
-                   .arg(rationalText(s.ist->time_base)).arg(rate)
+                   .arg(rationalText(s.ist->time_base))
+                   .arg(rate)
                    .arg(av_get_sample_fmt_name(AVSampleFormat(fmt)), name);
         QStringList parts;
         if (o.volume >= 0 && o.volume != 256) {
@@ -856,7 +865,8 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
             fmtParts << QString("sample_rates=%1").arg(o.sampleRate);
         } else if (s.codec->supported_samplerates) {
             QStringList rates;
-            for (const int* r = s.codec->supported_samplerates; *r; ++r) rates << QString::number(*r);
+            for (const int* r = s.codec->supported_samplerates; *r; ++r)
+                rates << QString::number(*r);
             fmtParts << "sample_rates=" + rates.join('|');
         }
         if (o.channels > 0) {
@@ -879,12 +889,13 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         av_channel_layout_uninit(&layout);
     }
     const bool video = s.type == AVMEDIA_TYPE_VIDEO;
-    int ret = avfilter_graph_create_filter(&s.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
-                                           "in", args.toUtf8().constData(), nullptr, s.graph);
+    int ret =
+        avfilter_graph_create_filter(&s.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
+                                     "in", args.toUtf8().constData(), nullptr, s.graph);
     if (ret >= 0) {
-        ret = avfilter_graph_create_filter(&s.sink,
-                                           avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
-                                           "out", nullptr, nullptr, s.graph);
+        ret = avfilter_graph_create_filter(
+            &s.sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"), "out", nullptr,
+            nullptr, s.graph);
     }
     if (ret < 0) return fail(QString("Cannot set up the filters: %1").arg(errText(ret)));
     AVFilterInOut* outputs = avfilter_inout_alloc();
@@ -944,11 +955,11 @@ bool Job::openEncoder(OutStream& s) {
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int ret = avcodec_open2(e, s.codec, nullptr);
     if (ret < 0) {
-        return fail(QString("The %1 encoder refused its settings (%2)")
-                        .arg(s.codec->name, errText(ret)));
+        return fail(
+            QString("The %1 encoder refused its settings (%2)").arg(s.codec->name, errText(ret)));
     }
-    if (s.type == AVMEDIA_TYPE_AUDIO && !(s.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) &&
-        e->frame_size > 0) {
+    if (s.type == AVMEDIA_TYPE_AUDIO &&
+        !(s.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && e->frame_size > 0) {
         av_buffersink_set_frame_size(s.sink, unsigned(e->frame_size));
     }
     avcodec_parameters_from_context(s.st->codecpar, e);
@@ -970,7 +981,8 @@ bool Job::writeHeaderIfReady() {
     }
     AVDictionary* opts = nullptr;
     if (spec_.options.muxRate > 0) av_dict_set_int(&opts, "muxrate", spec_.options.muxRate, 0);
-    if (spec_.options.packetSize > 0) av_dict_set_int(&opts, "packetsize", spec_.options.packetSize, 0);
+    if (spec_.options.packetSize > 0)
+        av_dict_set_int(&opts, "packetsize", spec_.options.packetSize, 0);
     av_dict_copy(&oc_->metadata, inputs_.front().ctx->metadata, 0);
     const int ret = avformat_write_header(oc_, &opts);
     av_dict_free(&opts);
@@ -980,7 +992,8 @@ bool Job::writeHeaderIfReady() {
     headerWritten_ = true;
     for (auto& p : pending_) {
         OutStream& s = *streams_[size_t(p->stream_index)];
-        av_packet_rescale_ts(p.get(), s.copy ? s.ist->time_base : s.enc->time_base, s.st->time_base);
+        av_packet_rescale_ts(p.get(), s.copy ? s.ist->time_base : s.enc->time_base,
+                             s.st->time_base);
         keepDtsIncreasing(s, p.get());
         const int r = av_interleaved_write_frame(oc_, p.get());
         if (r < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(r)));
@@ -1038,7 +1051,8 @@ bool Job::encode(OutStream& s, AVFrame* frame) {
     for (;;) {
         ret = avcodec_receive_packet(s.enc, pkt.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
-        if (ret < 0) return fail(QString("The %1 encoder failed: %2").arg(s.codec->name, errText(ret)));
+        if (ret < 0)
+            return fail(QString("The %1 encoder failed: %2").arg(s.codec->name, errText(ret)));
         pkt->stream_index = s.st->index;
         if (!writePacket(s, pkt.get())) return false;
         av_packet_unref(pkt.get());
@@ -1103,13 +1117,16 @@ bool Job::writerHandle(Item& item) {
         } else if (f->pkt_duration > 0) {
             length = f->pkt_duration;
         } else {
-            const AVRational rate = av_guess_frame_rate(inputs_[size_t(s.inFile)].ctx, s.ist, nullptr);
-            if (rate.num > 0 && rate.den > 0) length = av_rescale_q(1, av_inv_q(rate), s.ist->time_base);
+            const AVRational rate =
+                av_guess_frame_rate(inputs_[size_t(s.inFile)].ctx, s.ist, nullptr);
+            if (rate.num > 0 && rate.den > 0)
+                length = av_rescale_q(1, av_inv_q(rate), s.ist->time_base);
         }
         s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? f->pts : s.endPts, f->pts + length);
     }
     const int ret = av_buffersrc_add_frame_flags(s.src, f, 0);
-    if (ret < 0 && ret != AVERROR_EOF) return fail(QString("Filtering failed: %1").arg(errText(ret)));
+    if (ret < 0 && ret != AVERROR_EOF)
+        return fail(QString("Filtering failed: %1").arg(errText(ret)));
     return drainSink(s);
 }
 

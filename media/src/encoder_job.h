@@ -29,8 +29,8 @@ struct JobSpec {
 struct JobControl {
     const std::atomic<bool>* stop = nullptr;
     const std::atomic<bool>* paused = nullptr;  // reading holds while set
-    VideoInputHook hook;  // empty: no hook
-    VideoHookRegion hookRegion;  // empty: the hook gets whole frames
+    VideoInputHook hook;                        // empty: no hook
+    VideoHookRegion hookRegion;                 // empty: the hook gets whole frames
     // Time done and total time in microseconds, about every 500 ms.
     std::function<void(int64_t, int64_t)> progress;
     std::function<TWaveInputAdapter*(const QString&)> findWaveInput;

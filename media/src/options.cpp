@@ -86,8 +86,8 @@ bool parseStrict(const QString& text, int& out) {
     static const struct {
         const char* name;
         int value;
-    } names[] = {{"very", 2}, {"strict", 1}, {"normal", 0}, {"unofficial", -1},
-                 {"experimental", -2}};
+    } names[] = {
+        {"very", 2}, {"strict", 1}, {"normal", 0}, {"unofficial", -1}, {"experimental", -2}};
     for (const auto& n : names) {
         if (text == n.name) {
             out = n.value;
@@ -244,8 +244,7 @@ bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* e
             o.audioStrict = s;
         } else if (name == "-aspect") {
             AVRational q{0, 0};
-            if (av_parse_ratio(&q, v8.constData(), 255, 0, nullptr) < 0 || q.num <= 0 ||
-                q.den <= 0)
+            if (av_parse_ratio(&q, v8.constData(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0)
                 return bad();
             o.aspect = q;
         } else if (name == "-vf" || name == "-filter:v") {

@@ -192,8 +192,8 @@ WIDE inline void StoreBytes4(uint8_t* to, __m128i v) {
 }
 
 // The chroma of four 2 x 2 blocks from their colour sums, as BlockToYuv works it out.
-WIDE inline __m128i Chroma4(int32_t fromR, int32_t fromG, int32_t fromB, __m128i sumR,
-                            __m128i sumG, __m128i sumB) {
+WIDE inline __m128i Chroma4(int32_t fromR, int32_t fromG, int32_t fromB, __m128i sumR, __m128i sumG,
+                            __m128i sumB) {
     const __m128i t = _mm_add_epi32(
         _mm_add_epi32(_mm_mullo_epi32(_mm_set1_epi32(fromR), sumR),
                       _mm_mullo_epi32(_mm_set1_epi32(fromG), sumG)),

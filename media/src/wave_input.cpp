@@ -58,12 +58,23 @@ std::unique_ptr<WaveSource> WaveSource::Open(TWaveInputAdapter* adapter, int sam
                                              AVFormatContext** ctx, QString* error) {
     const char* demuxer = nullptr;
     switch (sampleFormat) {
-        case AV_SAMPLE_FMT_U8: demuxer = "u8"; break;
-        case AV_SAMPLE_FMT_S16: demuxer = "s16le"; break;
-        case AV_SAMPLE_FMT_S32: demuxer = "s32le"; break;
-        case AV_SAMPLE_FMT_FLT: demuxer = "f32le"; break;
-        case AV_SAMPLE_FMT_DBL: demuxer = "f64le"; break;
-        default: break;
+        case AV_SAMPLE_FMT_U8:
+            demuxer = "u8";
+            break;
+        case AV_SAMPLE_FMT_S16:
+            demuxer = "s16le";
+            break;
+        case AV_SAMPLE_FMT_S32:
+            demuxer = "s32le";
+            break;
+        case AV_SAMPLE_FMT_FLT:
+            demuxer = "f32le";
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            demuxer = "f64le";
+            break;
+        default:
+            break;
     }
     if (!demuxer) {
         if (error) *error = "The wave input needs a packed sample format (-sample_fmt s16)";
@@ -81,8 +92,8 @@ std::unique_ptr<WaveSource> WaveSource::Open(TWaveInputAdapter* adapter, int sam
     src->info_.BlockSize = TWaveInputAdapter::FramesPerBlock * channels * src->info_.BytesPerSample;
     src->block_.reset(new uint8_t[size_t(src->info_.BlockSize)]);
     auto* buffer = static_cast<uint8_t*>(av_malloc(size_t(src->info_.BlockSize)));
-    src->io_ = avio_alloc_context(buffer, src->info_.BlockSize, 0, src.get(), &readPacket,
-                                  nullptr, nullptr);
+    src->io_ = avio_alloc_context(buffer, src->info_.BlockSize, 0, src.get(), &readPacket, nullptr,
+                                  nullptr);
     if (!buffer || !src->io_) {
         av_free(buffer);
         if (error) *error = "Out of memory";

@@ -14,7 +14,7 @@ extern "C" {
 namespace ffpack {
 
 class WaveSource {
-public:
+  public:
     ~WaveSource();
 
     // `sampleFormat` must be packed (s16, s32, flt, dbl or u8). On success `ctx` is an opened
@@ -24,7 +24,7 @@ public:
                                             int channels, AVSampleFormat sampleFormat,
                                             AVFormatContext** ctx, QString* error);
 
-private:
+  private:
     WaveSource() = default;
     static int readPacket(void* opaque, uint8_t* buf, int size);
     int read(uint8_t* buf, int size);

@@ -30,12 +30,17 @@ TEST(CliOutputSettings, DefaultsAreTheWindowsDefaults) {
 TEST(CliOutputSettings, ValuesAreListEntries) {
     cli::OutputArguments a;
     QString error;
-    ASSERT_TRUE(cli::ParseOutputArguments(
-        {"--size", "640x480", "--vbitrate=900", "--vencoder", "h264", "--profile", "mp4",
-         "--fps", "29.97", "--aspect", "16:9", "--channels", "Mono", "--abitrate", "96", "--rate",
-         "44100", "--aencoder", "AAC", "--volume", "150", "--no-subtitle", "--vbr",
-         "--original-folder", "--template", "t.json", "x.avi", "y.avi"},
-        "/out", a, error))
+    ASSERT_TRUE(cli::ParseOutputArguments({"--size",        "640x480",    "--vbitrate=900",
+                                           "--vencoder",    "h264",       "--profile",
+                                           "mp4",           "--fps",      "29.97",
+                                           "--aspect",      "16:9",       "--channels",
+                                           "Mono",          "--abitrate", "96",
+                                           "--rate",        "44100",      "--aencoder",
+                                           "AAC",           "--volume",   "150",
+                                           "--no-subtitle", "--vbr",      "--original-folder",
+                                           "--template",    "t.json",     "x.avi",
+                                           "y.avi"},
+                                          "/out", a, error))
         << error.toStdString();
     const OutputSettings& s = a.settings;
     EXPECT_EQ(s.format, 2);
@@ -56,9 +61,9 @@ TEST(CliOutputSettings, ValuesAreListEntries) {
     EXPECT_EQ(a.templatePath, "t.json");
     EXPECT_EQ(a.files, (QStringList{"x.avi", "y.avi"}));
 
-    ASSERT_TRUE(cli::ParseOutputArguments({"--profile", "dvd", "--norm", "PAL", "--output-dir",
-                                           "/elsewhere", "z.avi"},
-                                          "/out", a, error));
+    ASSERT_TRUE(cli::ParseOutputArguments(
+        {"--profile", "dvd", "--norm", "PAL", "--output-dir", "/elsewhere", "z.avi"}, "/out", a,
+        error));
     EXPECT_EQ(a.settings.norm.index, 0);
     EXPECT_EQ(a.settings.outputFolder, "/elsewhere");
     ASSERT_TRUE(cli::ParseOutputArguments({"--profile", "3gp", "z.avi"}, "/out", a, error));
@@ -81,7 +86,8 @@ TEST(CliOutputSettings, RefusesWhatTheWindowCannotHold) {
     for (const QStringList& args : bad) {
         cli::OutputArguments a;
         QString error;
-        EXPECT_FALSE(cli::ParseOutputArguments(args, "/out", a, error)) << args.join(' ').toStdString();
+        EXPECT_FALSE(cli::ParseOutputArguments(args, "/out", a, error))
+            << args.join(' ').toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
 }

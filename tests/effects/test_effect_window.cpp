@@ -16,7 +16,7 @@ namespace {
 TEST(EffectWindowArithmetic, SliderEndsAndCentre) {
     struct Case {
         int tag;
-        int left, centre, right;       // value at 108, 316, 524
+        int left, centre, right;         // value at 108, 316, 524
         int valueForPosition, position;  // a value and where the knob goes for it
     } cases[] = {
         {tagBrightness, -255, 0, 255, 100, 398},  // round(100 x 208 / 255) = 82
@@ -27,7 +27,7 @@ TEST(EffectWindowArithmetic, SliderEndsAndCentre) {
         {tagSharpen, 0, 5, 10, 1, 150},     // 41.5 -> 42, the even neighbour
         {tagEmboss, 0, 5, 10, 3, 232},      // 124.5 -> 124
         {tagNoise, 0, 128, 255, 255, 523},
-        {tagOldFilm, 0, 5, 10, 5, 316},     // 207.5 -> 208
+        {tagOldFilm, 0, 5, 10, 5, 316},  // 207.5 -> 208
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EffectValueFromPosition(c.tag, 108), c.left) << c.tag;
@@ -67,7 +67,7 @@ TEST(EffectWindowArithmetic, SeekKnob) {
 }
 
 class EffectWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.ProgramFolder = testing_support::BuildDir();
         state.DataFolder = data.path() + '/';

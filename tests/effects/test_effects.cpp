@@ -79,7 +79,7 @@ Pic Random(int w, int h, unsigned seed) {
 std::vector<Pic> Fixtures() {
     // Odd sizes and widths past the four-pixel vector steps, plus the degenerate ones.
     return {Gradient(37, 23), Checker(29, 17), Random(41, 19, 7), Random(1, 1, 3),
-            Random(2, 5, 4), Random(6, 1, 5), Random(9, 9, 6)};
+            Random(2, 5, 4),  Random(6, 1, 5), Random(9, 9, 6)};
 }
 
 // ---- the models, straight from the formulas ------------------------------------------------
@@ -336,7 +336,7 @@ TEST(EffectSteps, NoiseStaysWithinItsAmplitude) {
             EXPECT_EQ(changed, 0);
         } else {
             EXPECT_GT(changed, int(g.px.size()));  // most channels move
-            EXPECT_GT(low, 0);                      // both ends of the range occur
+            EXPECT_GT(low, 0);                     // both ends of the range occur
             EXPECT_GT(high, 0);
         }
     }
@@ -354,10 +354,10 @@ TEST(EffectSteps, OutOfRangeValuesAreClamped) {
     EXPECT_EQ(c.Mosaic, 100);
     EXPECT_EQ(c.Brightness, 255);
     const Pic g = Gradient(20, 20);
-    EXPECT_EQ(FromImage(RunChain(wild, ToImage(g))),
-              ModelBlur(ModelMosaic(PerChannel(g, [](int v) { return ModelBrightness(v, 255); }),
-                                    100),
-                        10));
+    EXPECT_EQ(
+        FromImage(RunChain(wild, ToImage(g))),
+        ModelBlur(ModelMosaic(PerChannel(g, [](int v) { return ModelBrightness(v, 255); }), 100),
+                  10));
 }
 
 TEST(EffectSteps, OtherPixelFormatsAreWorkedOnAs32Bit) {

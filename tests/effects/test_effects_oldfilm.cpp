@@ -12,7 +12,7 @@ namespace {
 
 // A clip of `frames` frames of one colour; counts what the stage asks of it.
 class FakeClip : public FilmClipSource {
-public:
+  public:
     FakeClip(int frames, QSize size, QRgb colour) : frames_(frames), size_(size), colour_(colour) {}
     bool isOpen() const override { return open; }
     bool rewind() override {
@@ -34,7 +34,7 @@ public:
     int nextCalls = 0;
     int rewinds = 0;
 
-private:
+  private:
     int frames_;
     QSize size_;
     QRgb colour_;

@@ -14,8 +14,8 @@ namespace {
 
 using testing_support::BuildDir;
 using testing_support::MakeFolder;
-using testing_support::WriteFile;
 using testing_support::TempDir;
+using testing_support::WriteFile;
 
 QString LogoIn(const QString& dir) {
     QImage logo(6, 4, QImage::Format_ARGB32);
@@ -194,7 +194,7 @@ TEST(RenderCommand, PaintsTheTemplateOntoAFrame) {
         {"kind": "image", "FileName": "logo.png", "X": 0, "Y": 0, "Visible": false}]})");
     const QString out = dir + "/out.png";
     auto r = Cli({"--template", t, "--time", "2000000", "--size", "100x50", "--color", "#204060",
-                   "-o", out});
+                  "-o", out});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QImage image(out);
     ASSERT_EQ(image.size(), QSize(100, 50));

@@ -46,9 +46,11 @@ std::unique_ptr<Encoder> NewEncoder(QObject* context, Events& ev) {
     };
     events.taskEnd = [&ev](const TaskEndReport& r) {
         ev.ends.push_back(r);
-        ev.order << QString("e%1 %2").arg(r.taskIndex).arg(r.finished ? "finished"
-                                                            : r.failed ? "failed"
-                                                                       : "stopped");
+        ev.order << QString("e%1 %2")
+                        .arg(r.taskIndex)
+                        .arg(r.finished ? "finished"
+                             : r.failed ? "failed"
+                                        : "stopped");
     };
     enc->setEvents(context, events);
     return enc;
@@ -88,7 +90,7 @@ void RedBlock(QImage& frame, int64_t) {
 }
 
 class EncoderTest : public ::testing::Test {
-protected:
+  protected:
     QObject context;
     Events ev;
 };
@@ -116,8 +118,8 @@ TEST_F(EncoderTest, RunsEveryOutputProfile) {
          44100},
         {"p_(new).wmv", " -b:v 800k -b:a 128k -ac 2 -r 25 -c:a wmav2 -c:v wmv2", "wmv2", "wmav2",
          320, 240, 2, 44100},
-        {"p_(new).mkv", " -b:v 400k -b:a 256k -ac 2 -r 25 -c:a ac3 -c:v libx264 -threads 2",
-         "h264", "ac3", 320, 240, 2, 44100},
+        {"p_(new).mkv", " -b:v 400k -b:a 256k -ac 2 -r 25 -c:a ac3 -c:v libx264 -threads 2", "h264",
+         "ac3", 320, 240, 2, 44100},
         {"p_(new).mov", " -b:v 400k -b:a 128k -ac 2 -r 25 -c:a copy", "h264", "aac", 320, 240, 1,
          44100},
         {"p_(new).rm", " -b:v 400k -b:a 128k -ac 2 -r 25", "rv10", "ac3", 320, 240, 2, 44100},
@@ -211,9 +213,9 @@ TEST_F(EncoderTest, CopiesStreamsUntouched) {
 
 // Pad and scale letterbox the picture: black bars above and below, the picture unstretched.
 TEST_F(EncoderTest, LetterboxesWithPadAndScale) {
-    const QString src = MakeClip("letterbox_src.mp4",
-                                 {"-f", "lavfi", "-i", "color=c=white:size=640x360:rate=25:d=1",
-                                  "-pix_fmt", "yuv420p"});
+    const QString src = MakeClip(
+        "letterbox_src.mp4",
+        {"-f", "lavfi", "-i", "color=c=white:size=640x360:rate=25:d=1", "-pix_fmt", "yuv420p"});
     auto enc = NewEncoder(&context, ev);
     const QString out = OutPath("letterbox.mp4");
     const int t = enc->addTask(src, "");
@@ -236,9 +238,9 @@ TEST_F(EncoderTest, LetterboxesWithPadAndScale) {
 
 // What the hook draws is in the written video, at the frame's own time stamp.
 TEST_F(EncoderTest, HookDrawingReachesTheOutput) {
-    const QString src = MakeClip("hook_src.mp4", {"-f", "lavfi", "-i",
-                                                  "color=c=blue:size=320x240:rate=25:d=2",
-                                                  "-pix_fmt", "yuv420p"});
+    const QString src = MakeClip(
+        "hook_src.mp4",
+        {"-f", "lavfi", "-i", "color=c=blue:size=320x240:rate=25:d=2", "-pix_fmt", "yuv420p"});
     auto enc = NewEncoder(&context, ev);
     std::vector<int64_t> stamps;
     enc->setVideoInputHook([&](QImage& f, int64_t t) {
@@ -585,10 +587,9 @@ TEST_F(EncoderTest, CarriesSubtitlesAndRemixesAudio) {
 // MP3 in AVI stamps several audio frames alike; the task must still finish, with the audio
 // as long as the source's.
 TEST_F(EncoderTest, ConvertsAudioWithRepeatedTimeStamps) {
-    const QString src = MakeClip("mp3_src.avi",
-                                 {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2",
-                                  "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4",
-                                  "-c:a", "libmp3lame"});
+    const QString src = MakeClip(
+        "mp3_src.avi", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f",
+                        "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4", "-c:a", "libmp3lame"});
     ASSERT_FALSE(src.isEmpty());
     auto enc = NewEncoder(&context, ev);
     enc->setVideoInputHook(&RedBlock);
@@ -623,9 +624,9 @@ static std::vector<QImage> LumaFrames(const QString& video, int w, int h) {
 // the picture passes exactly as decoded (checked through a lossless encoder), frames with
 // nothing to draw skip the hook, and the drawing lands where the hook put it.
 TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
-    const QString src = MakeClip("region_src.mkv",
-                                 {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:d=2",
-                                  "-pix_fmt", "yuv420p", "-c:v", "ffv1"});
+    const QString src =
+        MakeClip("region_src.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:d=2",
+                                    "-pix_fmt", "yuv420p", "-c:v", "ffv1"});
     ASSERT_FALSE(src.isEmpty());
     // Two parts far apart, with odd edges off the chroma grid.
     const QRegion drawn = QRegion(51, 41, 29, 19) + QRegion(251, 181, 40, 30);

@@ -21,7 +21,7 @@ namespace {
 
 // A solid red square in the top-left corner of every frame.
 class RedSquare : public TLayer {
-public:
+  public:
     void Paint(QImage& frame, bool, int64_t) override {
         for (int y = 0; y < 40 && y < frame.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
@@ -47,7 +47,7 @@ TList_item Item(const QString& path, bool audio) {
 }
 
 class ConversionRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.ProgramFolder = BuildDir();
         state.DataFolder = data.path() + '/';
@@ -232,9 +232,8 @@ TEST_F(ConversionRunTest, TaskEndsAndAfterDoneChoices) {
         bool closeTimer;
     };
     const Case cases[] = {
-        {0, {}, false, false},        {1, {}, false, true},  {2, {}, true, false},
-        {3, {}, true, true},          {4, {"restart"}, false, false},
-        {5, {"shutdown"}, false, false},
+        {0, {}, false, false}, {1, {}, false, true},           {2, {}, true, false},
+        {3, {}, true, true},   {4, {"restart"}, false, false}, {5, {"shutdown"}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.afterDone);

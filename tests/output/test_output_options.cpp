@@ -68,8 +68,9 @@ TEST(OutputOptions, EveryProfileWithDefaults) {
          "/v/clip_(new).mkv"},
         {5, " -b:v 1500k -b:a 128k -ac 2 -r 25 -c:a copy", "/v/clip_(new).mov"},
         {6, " -b:v 1500k -b:a 128k -ac 2 -r 25", "/v/clip_(new).rm"},
-        {7, " -b:v 1500k -b:a 12.2k -ac 1 -ar 8000 -r 25 -aspect 1.22222222222222"
-            " -vf \"pad=640:524:0:82:black,scale=176:144\"",
+        {7,
+         " -b:v 1500k -b:a 12.2k -ac 1 -ar 8000 -r 25 -aspect 1.22222222222222"
+         " -vf \"pad=640:524:0:82:black,scale=176:144\"",
          "/v/clip_(new).3gp"},
         {8, " -b:v 1500k -b:a 128k -ac 2 -ar 44100 -r 25", "/v/clip_(new).flv"},
         {9, " -b:v 1500k -b:a 128k -ac 2 -ar 44100 -r 25", "/v/clip_(new).swf"},
@@ -134,7 +135,8 @@ TEST(OutputOptions, ChannelsRatesAndEncoders) {
         {0, "", "", 6, " -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a copy"},
         {2, "channels", "5.1 Channel Surround", 2,
          " -b:v 1500k -b:a 128k -ac 6 -r 25 -c:a aac -astrict experimental"},
-        {2, "aencoder", "AC3", 6, " -b:v 1500k -b:a 128k -ac 6 -r 25 -c:a aac -astrict experimental"},
+        {2, "aencoder", "AC3", 6,
+         " -b:v 1500k -b:a 128k -ac 6 -r 25 -c:a aac -astrict experimental"},
         {5, "aencoder", "AC3", 2, " -b:v 1500k -b:a 128k -ac 2 -r 25 -c:a ac3"},
         {0, "aencoder", "MP3", 2, " -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a libmp3lame"},
         {8, "rate", "48000", 2, " -b:v 1500k -b:a 128k -ac 2 -ar 44100 -r 25"},
@@ -143,8 +145,9 @@ TEST(OutputOptions, ChannelsRatesAndEncoders) {
         {1, "abitrate", "320", 2, " -b:v 3000k -b:a 192k -ac 2 -r 25"},
         {0, "abitrate", "32", 2, " -b:v 3000k -b:a 64k -ac 2 -r 25"},
         {0, "abitrate", "400", 2, " -b:v 3000k -b:a 256k -ac 2 -r 25"},
-        {4, "abitrate", "480", 2, " -b:v 1500k -b:a 256k -ac 2 -r 25 -c:a ac3 -c:v libx264"
-                                   " -threads 2"},
+        {4, "abitrate", "480", 2,
+         " -b:v 1500k -b:a 256k -ac 2 -r 25 -c:a ac3 -c:v libx264"
+         " -threads 2"},
         {0, "vencoder", "DivX", 2,
          " -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a copy -c:v mpeg4 -tag:v DIVX -vstrict unofficial"},
         {0, "vencoder", "XviD", 2, " -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a copy -c:v libxvid"},
@@ -152,8 +155,7 @@ TEST(OutputOptions, ChannelsRatesAndEncoders) {
          " -b:v 1500k -b:a 128k -ac 2 -r 25 -c:a copy -c:v libx264 -threads 2"},
         {0, "volume", "0", 2, " -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a copy"},
         {3, "volume", "0", 2, " -an -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a wmav2 -c:v wmv2"},
-        {3, "volume", "150", 2,
-         " -vol 150 -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a wmav2 -c:v wmv2"},
+        {3, "volume", "150", 2, " -vol 150 -b:v 3000k -b:a 128k -ac 2 -r 25 -c:a wmav2 -c:v wmv2"},
         {6, "vbitrate", "900", 2, " -b:v 900k -b:a 128k -ac 2 -r 25"},
         {6, "vbr", "", 2, " -qscale 6  -b:a 128k -ac 2 -r 25"},
         {6, "aspect", "16:9", 2, " -b:v 1500k -b:a 128k -ac 2 -r 25 -aspect 16:9"},
@@ -188,10 +190,10 @@ TEST(OutputOptions, FrameRates) {
         const char* r;      // the -r value, empty for none
     };
     const Case cases[] = {
-        {1, "30", "", "29.97"},     {1, "25", "10", "23.97"},   {1, "25", "", "25"},
-        {1, "24", "29.97", "29.97"}, {1, "junk", "", "29.97"}, {1, "20", "", "23.97"},
-        {0, "50", "", "23.976"},    {2, "11.5", "", "23.976"},  {0, "29.97", "", "29.97"},
-        {0, "30", "", "23.976"},    {4, "25", "12", "12"},      {10, "25", "", ""},
+        {1, "30", "", "29.97"},      {1, "25", "10", "23.97"},  {1, "25", "", "25"},
+        {1, "24", "29.97", "29.97"}, {1, "junk", "", "29.97"},  {1, "20", "", "23.97"},
+        {0, "50", "", "23.976"},     {2, "11.5", "", "23.976"}, {0, "29.97", "", "29.97"},
+        {0, "30", "", "23.976"},     {4, "25", "12", "12"},     {10, "25", "", ""},
         {11, "50", "", ""},
     };
     for (const Case& c : cases) {
@@ -285,11 +287,11 @@ TEST(OutputOptions, SmartFitVideoBitrate) {
         const char* rate;
     };
     const Case cases[] = {
-        {"/v/a.mp4", "h264", 2, "", "1500"},     {"/v/a.mp4", "h264", 0, "", "3000"},
-        {"/v/a.mp4", "h264", 0, "H264", "1500"}, {"/v/a.mp4", "h264", 3, "", "3000"},
+        {"/v/a.mp4", "h264", 2, "", "1500"},      {"/v/a.mp4", "h264", 0, "", "3000"},
+        {"/v/a.mp4", "h264", 0, "H264", "1500"},  {"/v/a.mp4", "h264", 3, "", "3000"},
         {"/v/a.mp4", "h264", 2, "MPEG4", "3000"}, {"/v/a.avi", "mpeg4", 2, "", "750"},
-        {"/v/a.avi", "mpeg4", 0, "", "1500"},    {"/v/a.rmvb", "rv40", 0, "", "6000"},
-        {"/v/a.rm", "rv40", 4, "", "3000"},      {"/v/a.avi", "mpeg4", 0, "H264", "750"},
+        {"/v/a.avi", "mpeg4", 0, "", "1500"},     {"/v/a.rmvb", "rv40", 0, "", "6000"},
+        {"/v/a.rm", "rv40", 4, "", "3000"},       {"/v/a.avi", "mpeg4", 0, "H264", "750"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.codec + " " + std::to_string(c.format));
@@ -321,17 +323,19 @@ TEST(OutputOptions, NoAudioAndUnreadableRates) {
 TEST(OutputOptions, OutputNames) {
     OutputSettings s = Settings(0);
     const TList_item src = Source("/v/clip.avi");
-    EXPECT_EQ(BuildOutputOptions(s, src, Context(true, {"/v/clip_(new).avi", "/v/clip_(new_1).avi"}))
-                  .outputPath.toStdString(),
-              "/v/clip_(new_2).avi");
+    EXPECT_EQ(
+        BuildOutputOptions(s, src, Context(true, {"/v/clip_(new).avi", "/v/clip_(new_1).avi"}))
+            .outputPath.toStdString(),
+        "/v/clip_(new_2).avi");
     s.toNewFolder = true;
     s.outputFolder = "/out";
     OutputOptions o = BuildOutputOptions(s, src, Context(true));
     EXPECT_EQ(o.outputPath.toStdString(), "/out/clip_(new).avi");
     EXPECT_EQ(o.outputFolder.toStdString(), "/out/");
     s.outputFolder = "/out/";
-    EXPECT_EQ(BuildOutputOptions(s, Source("/v/my.clip.mkv"), Context(true)).outputPath.toStdString(),
-              "/out/my.clip_(new).avi");
+    EXPECT_EQ(
+        BuildOutputOptions(s, Source("/v/my.clip.mkv"), Context(true)).outputPath.toStdString(),
+        "/out/my.clip_(new).avi");
     s.toNewFolder = false;
     EXPECT_EQ(BuildOutputOptions(s, Source("/v.d/noext"), Context(true)).outputPath.toStdString(),
               "/v.d/noext_(new).avi");

@@ -64,7 +64,7 @@ bool WaitWhileBusy(AppState& state, int timeoutMs = 30000) {
 }
 
 class SilentWavTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.Media = LinkedMedia();
         state.DataFolder = TempDir() + "/data/";
@@ -129,12 +129,14 @@ TEST_F(SilentWavTest, AdapterEndsAfterItsLastBlock) {
     for (int64_t n : {int64_t(1), int64_t(550000)}) {
         info.BlocksRequested = n;
         std::fill(block.begin(), block.end(), 7);
-        EXPECT_EQ(writer.WIAReadWaveData(&writer.WIA, reinterpret_cast<uint8_t*>(block.data()), info),
-                  4096);
+        EXPECT_EQ(
+            writer.WIAReadWaveData(&writer.WIA, reinterpret_cast<uint8_t*>(block.data()), info),
+            4096);
         EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 1; }));
     }
     info.BlocksRequested = 550001;
-    EXPECT_LT(writer.WIAReadWaveData(&writer.WIA, reinterpret_cast<uint8_t*>(block.data()), info), 0);
+    EXPECT_LT(writer.WIAReadWaveData(&writer.WIA, reinterpret_cast<uint8_t*>(block.data()), info),
+              0);
 }
 
 // A writer that cannot start leaves the flag clear and no task behind; one that fails while

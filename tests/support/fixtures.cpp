@@ -74,9 +74,10 @@ QString MakeClip(const QString& name, const QStringList& args) {
     QStringList all{"-y", "-hide_banner", "-loglevel", "error"};
     all << args << out;
     p.start("ffmpeg", all);
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0 || !QFileInfo(out).isFile()) {
-        qWarning("ffmpeg failed for %s: %s", qPrintable(name), p.readAllStandardError().constData());
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        !QFileInfo(out).isFile()) {
+        qWarning("ffmpeg failed for %s: %s", qPrintable(name),
+                 p.readAllStandardError().constData());
         return QString();
     }
     made.insert(name, out);
@@ -87,19 +88,25 @@ QString MakeTestClip(const QString& name, int width, int height, double seconds,
                      const QString& rate) {
     QStringList args{"-f", "lavfi", "-i",
                      QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                         .arg(width).arg(height).arg(rate).arg(seconds)};
+                         .arg(width)
+                         .arg(height)
+                         .arg(rate)
+                         .arg(seconds)};
     if (audio) {
-        args << "-f" << "lavfi" << "-i"
-             << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
+        args << "-f"
+             << "lavfi"
+             << "-i" << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
     }
-    args << "-pix_fmt" << "yuv420p";
+    args << "-pix_fmt"
+         << "yuv420p";
     return MakeClip(name, args);
 }
 
 QString Probe(const QString& path, const QString& entry, const QString& stream) {
     QStringList args{"-v", "error"};
     if (!stream.isEmpty()) args << "-select_streams" << stream;
-    args << "-show_entries" << entry << "-of" << "default=noprint_wrappers=1:nokey=1" << path;
+    args << "-show_entries" << entry << "-of"
+         << "default=noprint_wrappers=1:nokey=1" << path;
     QProcess p;
     p.start("ffprobe", args);
     p.waitForFinished(60000);

@@ -23,8 +23,8 @@ QString MakeClip(const QString& name, const QStringList& args);
 
 // A short test-pattern clip: `seconds` long, width x height, with a sine tone unless
 // `audio` is false. The extension of `name` picks the container.
-QString MakeTestClip(const QString& name, int width = 320, int height = 240,
-                     double seconds = 2.0, bool audio = true, const QString& rate = "25");
+QString MakeTestClip(const QString& name, int width = 320, int height = 240, double seconds = 2.0,
+                     bool audio = true, const QString& rate = "25");
 
 // Runs ffprobe on a file and returns the value of one entry, e.g.
 // Probe(path, "stream=codec_name", "v:0").

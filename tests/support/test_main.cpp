@@ -10,11 +10,12 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp(QDir::tempPath() + "/stampora-test-XXXXXX");
     const QString root = tmp.path();
     const QString home = root + "/home";
-    for (const char* sub : {"/home", "/home/Documents", "/config", "/data", "/cache", "/runtime", "/tmp"}) {
+    for (const char* sub :
+         {"/home", "/home/Documents", "/config", "/data", "/cache", "/runtime", "/tmp"}) {
         QDir().mkpath(root + sub);
     }
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
+    QFile::setPermissions(root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());

@@ -24,7 +24,7 @@ struct VideoStreamFacts {
 };
 
 class Decoder {
-public:
+  public:
     virtual ~Decoder() = default;
 
     // True when the container opens; the decoder then holds the file.

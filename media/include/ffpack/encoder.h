@@ -42,7 +42,7 @@ using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 using VideoHookRegion = std::function<QRegion(int width, int height, int64_t time)>;
 
 class Encoder {
-public:
+  public:
     virtual ~Encoder() = default;
 
     virtual void setEvents(QObject* context, EncoderEvents events) = 0;

@@ -36,7 +36,7 @@ struct PlayerStats {
 using PlayerFrameHook = std::function<void(QImage& frame, int64_t time, bool& update)>;
 
 class Player {
-public:
+  public:
     virtual ~Player() = default;
 
     // Events are delivered on the thread that owns `context`.

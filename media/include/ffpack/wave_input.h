@@ -20,7 +20,7 @@ struct TWaveInfo {
 // An encoder reads an adapter only after registerWaveInput() (see encoder.h); the input's file
 // name is then Identity().
 class TWaveInputAdapter {
-public:
+  public:
     static constexpr int FramesPerBlock = 1024;
 
     // Returns the number of bytes written into `data` (at most info.BlockSize), or a negative
