@@ -54,7 +54,8 @@ TEST(HelpPage, CoversTheProgramAndEveryLinkLands) {
     int links = 0;
     for (const auto& m : QRegularExpression(R"(href="#([^"]+)\")").globalMatch(html)) {
         ++links;
-        EXPECT_TRUE(ids.contains(m.captured(1))) << "dangling link #" << m.captured(1).toStdString();
+        EXPECT_TRUE(ids.contains(m.captured(1)))
+            << "dangling link #" << m.captured(1).toStdString();
     }
     EXPECT_GE(links, 10);
 }
