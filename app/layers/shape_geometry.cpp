@@ -11,6 +11,7 @@
 namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr qsizetype kCurveStepBudget = 65536;
 
 // Segments a smooth outline needs so that neighbouring points are about 3 pixels apart,
 // within sane limits for tiny and huge shapes.
@@ -60,11 +61,14 @@ QPolygonF SplinePolyline(const QPolygonF& points) {
     if (n < 3) return out;
     out.append(points[0]);
     QPointF start = points[0];
+    // A curve of thousands of long segments shares a budget of steps, so drawing and picking
+    // it stays quick; ordinary curves never reach it.
+    const int most = int(std::clamp<qsizetype>(kCurveStepBudget / (n - 2), 2, 256));
     for (qsizetype i = 1; i <= n - 2; ++i) {
         const QPointF control = points[i];
         const QPointF end = i == n - 2 ? points[n - 1] : (points[i] + points[i + 1]) / 2.0;
         const double length = QLineF(start, control).length() + QLineF(control, end).length();
-        const int steps = StepsFor(length, 2, 256);
+        const int steps = StepsFor(length, 2, most);
         for (int k = 1; k <= steps; ++k) {
             const double t = double(k) / steps;
             const double u = 1.0 - t;

@@ -39,6 +39,15 @@ QColor ColourOf(TColor c, int alpha) {
     return q;
 }
 
+// Widths and arrow heads beyond a few frame sizes cover the same pixels of the frame as
+// smaller ones, but cost the rasterizer time in proportion to their size.
+double Drawable(int32_t size, QSize frame) {
+    return std::min<double>(size, 4.0 * std::max({frame.width(), frame.height(), 1}));
+}
+double LineWidthOf(const TMySign_LAYER& s, QSize frame) {
+    return std::max(1.0, Drawable(s.LineWidth, frame));
+}
+
 // The outline and fill of a shape in frame pixels, after its rotation.
 struct Outline {
     QPolygonF Line;  // the drawn line
@@ -47,7 +56,7 @@ struct Outline {
     QPolygonF Head;  // arrow head triangle, empty for none
 };
 
-Outline MakeOutline(const TSignLayer& layer) {
+Outline MakeOutline(const TSignLayer& layer, QSize frame) {
     const TMySign_LAYER& s = layer.Settings;
     Outline o;
     const QPolygonF pts = FixedToPolygon(s.Points);
@@ -62,7 +71,7 @@ Outline MakeOutline(const TSignLayer& layer) {
                 const QPointF tip = o.Line.last();
                 for (qsizetype i = o.Line.size() - 2; i >= 0; --i) {
                     if (o.Line[i] != tip) {
-                        o.Head = ArrowHead(o.Line[i], tip, s.ArrowSize);
+                        o.Head = ArrowHead(o.Line[i], tip, Drawable(s.ArrowSize, frame));
                         break;
                     }
                 }
@@ -94,9 +103,56 @@ Outline MakeOutline(const TSignLayer& layer) {
     return o;
 }
 
-void DrawOutline(QPainter& p, const Outline& o, const TMySign_LAYER& s) {
+// A line whose segments cross each row of the frame many times over is stroked in pieces of
+// a few segments: the rasterizer takes many seconds over one outline of thousands of long,
+// crossing segments, and about one over the pieces. Ellipses, curves and ordinary lines
+// cross each row a few times and keep their single outline.
+constexpr qsizetype kSegmentsPerPiece = 8;
+constexpr double kCrossingsForPieces = 32;
+
+bool StrokeNeedsPieces(const QPolygonF& line, const QRectF& visible) {
+    if (line.size() <= 8 * kSegmentsPerPiece || visible.height() <= 0) return false;
+    double rows = 0;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) rows += std::abs(line[i + 1].y() - line[i].y());
+    return rows > kCrossingsForPieces * visible.height();
+}
+
+// Strokes `line` opaquely in pieces of a few segments each, skipping pieces that cannot
+// reach `visible`; the pieces overlap by one segment so that every join is drawn.
+void StrokeInPieces(QPainter& p, const QPolygonF& line, bool closed, double width,
+                    const QColor& colour, const QRectF& visible) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::FlatCap);
+    QPolygonF all = line;
+    if (closed) all.append(line.first());
+    const QRectF reach = visible.adjusted(-width, -width, width, width);
+    const qsizetype segments = all.size() - 1;
+    for (qsizetype first = 0; first < segments; first += kSegmentsPerPiece) {
+        const qsizetype last = std::min(segments, first + kSegmentsPerPiece + 1);
+        QPolygonF piece(all.begin() + first, all.begin() + last + 1);
+        if (!piece.boundingRect().intersects(reach)) continue;
+        QPainterPath path;
+        path.addPolygon(piece);
+        QPainterPath stroke = stroker.createStroke(path);
+        stroke.setFillRule(Qt::WindingFill);
+        p.fillPath(stroke, colour);
+    }
+    if (closed) {
+        // The join where the line closes on its first point.
+        QPainterPath path;
+        path.addPolygon(QPolygonF{all[segments - 1], all[segments], all[1]});
+        QPainterPath stroke = stroker.createStroke(path);
+        stroke.setFillRule(Qt::WindingFill);
+        p.fillPath(stroke, colour);
+    }
+}
+
+void DrawOutline(QPainter& p, const Outline& o, const TMySign_LAYER& s, QSize frame) {
     const QColor lc = ColourOf(s.LineColor, s.Opacity);
     const QColor fc = ColourOf(s.FillColor, s.Opacity);
+    const double width = LineWidthOf(s, frame);
     if (o.Filled && o.Line.size() >= 3) {
         QPainterPath fill;
         fill.setFillRule(Qt::WindingFill);
@@ -104,12 +160,14 @@ void DrawOutline(QPainter& p, const Outline& o, const TMySign_LAYER& s) {
         fill.closeSubpath();
         p.fillPath(fill, fc);
     }
-    if (o.Line.size() >= 2) {
+    const QRect device(QPoint(0, 0), QSize(p.device()->width(), p.device()->height()));
+    const QRectF visible = p.transform().inverted().mapRect(QRectF(device));
+    if (o.Line.size() >= 2 && !StrokeNeedsPieces(o.Line, visible)) {
         QPainterPath line;
         line.addPolygon(o.Line);
         if (o.Closed) line.closeSubpath();
         QPainterPathStroker stroker;
-        stroker.setWidth(std::max(1, s.LineWidth));
+        stroker.setWidth(width);
         stroker.setJoinStyle(Qt::RoundJoin);
         stroker.setCapStyle(Qt::FlatCap);
         // One stroke outline filled with winding fill paints overlapping parts of the line
@@ -117,6 +175,24 @@ void DrawOutline(QPainter& p, const Outline& o, const TMySign_LAYER& s) {
         QPainterPath stroke = stroker.createStroke(line);
         stroke.setFillRule(Qt::WindingFill);
         p.fillPath(stroke, lc);
+    } else if (o.Line.size() >= 2) {
+        // The pieces go opaque onto a layer of their own that is laid on with the opacity,
+        // so that where they overlap the line is still painted once.
+        QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHints(p.renderHints());
+            lp.setTransform(p.transform());
+            QColor opaque = lc;
+            opaque.setAlpha(255);
+            StrokeInPieces(lp, o.Line, o.Closed, width, opaque, visible);
+        }
+        p.save();
+        p.resetTransform();
+        p.setOpacity(lc.alphaF());
+        p.drawImage(0, 0, layer);
+        p.restore();
     }
     if (!o.Head.isEmpty()) {
         p.setPen(QPen(lc, 1));
@@ -175,7 +251,29 @@ void DrawEditingMarks(const TSignLayer& layer, QImage& frame) {
 struct SignRenderCache {
     std::optional<SignLook> Look;
     CoverageSprite Sprite;
+    bool WholeInFrame = false;  // nothing of the drawing was cut off at the frame's edge
 };
+
+namespace {
+
+// Where `now` is `drawn` moved by whole pixels, the offset of that move. A drawing shifted by
+// whole pixels covers the same pixels shifted, so a shape dragged in the editor is not drawn
+// again for every mouse move.
+std::optional<QPoint> WholePixelMove(const SignLook& drawn, const SignLook& now) {
+    if (drawn.Points.empty() || drawn.Points.size() != now.Points.size()) return std::nullopt;
+    const int64_t dx = int64_t(now.Points[0].X) - drawn.Points[0].X;
+    const int64_t dy = int64_t(now.Points[0].Y) - drawn.Points[0].Y;
+    if (dx % 65536 != 0 || dy % 65536 != 0) return std::nullopt;
+    SignLook moved = drawn;
+    for (TFixedPoint& p : moved.Points) {
+        p.X = int32_t(p.X + dx);
+        p.Y = int32_t(p.Y + dy);
+    }
+    if (!(moved == now)) return std::nullopt;
+    return QPoint(int(dx / 65536), int(dy / 65536));
+}
+
+}  // namespace
 
 void PaintSignLayer(TSignLayer& layer, QImage& frame, bool final, bool hasKeys) {
     TMySign_LAYER& s = layer.Settings;
@@ -196,15 +294,27 @@ void PaintSignLayer(TSignLayer& layer, QImage& frame, bool final, bool hasKeys) 
     if (!layer.RenderCache) layer.RenderCache = std::make_shared<SignRenderCache>();
     SignRenderCache& cache = *layer.RenderCache;
     SignLook look = MakeLook(layer, frame.size());
-    if (!cache.Look || !(*cache.Look == look)) {
-        const Outline o = MakeOutline(layer);
+    QPoint offset;
+    if (cache.Look && !(*cache.Look == look)) {
+        const std::optional<QPoint> move = WholePixelMove(*cache.Look, look);
+        const QRect movedBox(cache.Sprite.Origin + move.value_or(QPoint()),
+                             cache.Sprite.Mask.size());
+        if (move && cache.WholeInFrame && frame.rect().contains(movedBox))
+            offset = *move;
+        else
+            cache.Look.reset();
+    }
+    if (!cache.Look) {
+        const Outline o = MakeOutline(layer, frame.size());
         QRectF area = o.Line.boundingRect() | o.Head.boundingRect();
-        const double grow = std::max(1, s.LineWidth) / 2.0 + 2;
+        const double grow = LineWidthOf(s, frame.size()) / 2.0 + 2;
         area.adjust(-grow, -grow, grow, grow);
-        cache.Sprite = RenderSprite(area, frame.rect(), [&](QPainter& p) { DrawOutline(p, o, s); });
+        cache.Sprite = RenderSprite(area, frame.rect(),
+                                    [&](QPainter& p) { DrawOutline(p, o, s, frame.size()); });
+        cache.WholeInFrame = frame.rect().contains(area.adjusted(-1, -1, 1, 1).toAlignedRect());
         cache.Look = std::move(look);
     }
-    BlendSprite(cache.Sprite, frame);
+    BlendSprite(cache.Sprite, frame, offset);
     if (!final) DrawEditingMarks(layer, frame);
 }
 

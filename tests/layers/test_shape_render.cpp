@@ -261,6 +261,64 @@ TEST(ShapeRender, HugeCoordinatesStayBoundedAndDoNotCrash) {
     EXPECT_GT(qRed(f.pixel(150, 150)), 200);
 }
 
+TEST(ShapeRender, AShapeMovedByWholePixelsDrawsAsIfDrawnThereFresh) {
+    // A dragged shape reuses its drawing where it can; the frame must not tell.
+    struct Case {
+        const char* name;
+        double fromX, toX;
+    } cases[] = {
+        {"inside to inside", 100, 137},
+        {"cut off at the edge to inside", -60, 120},
+        {"inside to cut off at the edge", 120, 330},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&](double x) {
+            auto l = MakeShape(skCircle, {P(x, 80), P(x + 90, 200)});
+            l->Settings.Filled = true;
+            l->Settings.Opacity = 140;
+            return l;
+        };
+        auto moved = make(c.fromX);
+        Painted(*moved);
+        const int32_t d = ToFixed(c.toX - c.fromX);
+        for (TFixedPoint& p : moved->Settings.Points) p.X += d;
+        EXPECT_EQ(Painted(*moved), Painted(*make(c.toX)));
+    }
+}
+
+TEST(ShapeRender, ExtremeWidthsAndThousandsOfCrossingSegmentsDrawSoundly) {
+    // No width draws as one pixel; a width far beyond the frame covers all of it that the
+    // line's flat ends leave in its way.
+    auto thin = MakeShape(skLine, {P(50, 150), P(350, 150)});
+    thin->Settings.LineWidth = 0;
+    EXPECT_GT(CountChanged(SolidFrame(400, 300), Painted(*thin)), 250);
+    auto ring = MakeShape(skCircle, {P(150, 100), P(250, 200)});
+    ring->Settings.LineWidth = INT32_MAX;
+    EXPECT_EQ(CountPixels(Painted(*ring), [](int, int, QRgb v) { return qRed(v) < 250; }), 0);
+    auto line = MakeShape(skLine, {P(150, 100), P(250, 200)});
+    line->Settings.LineWidth = INT32_MAX;
+    const QImage band = Painted(*line);
+    for (QPoint across : {QPoint(349, 1), QPoint(200, 150), QPoint(51, 299)})
+        EXPECT_GT(qRed(band.pixel(across)), 250) << across.x();
+    EXPECT_EQ(qRed(band.pixel(10, 10)), 0) << "beyond the line's start";
+    line->Settings.Arrow = true;
+    line->Settings.ArrowSize = INT32_MAX;
+    EXPECT_GT(qRed(Painted(*line).pixel(10, 10)), 250) << "the arrow head reaches back";
+    // A translucent line of thousands of segments crossing each other is still painted
+    // once where it crosses itself, up to the smoothing at the edges.
+    auto zigzag = MakeShape(skLine, {});
+    for (int i = 0; i < 3000; ++i)
+        zigzag->Settings.Points.push_back(P(20 + (i * 37) % 360, 20 + (i * 53) % 260));
+    zigzag->Settings.Opacity = 100;
+    zigzag->Settings.LineWidth = 3;
+    const QImage f = Painted(*zigzag);
+    const int tooDark = CountPixels(f, [](int, int, QRgb v) { return qRed(v) > 103; });
+    const int covered = CountPixels(f, [](int, int, QRgb v) { return qRed(v) >= 98; });
+    EXPECT_EQ(tooDark, 0);
+    EXPECT_GT(covered, 400 * 300 / 2);
+}
+
 TEST(ShapeHitTest, FivePixelsHitSixDoNotForEveryKind) {
     struct Case {
         const char* name;
