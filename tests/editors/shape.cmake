@@ -1,0 +1,3 @@
+# The shape editor: its display rules and option controls.
+stampora_gtest(NAME test_shape_editing SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shape_editing.cpp
+  TIMEOUT 120)
