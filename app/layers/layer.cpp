@@ -58,6 +58,29 @@ int32_t LerpFixed(int32_t va, int32_t vb, long double f) {
     return static_cast<int32_t>(RoundEven((a - (a - b) * f) * 65536.0L));
 }
 
+// Deep copy of a key list; `toLast` points at the copy of the key `fromLast` pointed at (none
+// when that was not one of the keys).
+template <class Rec>
+void CopyKeys(const std::vector<std::unique_ptr<Rec>>& from, const Rec* fromLast,
+              std::vector<std::unique_ptr<Rec>>& to, Rec*& toLast) {
+    std::vector<std::unique_ptr<Rec>> keys;
+    keys.reserve(from.size());
+    toLast = nullptr;
+    for (const auto& key : from) {
+        keys.push_back(std::make_unique<Rec>(*key));
+        if (key.get() == fromLast) toLast = keys.back().get();
+    }
+    to = std::move(keys);
+}
+
+// Clone through CopyFrom, so the two cannot disagree about what a copy holds.
+template <class Layer>
+std::unique_ptr<TLayer> CloneVia(const Layer& layer) {
+    auto copy = std::make_unique<Layer>();
+    copy->CopyFrom(layer);
+    return copy;
+}
+
 double MidOrRandom(QRandomGenerator* random, int base, int span) {
     if (!random) return base + (span - 1) / 2.0;
     return base + random->bounded(span);
@@ -68,6 +91,13 @@ double MidOrRandom(QRandomGenerator* random, int base, int span) {
 void Release(TLayerList& layers, std::ptrdiff_t index) {
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(layers.size())) return;
     layers.erase(layers.begin() + index);
+}
+
+TLayerList CloneLayers(const TLayerList& layers) {
+    TLayerList out;
+    out.reserve(layers.size());
+    for (const auto& layer : layers) out.push_back(layer ? layer->Clone() : nullptr);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -108,6 +138,19 @@ TMyTEXT_LAYER DefaultTextSettings(const TTextStyleDefaults& style, QRandomGenera
 }
 
 TTextLayer::TTextLayer(const QStringList& lines) : Lines(lines) { Kind = lkText; }
+
+std::unique_ptr<TLayer> TTextLayer::Clone() const { return CloneVia(*this); }
+
+bool TTextLayer::CopyFrom(const TLayer& other) {
+    const auto* from = dynamic_cast<const TTextLayer*>(&other);
+    if (!from || typeid(other) != typeid(TTextLayer)) return false;
+    if (from == this) return true;
+    TLayer::operator=(*from);
+    Lines = from->Lines;
+    Settings = from->Settings;
+    CopyKeys(from->Keys, from->LastKey, Keys, LastKey);
+    return true;
+}
 
 void TTextLayer::AddKey() {
     Keys.push_back(std::make_unique<TMyTEXT_LAYER>(Settings));
@@ -155,6 +198,27 @@ TMyIMAGE_LAYER DefaultImageSettings(QRandomGenerator* random) {
     s.Effect = 0;
     s.TileMode = false;
     return s;
+}
+
+std::unique_ptr<TLayer> TImageLayer::Clone() const { return CloneVia(*this); }
+
+bool TImageLayer::CopyFrom(const TLayer& other) {
+    const auto* from = dynamic_cast<const TImageLayer*>(&other);
+    if (!from || typeid(other) != typeid(TImageLayer)) return false;
+    if (from == this) return true;
+    TLayer::operator=(*from);
+    FileName = from->FileName;
+    // Pictures share their pixels until one side writes to them.
+    Picture = from->Picture;
+    AlphaMask = from->AlphaMask;
+    Settings = from->Settings;
+    CopyKeys(from->Keys, from->LastKey, Keys, LastKey);
+    Animated = from->Animated;
+    KeepLooping = from->KeepLooping;
+    FrameDelay = from->FrameDelay;
+    CurrentFrame = from->CurrentFrame;
+    FrameCount = from->FrameCount;
+    return true;
 }
 
 void TImageLayer::AddKey() {
@@ -223,6 +287,22 @@ TSignLayer::TSignLayer(int32_t shapeKind) : ShapeKind(shapeKind) {
     Kind = lkShape;
     Settings.Points = {TFixedPoint{0, 0}};
     Settings.LineColor = -1;
+}
+
+std::unique_ptr<TLayer> TSignLayer::Clone() const { return CloneVia(*this); }
+
+bool TSignLayer::CopyFrom(const TLayer& other) {
+    const auto* from = dynamic_cast<const TSignLayer*>(&other);
+    if (!from || typeid(other) != typeid(TSignLayer)) return false;
+    if (from == this) return true;
+    TLayer::operator=(*from);
+    ShapeKind = from->ShapeKind;
+    Drawing = from->Drawing;
+    Selected = from->Selected;
+    SelectedPoint = from->SelectedPoint;
+    Settings = from->Settings;
+    CopyKeys(from->Keys, from->LastKey, Keys, LastKey);
+    return true;
 }
 
 void TSignLayer::AddKey() { AddSignKey(*this); }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class QRandomGenerator;
@@ -71,6 +72,18 @@ class TLayer {
     // Appends a copy of the current settings (with the wanted KeyTime) to the key frames.
     virtual void AddKey() {}
 
+    // A deep copy for another owner (another thread, the undo history): settings, lines or
+    // pictures, key frames and flags. Render caches are not shared; the copy builds its own.
+    virtual std::unique_ptr<TLayer> Clone() const { return std::make_unique<TLayer>(*this); }
+    // Takes over everything Clone copies from a layer of the same kind, keeping this layer's
+    // identity and its caches (they rebuild when their inputs differ). False, with nothing
+    // changed, for a layer of another kind.
+    virtual bool CopyFrom(const TLayer& other) {
+        if (typeid(other) != typeid(TLayer)) return false;
+        *this = other;
+        return true;
+    }
+
     int32_t Kind = 0;
     bool Visible = true;
     int64_t RenderTime = 0;
@@ -89,6 +102,9 @@ inline void PaintLayers(const TLayerList& layers, QImage& frame, bool final, int
 
 // Releases the layer at `index` (no-op when out of range).
 void Release(TLayerList& layers, std::ptrdiff_t index);
+
+// A deep copy of every layer (see TLayer::Clone), in the same order.
+TLayerList CloneLayers(const TLayerList& layers);
 
 // ---------------------------------------------------------------------------------------
 // Text
@@ -163,6 +179,8 @@ class TTextLayer : public TLayer {
 
     void Paint(QImage& Frame, bool Final, int64_t Time) override;
     void AddKey() override;
+    std::unique_ptr<TLayer> Clone() const override;
+    bool CopyFrom(const TLayer& other) override;
 
     // Key-frame resolution for `Time`, written into Settings. False before the first key
     // (nothing is drawn then).
@@ -215,6 +233,8 @@ class TImageLayer : public TLayer {
 
     void Paint(QImage& Frame, bool Final, int64_t Time) override;
     void AddKey() override;
+    std::unique_ptr<TLayer> Clone() const override;
+    bool CopyFrom(const TLayer& other) override;
     bool ResolveKeys(int64_t Time);
 
     // Loads frame `index` of FileName into Picture and AlphaMask (the first frame unless the
@@ -292,6 +312,8 @@ class TSignLayer : public TLayer {
     void Paint(QImage& Frame, bool Final, int64_t Time) override;
     // Stores the points with the current rotation taken out (see sign_render.h).
     void AddKey() override;
+    std::unique_ptr<TLayer> Clone() const override;
+    bool CopyFrom(const TLayer& other) override;
     bool ResolveKeys(int64_t Time);
 
     int32_t ShapeKind = skLine;

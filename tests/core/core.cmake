@@ -1,0 +1,3 @@
+# The watermark document, its published copies and the painters that follow them.
+stampora_gtest(NAME test_watermark_document
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watermark_document.cpp LIBS stampora_core TIMEOUT 120)
