@@ -73,6 +73,20 @@ void CopyKeys(const std::vector<std::unique_ptr<Rec>>& from, const Rec* fromLast
     to = std::move(keys);
 }
 
+// What every CopyFrom shares: a layer of the same kind only; the common part, the settings
+// and the keys; then `rest` for what the kind adds.
+template <class Layer, class Rest>
+bool CopySameKind(Layer& to, const TLayer& other, Rest rest) {
+    if (typeid(other) != typeid(Layer)) return false;
+    const auto& from = static_cast<const Layer&>(other);
+    if (&from == &to) return true;
+    to.TLayer::operator=(from);
+    to.Settings = from.Settings;
+    CopyKeys(from.Keys, from.LastKey, to.Keys, to.LastKey);
+    rest(from);
+    return true;
+}
+
 // Clone through CopyFrom, so the two cannot disagree about what a copy holds.
 template <class Layer>
 std::unique_ptr<TLayer> CloneVia(const Layer& layer) {
@@ -142,14 +156,7 @@ TTextLayer::TTextLayer(const QStringList& lines) : Lines(lines) { Kind = lkText;
 std::unique_ptr<TLayer> TTextLayer::Clone() const { return CloneVia(*this); }
 
 bool TTextLayer::CopyFrom(const TLayer& other) {
-    const auto* from = dynamic_cast<const TTextLayer*>(&other);
-    if (!from || typeid(other) != typeid(TTextLayer)) return false;
-    if (from == this) return true;
-    TLayer::operator=(*from);
-    Lines = from->Lines;
-    Settings = from->Settings;
-    CopyKeys(from->Keys, from->LastKey, Keys, LastKey);
-    return true;
+    return CopySameKind(*this, other, [this](const TTextLayer& from) { Lines = from.Lines; });
 }
 
 void TTextLayer::AddKey() {
@@ -203,22 +210,17 @@ TMyIMAGE_LAYER DefaultImageSettings(QRandomGenerator* random) {
 std::unique_ptr<TLayer> TImageLayer::Clone() const { return CloneVia(*this); }
 
 bool TImageLayer::CopyFrom(const TLayer& other) {
-    const auto* from = dynamic_cast<const TImageLayer*>(&other);
-    if (!from || typeid(other) != typeid(TImageLayer)) return false;
-    if (from == this) return true;
-    TLayer::operator=(*from);
-    FileName = from->FileName;
-    // Pictures share their pixels until one side writes to them.
-    Picture = from->Picture;
-    AlphaMask = from->AlphaMask;
-    Settings = from->Settings;
-    CopyKeys(from->Keys, from->LastKey, Keys, LastKey);
-    Animated = from->Animated;
-    KeepLooping = from->KeepLooping;
-    FrameDelay = from->FrameDelay;
-    CurrentFrame = from->CurrentFrame;
-    FrameCount = from->FrameCount;
-    return true;
+    return CopySameKind(*this, other, [this](const TImageLayer& from) {
+        FileName = from.FileName;
+        // Pictures share their pixels until one side writes to them.
+        Picture = from.Picture;
+        AlphaMask = from.AlphaMask;
+        Animated = from.Animated;
+        KeepLooping = from.KeepLooping;
+        FrameDelay = from.FrameDelay;
+        CurrentFrame = from.CurrentFrame;
+        FrameCount = from.FrameCount;
+    });
 }
 
 void TImageLayer::AddKey() {
@@ -292,17 +294,12 @@ TSignLayer::TSignLayer(int32_t shapeKind) : ShapeKind(shapeKind) {
 std::unique_ptr<TLayer> TSignLayer::Clone() const { return CloneVia(*this); }
 
 bool TSignLayer::CopyFrom(const TLayer& other) {
-    const auto* from = dynamic_cast<const TSignLayer*>(&other);
-    if (!from || typeid(other) != typeid(TSignLayer)) return false;
-    if (from == this) return true;
-    TLayer::operator=(*from);
-    ShapeKind = from->ShapeKind;
-    Drawing = from->Drawing;
-    Selected = from->Selected;
-    SelectedPoint = from->SelectedPoint;
-    Settings = from->Settings;
-    CopyKeys(from->Keys, from->LastKey, Keys, LastKey);
-    return true;
+    return CopySameKind(*this, other, [this](const TSignLayer& from) {
+        ShapeKind = from.ShapeKind;
+        Drawing = from.Drawing;
+        Selected = from.Selected;
+        SelectedPoint = from.SelectedPoint;
+    });
 }
 
 void TSignLayer::AddKey() { AddSignKey(*this); }
