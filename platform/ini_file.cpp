@@ -36,6 +36,13 @@ bool isEntry(const QString& line, QString* key, QString* value) {
     return true;
 }
 
+bool writeLines(const QString& path, const QStringList& lines) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    return f.commit();
+}
+
 }  // namespace
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
@@ -86,10 +93,22 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     } else if (sectionAt >= 0) {
         lines.insert(insertAt, key + '=' + value);
     }
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    return f.commit();
+    return writeLines(path_, lines);
+}
+
+bool IniFile::removeSection(const QString& section) const {
+    QStringList lines = readLines(path_);
+    QStringList kept;
+    bool inSection = false, removed = false;
+    QString name;
+    for (const QString& line : lines) {
+        if (isSection(line, &name)) inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+        if (inSection)
+            removed = true;
+        else
+            kept << line;
+    }
+    return !removed || writeLines(path_, kept);
 }
 
 }  // namespace platform

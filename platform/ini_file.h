@@ -29,6 +29,10 @@ class IniFile {
         return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
+    // Removes a section with all its keys. True when it is gone (or was never there); false
+    // when the file could not be written.
+    bool removeSection(const QString& section) const;
+
   private:
     QString path_;
 };
