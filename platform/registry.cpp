@@ -31,9 +31,9 @@ bool Registry::writeString(const QString& key, const QString& name, const QStrin
 bool Registry::keyExists(const QString& key) const {
     QFile f(ini_.path());
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QRegularExpression header(QStringLiteral("^\\s*\\[\\s*%1\\s*\\]\\s*$")
-                                        .arg(QRegularExpression::escape(key)),
-                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression header(
+        QStringLiteral("^\\s*\\[\\s*%1\\s*\\]\\s*$").arg(QRegularExpression::escape(key)),
+        QRegularExpression::CaseInsensitiveOption);
     while (!f.atEnd()) {
         if (header.match(QString::fromUtf8(f.readLine()).trimmed()).hasMatch()) return true;
     }

@@ -21,9 +21,9 @@ void PaintMark(QPainter& p, const QRectF& r) {
     p.drawRoundedRect(r, r.width() * 0.22, r.width() * 0.22);
     p.setPen(QPen(Qt::white, r.width() * 0.05, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(r.width() * 0.1, r.width() * 0.1, -r.width() * 0.1,
-                                 -r.width() * 0.1),
-                      r.width() * 0.14, r.width() * 0.14);
+    p.drawRoundedRect(
+        r.adjusted(r.width() * 0.1, r.width() * 0.1, -r.width() * 0.1, -r.width() * 0.1),
+        r.width() * 0.14, r.width() * 0.14);
     QFont f(QStringLiteral("Liberation Sans"));
     f.setBold(true);
     f.setPixelSize(int(r.height() * 0.52));
@@ -52,7 +52,8 @@ QString WizardStyleSheet() {
                "QPushButton:disabled { color: #a3aab4; border-color: #d5d9df; }"
                "QPushButton[primary=\"true\"] { background: %1; color: white; border-color: %1;"
                "  font-weight: bold; }"
-               "QPushButton[primary=\"true\"]:disabled { background: #9fd6d3; border-color: #9fd6d3; }"
+               "QPushButton[primary=\"true\"]:disabled { background: #9fd6d3; border-color: "
+               "#9fd6d3; }"
                "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
                "  background: %1; border: 1px solid %1; }"
                "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"

@@ -79,8 +79,10 @@ Step Classify(const QString& line, const QString& ownFolder, const QString& appl
         const QString path = line.mid(install::kSubtreeMark.size());
         // The installation folder goes when empty; the folder holding it is the user's.
         if (QDir::cleanPath(path) == QDir::cleanPath(own) && !IsLink(QDir::cleanPath(path)))
-            return {Step::Subtree, QDir::cleanPath(path),
-                    QFileInfo(QDir::cleanPath(own)).absolutePath(), {}};
+            return {Step::Subtree,
+                    QDir::cleanPath(path),
+                    QFileInfo(QDir::cleanPath(own)).absolutePath(),
+                    {}};
         // A menu group goes with its empty parents, up to the applications folder.
         if (!applications.isEmpty() && LexicallyInside(path, applications) &&
             ReallyInside(path, applications))
@@ -102,8 +104,8 @@ void Perform(const Step& step) {
     switch (step.kind) {
         case Step::File: {
             std::error_code ec;
-            std::filesystem::remove(std::filesystem::path(QFile::encodeName(step.path).toStdString()),
-                                    ec);
+            std::filesystem::remove(
+                std::filesystem::path(QFile::encodeName(step.path).toStdString()), ec);
             break;
         }
         case Step::Folder:

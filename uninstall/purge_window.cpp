@@ -87,8 +87,8 @@ void TPurgeForm::NextLine() {
     const purge::Step step =
         purge::Classify(line, ownFolder_, install::ApplicationsFolder(), self_);
     if (step.kind == purge::Step::File) fileLabel_->setText(step.path);
-    if (step.kind == purge::Step::Refuse) refused_ << step.path + QStringLiteral("  (") +
-                                                          step.why + ')';
+    if (step.kind == purge::Step::Refuse)
+        refused_ << step.path + QStringLiteral("  (") + step.why + ')';
     purge::Perform(step);
     ++next_;
     progress_->setValue(next_);

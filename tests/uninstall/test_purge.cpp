@@ -67,10 +67,10 @@ struct Installation {
         for (const QString& f : install::InstallFolders()) QDir().mkpath(own + f);
         QDir().mkpath(group);
         QDir().mkpath(desktop);
-        for (const QString& f : {QStringLiteral("Help.html"), QStringLiteral("Stampora"),
-                                 install::kUninstaller, QStringLiteral("Data/libffpack.so"),
-                                 QStringLiteral("Example/Animated/01.gif"),
-                                 QStringLiteral("Example/Protection/19.png")}) {
+        for (const QString& f :
+             {QStringLiteral("Help.html"), QStringLiteral("Stampora"), install::kUninstaller,
+              QStringLiteral("Data/libffpack.so"), QStringLiteral("Example/Animated/01.gif"),
+              QStringLiteral("Example/Protection/19.png")}) {
             WriteFile(own + f, "payload " + f.toUtf8());
             lines << own + f;
         }
@@ -118,7 +118,8 @@ struct Pass {
 
 TEST(Purge, RemovesTheInstallationAndItsEntriesLeavingTheUninstallerAndUserClipArt) {
     Installation inst("full");
-    const QString neighbour = WriteFile(inst.apps + "full/Another Program.desktop", "[Desktop Entry]");
+    const QString neighbour =
+        WriteFile(inst.apps + "full/Another Program.desktop", "[Desktop Entry]");
     inst.writeList();
     Pass pass(inst.self);
     ASSERT_TRUE(pass.run());
@@ -155,10 +156,11 @@ TEST(Purge, LinesReachingOutsideTheInstallationAreLeftAloneAndReported) {
     WriteEntry(foreignEntry, outside);
     QFile::link(outside + "secret", inst.own + "Data/linked");
     QFile::link(victim, inst.own + "thesis-link");
-    inst.lines << victim << inst.own + "../../thesis.odt" << inst.own + "../../../hostile-user/thesis.odt"
-               << inst.own + "Data/linked/key" << inst.own + "thesis-link" << foreignEntry
-               << install::kDirMark + outside + "secret" << install::kSubtreeMark + inst.base
-               << install::kSubtreeMark + outside + "secret" << "relative/file";
+    inst.lines << victim << inst.own + "../../thesis.odt"
+               << inst.own + "../../../hostile-user/thesis.odt" << inst.own + "Data/linked/key"
+               << inst.own + "thesis-link" << foreignEntry << install::kDirMark + outside + "secret"
+               << install::kSubtreeMark + inst.base << install::kSubtreeMark + outside + "secret"
+               << "relative/file";
     inst.writeList();
 
     Pass pass(inst.self);
@@ -228,7 +230,9 @@ TEST(Purge, AForeignOrMissingListTouchesNothing) {
         {"missing", {}},
         {"header in other case", "stampora uninstall\r\n"},
         {"other product", "Other Uninstall\r\n"},
-        {"binary", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10)},
+        {"binary", QByteArray("\x7f"
+                              "ELF\x02\x01\x01\0\0\0",
+                              10)},
     };
     for (const auto& c : cases) {
         QFile::remove(inst.own + install::kUninstallList);
