@@ -38,7 +38,7 @@ void PaintMark(QPainter& p, const QRectF& r) {
 QString WizardStyleSheet() {
     const QString accent = skin::kAccent.name();
     return QStringLiteral(
-               "QWidget { font-family: 'Liberation Sans'; font-size: 12px; color: #1f2329; }"
+               "QWidget { font-family: 'Liberation Sans'; font-size: 11px; color: #1f2329; }"
                "QLineEdit, QPlainTextEdit, QListWidget { background: white;"
                "  border: 1px solid #b9c0ca; border-radius: 3px; padding: 2px 4px;"
                "  selection-background-color: %1; }"
