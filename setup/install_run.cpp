@@ -43,12 +43,12 @@ QStringList StartMenuFolders(const QString& applications) {
     return out;
 }
 
-QString InstallationFolder(const QString& chosen) {
-    return WithSlash(chosen) + kProductName + '/';
-}
+QString InstallationFolder(const QString& chosen) { return WithSlash(chosen) + kProductName + '/'; }
 
 InstallRun::InstallRun(const Payload& payload, InstallChoices choices)
-    : payload_(payload), choices_(std::move(choices)), folder_(InstallationFolder(choices_.chosen)) {}
+    : payload_(payload),
+      choices_(std::move(choices)),
+      folder_(InstallationFolder(choices_.chosen)) {}
 
 QString InstallRun::target(int n) const { return folder_ + payload_.entry(n).path; }
 
@@ -151,15 +151,32 @@ QStringList InstallRun::finish() {
                 DesktopEntrySpec spec;
             };
             const Made made[] = {
-                {kWebEntry, {kProductName + QStringLiteral(" on the web"), {}, {},
-                             choices_.productPage, {}, {}, folder_}},
-                {kUninstallEntry, {QStringLiteral("Uninstall"), {}, folder_ + kUninstaller, {},
-                                   folder_, {}, folder_}},
-                {kHelpEntry, {QStringLiteral("Help"), {}, {},
-                              QUrl::fromLocalFile(folder_ + kHelpFile).toString(), {}, {},
-                              folder_}},
-                {kProgramEntry, {kProductName, {}, folder_ + kMainProgram, {}, folder_, {},
-                                 folder_}},
+                {kWebEntry,
+                 {kProductName + QStringLiteral(" on the web"),
+                  {},
+                  {},
+                  choices_.productPage,
+                  {},
+                  {},
+                  folder_}},
+                {kUninstallEntry,
+                 {QStringLiteral("Uninstall"),
+                  {},
+                  folder_ + kUninstaller,
+                  {},
+                  folder_,
+                  {},
+                  folder_}},
+                {kHelpEntry,
+                 {QStringLiteral("Help"),
+                  {},
+                  {},
+                  QUrl::fromLocalFile(folder_ + kHelpFile).toString(),
+                  {},
+                  {},
+                  folder_}},
+                {kProgramEntry,
+                 {kProductName, {}, folder_ + kMainProgram, {}, folder_, {}, folder_}},
             };
             QStringList paths;
             for (const Made& m : made) {

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < items.size(); ++i) {
         const int n = int(i + 1);
         tableSize += 2 + install::EntryType(n).toUtf8().size() + 2 +
-                     install::EntryName(n).toUtf8().size() + 2 + items[i].path.toUtf8().size() +
-                     4 + 8 + 8 + 8 + 4;
+                     install::EntryName(n).toUtf8().size() + 2 + items[i].path.toUtf8().size() + 4 +
+                     8 + 8 + 8 + 4;
     }
     uint64_t offset = uint64_t(tableSize);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -88,20 +88,21 @@ int main(int argc, char** argv) {
     QSaveFile source(QString::fromLocal8Bit(argv[3]));
     if (!source.open(QIODevice::WriteOnly))
         return Fail(source.fileName() + ": " + source.errorString());
-    source.write(QStringLiteral("// The installed files (%1 bytes, CRC-32 %2), packed by make_payload.\n"
-                                "__asm__(\n"
-                                "    \"    .section .rodata.stampora_payload, \\\"a\\\"\\n\"\n"
-                                "    \"    .balign 16\\n\"\n"
-                                "    \"    .global stampora_payload_begin\\n\"\n"
-                                "    \"stampora_payload_begin:\\n\"\n"
-                                "    \"    .incbin \\\"%3\\\"\\n\"\n"
-                                "    \"    .global stampora_payload_end\\n\"\n"
-                                "    \"stampora_payload_end:\\n\"\n"
-                                "    \"    .previous\\n\");\n")
-                     .arg(block.size())
-                     .arg(install::Crc32(block), 8, 16, QLatin1Char('0'))
-                     .arg(blockPath)
-                     .toUtf8());
+    source.write(
+        QStringLiteral("// The installed files (%1 bytes, CRC-32 %2), packed by make_payload.\n"
+                       "__asm__(\n"
+                       "    \"    .section .rodata.stampora_payload, \\\"a\\\"\\n\"\n"
+                       "    \"    .balign 16\\n\"\n"
+                       "    \"    .global stampora_payload_begin\\n\"\n"
+                       "    \"stampora_payload_begin:\\n\"\n"
+                       "    \"    .incbin \\\"%3\\\"\\n\"\n"
+                       "    \"    .global stampora_payload_end\\n\"\n"
+                       "    \"stampora_payload_end:\\n\"\n"
+                       "    \"    .previous\\n\");\n")
+            .arg(block.size())
+            .arg(install::Crc32(block), 8, 16, QLatin1Char('0'))
+            .arg(blockPath)
+            .toUtf8());
     if (!source.commit()) return Fail(source.fileName() + ": " + source.errorString());
     return 0;
 }

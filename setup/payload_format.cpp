@@ -16,9 +16,8 @@ QString EntryType(int n) { return QString::number(n) + 'A'; }
 QString EntryName(int n) { return 'A' + QString::number(n); }
 
 uint32_t Crc32(const QByteArray& data) {
-    return uint32_t(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.constData()),
-              uInt(data.size())));
+    return uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.constData()),
+                          uInt(data.size())));
 }
 
 namespace {
@@ -85,8 +84,7 @@ std::optional<Payload> Payload::Open(const char* data, size_t size) {
 const Payload& Payload::Linked() {
     static const Payload linked = [] {
         if (!stampora_payload_begin || !stampora_payload_end) return Payload();
-        return Open(stampora_payload_begin,
-                    size_t(stampora_payload_end - stampora_payload_begin))
+        return Open(stampora_payload_begin, size_t(stampora_payload_end - stampora_payload_begin))
             .value_or(Payload());
     }();
     return linked;

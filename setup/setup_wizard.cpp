@@ -242,10 +242,10 @@ void TSetupWizard::BuildPages() {
         BottomRule(page);
         Bold(QStringLiteral("Completing the Tirel Stampora Pro "), page, 180, 24, 300, 16);
         Bold(QStringLiteral("Setup Wizard."), page, 180, 48, 300, 16);
-        Text(QStringLiteral("Setup has finished installing Tirel Stampora Pro on your "), page,
-             180, 96, 310);
-        Text(QStringLiteral("computer.The application may be launched by selecting the"), page,
-             180, 114, 310);
+        Text(QStringLiteral("Setup has finished installing Tirel Stampora Pro on your "), page, 180,
+             96, 310);
+        Text(QStringLiteral("computer.The application may be launched by selecting the"), page, 180,
+             114, 310);
         Text(QStringLiteral("installed icon."), page, 180, 132, 310);
         Text(QStringLiteral("Click Finish to exit Setup"), page, 180, 162, 310);
         launch_ = new QCheckBox(QStringLiteral("Launch Tirel Stampora Pro"), page);
@@ -328,11 +328,10 @@ void TSetupWizard::CopyChoices() {
 
 bool TSetupWizard::AskExit() {
     asking_ = true;
-    const bool yes =
-        dialogs_.message(this, kExitQuestion,
-                         page() == 6 ? QStringLiteral("Tips") : QStringLiteral("Tip"),
-                         platform::MsgButtons::YesNo,
-                         platform::MsgIcon::Question) == platform::MsgResult::Yes;
+    const bool yes = dialogs_.message(this, kExitQuestion,
+                                      page() == 6 ? QStringLiteral("Tips") : QStringLiteral("Tip"),
+                                      platform::MsgButtons::YesNo,
+                                      platform::MsgIcon::Question) == platform::MsgResult::Yes;
     asking_ = false;
     return yes;
 }

@@ -146,9 +146,9 @@ TEST(Setup, InstallsTheWholeSetThatRunsAndUninstallsCleanly) {
     QStringList expected{"Stampora Uninstall"};
     for (const auto& entry : set) expected << folder + entry.first;
     expected << folder + "Uninstall.txt" << desktop;
-    for (const char* f : {"Example/Animated", "Example/Business", "Example/Cute",
-                          "Example/Digital", "Example/Feature", "Example/Festival", "Example/Icon",
-                          "Example/Life", "Example/Love", "Example/Protection", "Example", "Data"})
+    for (const char* f : {"Example/Animated", "Example/Business", "Example/Cute", "Example/Digital",
+                          "Example/Feature", "Example/Festival", "Example/Icon", "Example/Life",
+                          "Example/Love", "Example/Protection", "Example", "Data"})
         expected << "<DIR>" + folder + f;
     expected << "<SDIR>" + folder;
     for (const char* f : {"Tirel Stampora Pro on the web.desktop", "Uninstall.desktop",
@@ -168,16 +168,14 @@ TEST(Setup, InstallsTheWholeSetThatRunsAndUninstallsCleanly) {
         EXPECT_EQ(reg.readString(key, v), platform::kDefaultProductPage) << v;
 
     // Every entry passes the desktop's own checker.
-    for (const QString& entry :
-         QStringList{desktop, group + "Tirel Stampora Pro on the web.desktop",
-                     group + "Uninstall.desktop", group + "Help.desktop",
-                     group + "Tirel Stampora Pro.desktop"}) {
+    for (const QString& entry : QStringList{
+             desktop, group + "Tirel Stampora Pro on the web.desktop", group + "Uninstall.desktop",
+             group + "Help.desktop", group + "Tirel Stampora Pro.desktop"}) {
         QProcess validate;
         validate.start("desktop-file-validate", {entry});
         ASSERT_TRUE(validate.waitForFinished(30000)) << "desktop-file-validate is missing";
-        EXPECT_EQ(validate.exitCode(), 0)
-            << entry.toStdString() << "\n"
-            << validate.readAllStandardOutput().toStdString();
+        EXPECT_EQ(validate.exitCode(), 0) << entry.toStdString() << "\n"
+                                          << validate.readAllStandardOutput().toStdString();
     }
     EXPECT_TRUE(Read(group + "Tirel Stampora Pro.desktop")
                     .contains("Exec=\"" + (folder + "Stampora").toUtf8() + "\""));
@@ -195,9 +193,9 @@ TEST(Setup, InstallsTheWholeSetThatRunsAndUninstallsCleanly) {
         stampora.setProcessEnvironment(env);
         stampora.setWorkingDirectory("/");
         stampora.start(folder + "Stampora", {});
-        const bool shown = WaitForFile(
-            home + "/Documents/Tirelcraft Digital Studio/Tirel Stampora Pro/Setup.ini", stampora,
-            120000);
+        const bool shown =
+            WaitForFile(home + "/Documents/Tirelcraft Digital Studio/Tirel Stampora Pro/Setup.ini",
+                        stampora, 120000);
         stampora.kill();
         stampora.waitForFinished(10000);
         EXPECT_TRUE(shown) << "the installed program did not come up";
