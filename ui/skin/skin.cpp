@@ -227,6 +227,81 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& color) 
             p.fillPath(Triangle(pt(-0.3, -0.45), pt(0.5, 0), pt(-0.3, 0.45)), color);
             break;
         }
+        case Glyph::Up:
+            p.fillPath(Triangle(pt(-0.9, 0.5), pt(0, -0.6), pt(0.9, 0.5)), color);
+            break;
+        case Glyph::Down:
+            p.fillPath(Triangle(pt(-0.9, -0.5), pt(0, 0.6), pt(0.9, -0.5)), color);
+            break;
+        case Glyph::Previous:
+            p.fillPath(Triangle(pt(0.6, -0.9), pt(-0.6, 0), pt(0.6, 0.9)), color);
+            p.drawLine(pt(-0.8, -0.9), pt(-0.8, 0.9));
+            break;
+        case Glyph::Next:
+            p.fillPath(Triangle(pt(-0.6, -0.9), pt(0.6, 0), pt(-0.6, 0.9)), color);
+            p.drawLine(pt(0.8, -0.9), pt(0.8, 0.9));
+            break;
+        case Glyph::Lock:
+        case Glyph::Unlock: {
+            // A padlock; its shackle lifted off one side when open.
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(pt(-0.85, -0.1), pt(0.85, 1.0)), h * 0.15, h * 0.15);
+            p.setBrush(Qt::NoBrush);
+            const qreal lift = glyph == Glyph::Unlock ? 0.4 : 0;
+            QPainterPath shackle;
+            shackle.moveTo(pt(-0.5, -0.1 - lift));
+            shackle.lineTo(pt(-0.5, -0.45 - lift));
+            shackle.arcTo(QRectF(pt(-0.5, -0.95 - lift), pt(0.5, 0.05 - lift)), 180, -180);
+            shackle.lineTo(pt(0.5, glyph == Glyph::Unlock ? -0.55 : -0.1));
+            p.drawPath(shackle);
+            break;
+        }
+        case Glyph::Eye:
+        case Glyph::EyeHidden: {
+            QPainterPath eye;
+            eye.moveTo(pt(-1, 0));
+            eye.quadTo(pt(0, -1.1), pt(1, 0));
+            eye.quadTo(pt(0, 1.1), pt(-1, 0));
+            p.drawPath(eye);
+            if (glyph == Glyph::Eye) {
+                p.setBrush(color);
+                p.drawEllipse(c, h * 0.33, h * 0.33);
+            } else {
+                p.drawLine(pt(-0.9, 0.9), pt(0.9, -0.9));
+            }
+            break;
+        }
+        case Glyph::Italic:
+            p.drawLine(pt(-0.1, -0.9), pt(0.7, -0.9));
+            p.drawLine(pt(-0.7, 0.9), pt(0.1, 0.9));
+            p.drawLine(pt(0.3, -0.9), pt(-0.3, 0.9));
+            break;
+        case Glyph::AlignLeft:
+        case Glyph::AlignCenter:
+        case Glyph::AlignRight: {
+            const qreal widths[] = {1.0, 0.6, 1.0, 0.6};
+            for (int i = 0; i < 4; ++i) {
+                const qreal len = 2 * widths[i];
+                const qreal x0 = glyph == Glyph::AlignLeft    ? -1
+                                 : glyph == Glyph::AlignRight ? 1 - len
+                                                              : -len / 2;
+                const qreal y = -0.8 + i * 0.55;
+                p.drawLine(pt(x0, y), pt(x0 + len, y));
+            }
+            break;
+        }
+        case Glyph::Font: {
+            // A capital A with a small a beside it.
+            p.drawPolyline(QPolygonF({pt(-1, 0.9), pt(-0.4, -0.9), pt(0.2, 0.9)}));
+            p.drawLine(pt(-0.75, 0.25), pt(-0.05, 0.25));
+            p.drawEllipse(pt(0.65, 0.55), h * 0.32, h * 0.35);
+            p.drawLine(pt(0.97, 0.15), pt(0.97, 0.9));
+            break;
+        }
+        case Glyph::Dot:
+            p.setBrush(color);
+            p.drawEllipse(c, h * 0.45, h * 0.45);
+            break;
         case Glyph::None:
             break;
     }

@@ -45,7 +45,21 @@ enum class Glyph {
     Reset,
     FlipHorizontal,
     FlipVertical,
-    Info
+    Info,
+    Up,
+    Down,
+    Lock,
+    Unlock,
+    Eye,
+    EyeHidden,
+    Previous,
+    Next,
+    Italic,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    Font,
+    Dot
 };
 
 // Paints the dark graphite window background into `rect`.
