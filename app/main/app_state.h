@@ -24,6 +24,7 @@ struct AppState {
     int SelectedLayer = -1;
     bool Updating = false;
     QImage EditorFrame;
+    bool MinuteScale = true;  // the editors' time-line scale, shared by the three
 
     EffectSettings Effects;
     EffectsStage EffectStage{Effects};  // the chain, its scratch lines and the film clip

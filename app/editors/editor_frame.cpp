@@ -1,0 +1,1359 @@
+#include "editors/editor_frame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/watermark_document.h"
+#include "editors/editor_look.h"
+#include "editors/editor_math.h"
+#include "editors/layer_access.h"
+#include "main/app_state.h"
+#include "output/output_options.h"
+#include "platform/dialogs.h"
+
+using namespace editor_math;
+
+namespace {
+
+constexpr int kRowHeight = 46;
+constexpr int kListWidth = 144;
+constexpr int kListBottom = 405;
+constexpr int kTimeLineTop = 470;
+constexpr int kTimeLineBoxHeight = 80;
+constexpr int kTimeLineBarHeight = 14;
+
+const char* const kShapeNames[] = {"Line segment", "Curve", "Rectangle", "Circle"};
+
+QString LayerText(const TLayer& layer) {
+    if (const auto* t = dynamic_cast<const TTextLayer*>(&layer)) return t->Lines.join(' ');
+    if (const auto* s = dynamic_cast<const TSignLayer*>(&layer)) {
+        const int k = std::clamp(s->ShapeKind, 0, 3);
+        return QString::fromLatin1(kShapeNames[k]);
+    }
+    return QString();
+}
+
+skin::Glyph KindGlyph(int kind) {
+    switch (kind) {
+        case lkText:
+            return skin::Glyph::Text;
+        case lkImage:
+            return skin::Glyph::Image;
+        default:
+            return skin::Glyph::Shape;
+    }
+}
+
+}  // namespace
+
+// ---- the display: the still fitted into 481 x 361, nearest neighbour, on black ----------------
+
+class EditorFrameForm::Display : public QWidget {
+  public:
+    Display(EditorFrameForm& form, QWidget* parent) : QWidget(parent), f_(form) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        const QImage& frame = f_.State.EditorFrame;
+        if (frame.isNull()) return;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(FrameRectInDisplay(size(), frame.size()), frame);
+    }
+    void mousePressEvent(QMouseEvent* e) override { f_.displayPress(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { f_.displayMove(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { f_.displayRelease(e); }
+
+  private:
+    EditorFrameForm& f_;
+};
+
+// ---- the time line: a paint box inside the scroll box -----------------------------------------
+
+class EditorFrameForm::TimeLine : public QWidget {
+  public:
+    TimeLine(EditorFrameForm& form, QWidget* parent) : QWidget(parent), f_(form) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        f_.timeLinePaint(p, e->rect());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        f_.timeLinePress(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        f_.timeLineMove(e->position().toPoint(), e->buttons() & Qt::LeftButton);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) f_.timeLineRelease();
+    }
+
+  private:
+    EditorFrameForm& f_;
+};
+
+// ---- the layer list: rows drawn from the layers, 46 pixels each -------------------------------
+
+class EditorFrameForm::LayerList : public QWidget {
+  public:
+    LayerList(EditorFrameForm& form, QWidget* parent) : QWidget(parent), f_(form) {
+        bar_ = new QScrollBar(Qt::Vertical, this);
+        bar_->setStyleSheet(skin::ScrollBarStyle());
+        connect(bar_, &QScrollBar::valueChanged, this, [this] { update(); });
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    // Scroll range for the current row count; the bar shows only when rows overflow.
+    void refresh() {
+        const int total = f_.Doc.count() * kRowHeight;
+        bar_->setRange(0, std::max(0, total - height()));
+        bar_->setPageStep(height());
+        bar_->setSingleStep(kRowHeight);
+        bar_->setVisible(total > height());
+        bar_->setGeometry(width() - 14, 0, 14, height());
+        update();
+    }
+    int rowWidth() const { return bar_->isVisible() ? width() - 14 : width(); }
+    int scroll() const { return bar_->value(); }
+    void showRow(int row) {
+        if (row < 0) return;
+        const int top = row * kRowHeight;
+        if (top < bar_->value()) bar_->setValue(top);
+        if (top + kRowHeight > bar_->value() + height()) bar_->setValue(top + kRowHeight - height());
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { refresh(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(235, 235, 235));
+        const int n = f_.Doc.count();
+        for (int row = scroll() / kRowHeight; row < n; ++row) {
+            const QRect r(0, row * kRowHeight - scroll(), rowWidth(), kRowHeight);
+            if (r.top() >= height()) break;
+            f_.listPaintRow(p, row, r);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        setFocus();
+        f_.listPress(e->position().toPoint() + QPoint(0, scroll()), e->button());
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        bar_->setValue(bar_->value() - e->angleDelta().y() / 120 * kRowHeight);
+    }
+
+  private:
+    EditorFrameForm& f_;
+    QScrollBar* bar_ = nullptr;
+};
+
+struct EditorFrameForm::OwnKnob {
+    skin::SliderPart* widget = nullptr;
+    int minLeft = 0;
+    int maxLeft = 0;
+    int mergeKey = 0;
+    std::function<void(int)> moved;
+};
+
+// ---- construction -----------------------------------------------------------------------------
+
+EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
+                                 platform::Dialogs& dialogs, int layerKind,
+                                 const QString& caption, const FramePlaces& places,
+                                 QWidget* parent)
+    : skin::SkinDialog(caption, 896, 585, parent),
+      State(state),
+      Doc(document),
+      Dialogs(dialogs),
+      kind_(layerKind),
+      places_(places) {
+    using skin::Glyph;
+    using skin::ImageButton;
+    setStyleSheet(editor_look::StyleSheet());
+
+    display_ = new Display(*this, this);
+    display_->setGeometry(places.displayLeft, 24, 481, 361);
+
+    // Position slider.
+    JD_WIDTH = new skin::SliderPart(skin::SliderPart::PositionBar, this);
+    JD_WIDTH->setGeometry(kPositionBarLeft, 395, 0, 14);
+    JD_Button = new skin::SliderPart(skin::SliderPart::PositionKnob, this);
+    JD_Button->setGeometry(kPositionKnobStart, 395, 13, 14);
+    JD_Button->installEventFilter(this);
+
+    Play_Button = new ImageButton(Glyph::Play, QString(), this);
+    Play_Button->setGeometry(221, 415, 25, 25);
+    Play_Button->setToolTip(QStringLiteral("Play"));
+    Pause_Button = new ImageButton(Glyph::Pause, QString(), this);
+    Pause_Button->setGeometry(221, 415, 25, 25);
+    Pause_Button->setToolTip(QStringLiteral("Pause"));
+    Pause_Button->hide();
+    Stop_Button = new ImageButton(Glyph::Stop, QString(), this);
+    Stop_Button->setGeometry(253, 416, 25, 25);
+    Stop_Button->setToolTip(QStringLiteral("Stop"));
+    connect(Play_Button, &QAbstractButton::clicked, this, [this] { Play_ButtonClick(); });
+    connect(Pause_Button, &QAbstractButton::clicked, this, [this] { Pause_ButtonClick(); });
+    connect(Stop_Button, &QAbstractButton::clicked, this, [this] { Stop_ButtonClick(); });
+
+    editor_look::Caption(QStringLiteral("Preview Speed:"), this, QRect(310, 417, 94, 22),
+                         Qt::AlignRight);
+    speed_box = new QComboBox(this);
+    speed_box->addItems({QStringLiteral("30 fps/s"), QStringLiteral("25 fps/s"),
+                         QStringLiteral("24 fps/s"), QStringLiteral("15 fps/s"),
+                         QStringLiteral("8 fps/s"), QStringLiteral("4 fps/s")});
+    speed_box->setGeometry(408, 417, 76, 22);
+    connect(speed_box, &QComboBox::currentIndexChanged, this,
+            [this](int i) { PLAY_Timer->setInterval(PlayInterval(i)); });
+
+    Label10 = editor_look::Caption(QStringLiteral("00:00:00"), this, QRect(15, 450, 58, 16));
+    Label10->setStyleSheet(QStringLiteral("color: #7cff5a;"));
+    Label12 = editor_look::Caption(QStringLiteral("/ 00:00:00"), this, QRect(70, 450, 66, 16));
+    Label12->setStyleSheet(QStringLiteral("color: #3fbf3f;"));
+
+    editor_look::Caption(QStringLiteral("Min."), this, QRect(136, 450, 28, 16), Qt::AlignRight);
+    Min_BUTTON = new ImageButton(Glyph::Previous, QString(), this);
+    SEC_button = new ImageButton(Glyph::Next, QString(), this);
+    for (auto* b : {Min_BUTTON, SEC_button}) {
+        b->setGeometry(167, 449, 30, 17);
+        b->setToolTip(QStringLiteral("Time line scale"));
+        connect(b, &QAbstractButton::clicked, this, [this] { ScaleSwitchClick(); });
+    }
+    editor_look::Caption(QStringLiteral("Sec."), this, QRect(200, 450, 30, 16));
+
+    ADD_KEY = new ImageButton(Glyph::Add, QStringLiteral("Key"), this);
+    ADD_KEY->setGeometry(263, 448, 63, 17);
+    ADD_KEY->setToolTip(QStringLiteral("Add a key frame at the cursor"));
+    DEL_KEY = new ImageButton(Glyph::Clear, QStringLiteral("Key"), this);
+    DEL_KEY->setGeometry(335, 448, 63, 17);
+    DEL_KEY->setToolTip(QStringLiteral("Delete the key frame at the cursor"));
+    PRV_KEY = new ImageButton(Glyph::Previous, QString(), this);
+    PRV_KEY->setGeometry(415, 447, 20, 19);
+    PRV_KEY->setToolTip(QStringLiteral("Previous key frame"));
+    NEXT_KEY = new ImageButton(Glyph::Next, QString(), this);
+    NEXT_KEY->setGeometry(439, 447, 20, 19);
+    NEXT_KEY->setToolTip(QStringLiteral("Next key frame"));
+    for (auto* b : {ADD_KEY, DEL_KEY, PRV_KEY, NEXT_KEY}) b->setEnabled(false);
+    connect(ADD_KEY, &QAbstractButton::clicked, this, [this] { ADD_KEYClick(); });
+    connect(DEL_KEY, &QAbstractButton::clicked, this, [this] { DEL_KEYClick(); });
+    connect(PRV_KEY, &QAbstractButton::clicked, this, [this] { PRV_KEYClick(); });
+    connect(NEXT_KEY, &QAbstractButton::clicked, this, [this] { NEXT_KEYClick(); });
+
+    auto* hint = editor_look::Caption(
+        QStringLiteral("You can press 'Shift' and drag key point to copy the key."), this,
+        QRect(503, 450, 380, 16));
+    hint->setStyleSheet(QStringLiteral("color: #7cff5a;"));
+
+    scrollBox_ = new QScrollArea(this);
+    scrollBox_->setGeometry(0, kTimeLineTop, 896, kTimeLineBoxHeight);
+    scrollBox_->setFrameShape(QFrame::NoFrame);
+    scrollBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollBox_->horizontalScrollBar()->setStyleSheet(editor_look::HorizontalScrollBarStyle());
+    scrollBox_->setStyleSheet(QStringLiteral("QScrollArea { background: black; }"));
+    timeLine_ = new TimeLine(*this, scrollBox_);
+    timeLine_->resize(896, kTimeLineBoxHeight - kTimeLineBarHeight);
+    scrollBox_->setWidget(timeLine_);
+    connect(scrollBox_->horizontalScrollBar(), &QScrollBar::valueChanged, timeLine_,
+            [this] { timeLine_->update(); });
+
+    editor_look::Caption(QStringLiteral("Layers"), this, QRect(744, 30, kListWidth, 20));
+    list_ = new LayerList(*this, this);
+    list_->setGeometry(744, places.listTop, kListWidth, kListBottom - places.listTop);
+    list_->hide();
+
+    lock_1 = new ImageButton(Glyph::Unlock, QString(), this);
+    lock_1->setToolTip(QStringLiteral("Freeze others"));
+    lock_2 = new ImageButton(Glyph::Lock, QString(), this, true);
+    lock_2->setToolTip(QStringLiteral("Freeze others"));
+    for (auto* b : {lock_1, lock_2}) {
+        b->setGeometry(755, 413, 22, 22);
+        connect(b, &QAbstractButton::clicked, this, [this] { FreezeClick(); });
+    }
+    lock_2->hide();
+    SpeedButton2 = new ImageButton(Glyph::Remove, QString(), this);
+    SpeedButton2->setToolTip(QStringLiteral("Delete"));
+    SpeedButton3 = new ImageButton(Glyph::Up, QString(), this);
+    SpeedButton3->setToolTip(QStringLiteral("Move up"));
+    SpeedButton4 = new ImageButton(Glyph::Down, QString(), this);
+    SpeedButton4->setToolTip(QStringLiteral("Move down"));
+    SpeedButton2->setGeometry(788, 413, 22, 22);
+    SpeedButton3->setGeometry(821, 413, 22, 22);
+    SpeedButton4->setGeometry(854, 413, 22, 22);
+    connect(SpeedButton2, &QAbstractButton::clicked, this, [this] { DeleteClick(); });
+    connect(SpeedButton3, &QAbstractButton::clicked, this, [this] { MoveUpClick(); });
+    connect(SpeedButton4, &QAbstractButton::clicked, this, [this] { MoveDownClick(); });
+
+    // Opacity and rotation knobs with their values above the track.
+    editor_look::Caption(QStringLiteral("Opacity"), this,
+                         QRect(497, places.opacityTop - 3, 52, 18));
+    Label5 = editor_look::Caption(QStringLiteral("0"), this,
+                                  QRect(kKnobMin, places.opacityTop - 19, 60, 16));
+    Opacity_JD = makeKnob(kKnobMin, kKnobMax, places.opacityTop,
+                          [this](int left) { knobMoved(0, left); });
+    editor_look::Caption(QStringLiteral("Rotation"), this,
+                         QRect(497, places.rotateTop - 3, 54, 18));
+    Label6 = editor_look::Caption(QStringLiteral("0"), this,
+                                  QRect(kKnobMin, places.rotateTop - 19, 60, 16));
+    Rotate_JD = makeKnob(kKnobMin, kKnobMax, places.rotateTop,
+                         [this](int left) { knobMoved(1, left); });
+    editor_look::Caption(QStringLiteral("Turns"), this,
+                         QRect(places.turnsBox.x() - 44, places.turnsBox.y() + 1, 40, 18),
+                         Qt::AlignRight);
+    ROTATE_X = new QSpinBox(this);
+    ROTATE_X->setRange(1, 10000);
+    ROTATE_X->setValue(1);
+    ROTATE_X->setGeometry(places.turnsBox.x(), places.turnsBox.y(), 48, 20);
+    ROTATE_X->setToolTip(QStringLiteral("Number of turns"));
+    connect(ROTATE_X, &QSpinBox::valueChanged, this, [this] { turnsChanged(); });
+
+    Label8 = editor_look::Caption(QStringLiteral("Click the 'Add' button to start ->"), this,
+                                  QRect(497, 416, 146, 18));
+
+    auto* close = new ImageButton(Glyph::Ok, QStringLiteral("Close"), this);
+    close->setGeometry(799, 556, 86, 24);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    connect(close, &QAbstractButton::clicked, this, [this] { reject(); });
+
+    PLAY_Timer = new QTimer(this);
+    PLAY_Timer->setInterval(PlayInterval(0));
+    connect(PLAY_Timer, &QTimer::timeout, this, [this] { playTick(); });
+    Timer2 = new QTimer(this);
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(500);
+    connect(Timer2, &QTimer::timeout, this, [this] { openFailed(); });
+
+    connect(&Doc, &WatermarkDocument::changed, this, [this] { afterDocumentChange(); });
+    connect(&Doc, &WatermarkDocument::structureChanged, this,
+            [this] { afterStructureChange(); });
+}
+
+EditorFrameForm::~EditorFrameForm() = default;
+
+// ---- small helpers ----------------------------------------------------------------------------
+
+bool EditorFrameForm::updating() const { return State.Updating; }
+
+void EditorFrameForm::whileUpdating(const std::function<void()>& fill) {
+    const bool was = State.Updating;
+    State.Updating = true;
+    fill();
+    State.Updating = was;
+}
+
+int EditorFrameForm::selectedOwnLayer() const {
+    const int i = State.SelectedLayer;
+    const TLayer* l = Doc.layer(i);
+    return l && l->Kind == kind_ ? i : -1;
+}
+
+TLayer* EditorFrameForm::ownLayer() const { return Doc.layer(selectedOwnLayer()); }
+
+bool EditorFrameForm::isPlaying() const { return PLAY_Timer->isActive(); }
+
+int EditorFrameForm::timeLineWidth() const {
+    return TimeLineWidth(EditDuration, State.MinuteScale);
+}
+
+int64_t EditorFrameForm::cursorTime() const { return TimeOfTicks(CursorTicks, EditDuration); }
+
+int EditorFrameForm::opacityKnob() const { return Opacity_JD->x(); }
+int EditorFrameForm::rotateKnob() const { return Rotate_JD->x(); }
+int EditorFrameForm::turns() const { return ROTATE_X->value(); }
+QString EditorFrameForm::timeText() const { return Label10->text(); }
+QString EditorFrameForm::opacityText() const { return Label5->text(); }
+QString EditorFrameForm::angleText() const { return Label6->text(); }
+QWidget* EditorFrameForm::displayWidget() const { return display_; }
+QWidget* EditorFrameForm::timeLineWidget() const { return timeLine_; }
+QWidget* EditorFrameForm::layerListWidget() const { return list_; }
+
+bool EditorFrameForm::keyButtonEnabled(int which) const {
+    const skin::ImageButton* b[] = {ADD_KEY, DEL_KEY, PRV_KEY, NEXT_KEY};
+    return b[std::clamp(which, 0, 3)]->isEnabled();
+}
+
+QPoint EditorFrameForm::displayPointOf(QPoint framePoint) const {
+    const QSize frame = State.EditorFrame.size();
+    const QRect r = FrameRectInDisplay(display_->size(), frame);
+    if (frame.isEmpty()) return r.topLeft();
+    return QPoint(r.x() + int(std::lround((framePoint.x() + 0.0) * r.width() / frame.width())),
+                  r.y() + int(std::lround((framePoint.y() + 0.0) * r.height() / frame.height())));
+}
+
+void EditorFrameForm::editSelected(const QString& what, const std::function<void(TLayer&)>& change,
+                                   int mergeKey) {
+    if (State.Updating) return;
+    const int i = selectedOwnLayer();
+    if (i < 0) return;
+    Doc.editLayer(i, what, change, mergeKey);
+}
+
+void EditorFrameForm::setPosition(double x, double y, int mergeKey) {
+    editSelected(
+        QStringLiteral("Move"),
+        [x, y](TLayer& l) {
+            layer_access::EditWithKey(l, [&](auto& s) {
+                s.X = x;
+                s.Y = y;
+            });
+        },
+        mergeKey);
+}
+
+void EditorFrameForm::addLayer(std::unique_ptr<TLayer> layer) {
+    if (Doc.insertLayer(0, std::move(layer)) < 0) return;
+    State.SelectedLayer = 0;
+    list_->show();
+    list_->refresh();
+    list_->setFocus();
+    SelectRow(0);
+    RefreshPreview();
+}
+
+void EditorFrameForm::repaintList() {
+    list_->refresh();
+    if (Doc.count() > 0) list_->show();
+}
+
+void EditorFrameForm::pausePlayback() {
+    PLAY_Timer->stop();
+    Play_Button->show();
+    Pause_Button->hide();
+}
+
+// ---- knobs --------------------------------------------------------------------------------------
+
+skin::SliderPart* EditorFrameForm::makeKnob(int minLeft, int maxLeft, int top,
+                                            std::function<void(int left)> moved) {
+    auto knob = std::make_unique<OwnKnob>();
+    knob->widget = new skin::SliderPart(skin::SliderPart::VolumeKnob, this);
+    knob->widget->setGeometry(minLeft, top, 13, 13);
+    knob->widget->installEventFilter(this);
+    knob->minLeft = minLeft;
+    knob->maxLeft = maxLeft;
+    knob->mergeKey = 50 + int(ownKnobs_.size());
+    knob->moved = std::move(moved);
+    skin::SliderPart* w = knob->widget;
+    ownKnobs_.push_back(std::move(knob));
+    return w;
+}
+
+void EditorFrameForm::setKnobLeft(skin::SliderPart* knob, int left) {
+    knob->move(left, knob->y());
+    update();  // the filled part of the groove follows
+}
+
+void EditorFrameForm::dragKnob(int which, int dx) {
+    dragKnobWidget(which == 0 ? Opacity_JD : Rotate_JD, dx);
+}
+
+void EditorFrameForm::dragKnobWidget(QWidget* knob, int dx) {
+    // Press, one move and release, through the same path as the mouse.
+    const QPoint start = knob->mapToGlobal(QPoint(6, 6));
+    const struct {
+        QEvent::Type type;
+        int at;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+    } steps[] = {{QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton},
+                 {QEvent::MouseMove, dx, Qt::NoButton, Qt::LeftButton},
+                 {QEvent::MouseButtonRelease, dx, Qt::LeftButton, Qt::NoButton}};
+    for (const auto& s : steps) {
+        QMouseEvent e(s.type, QPointF(6 + s.at, 6), QPointF(start + QPoint(s.at, 0)), s.button,
+                      s.buttons, Qt::NoModifier);
+        eventFilter(knob, &e);
+    }
+}
+
+void EditorFrameForm::knobMoved(int which, int left) {
+    if (selectedOwnLayer() < 0) return;
+    if (which == 0) {
+        const int opacity = OpacityOfKnob(left);
+        Label5->setText(QString::number(OpacityPercent(opacity)));
+        editSelected(
+            QStringLiteral("Opacity"),
+            [opacity](TLayer& l) {
+                layer_access::EditWithKey(l, [&](auto& s) { s.Opacity = decltype(s.Opacity)(opacity); });
+            },
+            kOpacityKey);
+    } else {
+        const int angle = AngleOfKnob(left);
+        const int64_t rotation = RotationOfKnob(left, ROTATE_X->value());
+        Label6->setText(QString::number(angle));
+        editSelected(
+            QStringLiteral("Rotation"),
+            [angle, rotation](TLayer& l) {
+                layer_access::EditWithKey(l, [&](auto& s) {
+                    s.Rotation = rotation;
+                    s.RotateAngle = angle;
+                });
+            },
+            kRotateKey);
+    }
+}
+
+void EditorFrameForm::turnsChanged() {
+    if (State.Updating) return;
+    const int left = Rotate_JD->x();
+    const int angle = AngleOfKnob(left);
+    const int64_t rotation = RotationOfKnob(left, ROTATE_X->value());
+    editSelected(
+        QStringLiteral("Turns"),
+        [angle, rotation](TLayer& l) {
+            layer_access::EditWithKey(l, [&](auto& s) {
+                s.Rotation = rotation;
+                s.RotateAngle = angle;
+            });
+        },
+        kTurnsKey);
+}
+
+// ---- opening and closing ----------------------------------------------------------------------
+
+void EditorFrameForm::showEvent(QShowEvent* event) {
+    skin::SkinDialog::showEvent(event);
+    // Keys the editor takes for itself must reach it from every control.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    FormActivate();
+}
+
+void EditorFrameForm::FormActivate() {
+    if (State.Closing) return;
+    whileUpdating([this] {
+        JD_Button->move(kPositionKnobStart, JD_Button->y());
+        Opacity_JD->move(kKnobMax, Opacity_JD->y());
+        Rotate_JD->move(kKnobMin, Rotate_JD->y());
+        resetControls();
+        JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), 0, JD_WIDTH->height());
+        Label5->setText(QStringLiteral("0"));
+        Label6->setText(QStringLiteral("0"));
+        ROTATE_X->setValue(1);
+    });
+    pausePlayback();
+    Min_BUTTON->setVisible(State.MinuteScale);
+    SEC_button->setVisible(!State.MinuteScale);
+    fileOpen_ = false;
+    still_ = QImage();
+    State.EditorFrame = QImage();
+
+    const int index = State.CurrentIndex;
+    ffpack::Decoder* dec = State.FFDecoder.get();
+    if (!dec || index < 0 || index >= int(State.VideoList.size())) {
+        Timer2->start();
+        return;
+    }
+    const TList_item& item = *State.VideoList[size_t(index)];
+    EditDuration = std::max<int64_t>(0, item.Duration);
+    if (!dec->openFile(item.SourcePath)) {
+        dec->closeFile();
+        Timer2->start();
+        return;
+    }
+    if (!dec->seek(0) || !dec->decodeNextFrame() || !dec->copyPicture(still_)) {
+        dec->closeFile();
+        still_ = QImage();
+        Timer2->start();
+        return;
+    }
+    fileOpen_ = true;
+    CursorX = kTimeLineMargin;
+    CursorTicks = 0;
+    scrollBox_->horizontalScrollBar()->setValue(0);
+    Label10->setText(FormatClock(dec->frameTime()));
+    Label12->setText(QStringLiteral("/ ") + FormatClock(EditDuration));
+
+    listRow_ = -1;
+    State.SelectedLayer = -1;
+    list_->refresh();
+    if (Doc.count() > 0) {
+        list_->show();
+        State.SelectedLayer = Doc.count() - 1;
+        list_->setFocus();
+        SelectRow(0);
+    }
+    PaintTimeLine();
+    RefreshPreview();
+}
+
+void EditorFrameForm::openFailed() {
+    Dialogs.message(this, QStringLiteral("Open File Error!"), QStringLiteral("Tips"));
+    reject();
+}
+
+void EditorFrameForm::reject() {
+    PLAY_Timer->stop();
+    Timer2->stop();
+    Doc.closeMerge();
+    State.Dragging = false;
+    State.PausedByDrag = false;
+    editorClosing();
+    if (fileOpen_ && State.FFDecoder) State.FFDecoder->closeFile();
+    fileOpen_ = false;
+    skin::SkinDialog::reject();
+    emit editorClosed();
+}
+
+void EditorFrameForm::closeEvent(QCloseEvent* event) { skin::SkinDialog::closeEvent(event); }
+
+// ---- decoding and the still -------------------------------------------------------------------
+
+bool EditorFrameForm::decodeAt(int64_t time) {
+    ffpack::Decoder* dec = State.FFDecoder.get();
+    if (!dec || !fileOpen_) return false;
+    SeekTarget = time;
+    if (dec->seek(time) && dec->decodeNextFrame()) return true;
+    // Nothing decodes there (at or past the end): walk back from the end in 10 ms steps, for
+    // at most ten seconds of video, until a frame comes out.
+    for (int64_t t = EditDuration, tries = 0; t >= 0 && tries < 1000; t -= 10000, ++tries) {
+        if (dec->seek(t) && dec->decodeNextFrame() && dec->frameTime() >= 0) return true;
+    }
+    return false;
+}
+
+void EditorFrameForm::showDecoded() {
+    if (State.FFDecoder && fileOpen_) State.FFDecoder->copyPicture(still_);
+}
+
+void EditorFrameForm::RefreshPreview() {
+    if (still_.isNull()) return;
+    State.EditorFrame = still_;  // painted over below: the still stays as decoded
+    PaintLayers(Doc.layers(), State.EditorFrame, false, cursorTime());
+    display_->update();
+}
+
+void EditorFrameForm::placeKnobFromFrame(int64_t time) {
+    const int left = PositionKnobOfTime(time, EditDuration);
+    JD_Button->move(left, JD_Button->y());
+    JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), std::max(0, left - kPositionBarLeft),
+                          JD_WIDTH->height());
+}
+
+void EditorFrameForm::SeekAndShow(int64_t time) {
+    pauseForDrag();
+    if (!decodeAt(time)) return;
+    showDecoded();
+    RefreshPreview();
+    const int64_t shown = State.FFDecoder->frameTime();
+    placeKnobFromFrame(shown);
+    Label10->setText(FormatClock(shown));
+}
+
+// ---- playback -----------------------------------------------------------------------------------
+
+void EditorFrameForm::Play_ButtonClick() {
+    if (!fileOpen_) return;
+    PLAY_Timer->start();
+    Play_Button->hide();
+    Pause_Button->show();
+}
+
+void EditorFrameForm::Pause_ButtonClick() { pausePlayback(); }
+
+void EditorFrameForm::playTick() {
+    ffpack::Decoder* dec = State.FFDecoder.get();
+    if (!dec || !fileOpen_) return;
+    if (!dec->decodeNextFrame()) {
+        // The end: playback loops back to the start; a file that will not decode from
+        // there either stops it instead of spinning.
+        if (!dec->seek(0) || !dec->decodeNextFrame()) {
+            pausePlayback();
+            return;
+        }
+    }
+    if (!State.Dragging) followFrame(true);
+}
+
+// The time cursor, the clock, the still (and the position knob) follow the decoded frame.
+void EditorFrameForm::followFrame(bool moveKnob) {
+    const int64_t p = State.FFDecoder->frameTime();
+    if (moveKnob) placeKnobFromFrame(p);
+    CursorX = CursorOfFrame(p, EditDuration, timeLineWidth());
+    CursorTicks = TicksOfFrame(p);
+    scrollToCursor();
+    PaintTimeLine();
+    Label10->setText(FormatClock(p));
+    showDecoded();
+    RefreshPreview();
+}
+
+void EditorFrameForm::scrollToCursor() {
+    QScrollBar* bar = scrollBox_->horizontalScrollBar();
+    bar->setValue(ScrollForCursor(bar->value(), scrollBox_->viewport()->width(), CursorX));
+}
+
+void EditorFrameForm::pauseForDrag() {
+    if (!isPlaying()) return;
+    PLAY_Timer->stop();
+    State.PausedByDrag = true;
+}
+
+void EditorFrameForm::Stop_ButtonClick() {
+    JD_Button->move(kPositionKnobStart, JD_Button->y());
+    JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), 0, JD_WIDTH->height());
+    pausePlayback();
+    if (!decodeAt(0)) return;
+    CursorX = kTimeLineMargin;
+    CursorTicks = 0;
+    scrollBox_->horizontalScrollBar()->setValue(0);
+    PaintTimeLine();
+    Label10->setText(FormatClock(State.FFDecoder->frameTime()));
+    showDecoded();
+    RefreshPreview();
+}
+
+// ---- position slider ------------------------------------------------------------------------
+
+void EditorFrameForm::positionPress(QPoint global) {
+    State.Dragging = true;
+    knobLastX_ = global.x();
+}
+
+void EditorFrameForm::positionMove(QPoint global) {
+    if (!State.Dragging || !fileOpen_) return;
+    const int candidate = global.x() + JD_Button->x() - knobLastX_;
+    knobLastX_ = global.x();
+    if (!PositionKnobMayMoveTo(candidate) || candidate == JD_Button->x()) return;
+    JD_Button->move(candidate, JD_Button->y());
+    JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(),
+                          std::max(0, candidate - kPositionBarLeft), JD_WIDTH->height());
+    pauseForDrag();
+    if (decodeAt(PositionTimeOfKnob(candidate, EditDuration))) followFrame(false);
+}
+
+void EditorFrameForm::positionRelease() {
+    const bool resumes = State.PausedByDrag;
+    finishDrag();
+    if (!resumes) RefreshPreview();
+}
+
+// A drag ends: one undo step closes, and playback paused by the drag goes on.
+void EditorFrameForm::finishDrag() {
+    State.Dragging = false;
+    AxisLock = false;
+    Doc.closeMerge();
+    if (State.PausedByDrag) {
+        State.PausedByDrag = false;
+        Play_ButtonClick();
+    }
+}
+
+bool EditorFrameForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && undoKey(static_cast<QKeyEvent*>(event))) {
+        return true;  // undo and redo act on the watermark, also from inside the text boxes
+    }
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonRelease;
+    if (!mouse) return false;
+    auto* e = static_cast<QMouseEvent*>(event);
+    const QPoint global = e->globalPosition().toPoint();
+    if (watched == JD_Button) {
+        if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
+            positionPress(global);
+        } else if (type == QEvent::MouseMove) {
+            positionMove(global);
+        } else if (type == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+            positionRelease();
+        }
+        return true;
+    }
+    for (const auto& k : ownKnobs_) {
+        if (watched != k->widget) continue;
+        if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
+            State.Dragging = true;
+            heldKnob_ = k->widget;
+            knobLastX_ = global.x();
+            Doc.closeMerge();
+        } else if (type == QEvent::MouseMove && State.Dragging && heldKnob_ == k->widget &&
+                   Doc.count() > 0) {
+            const int dx = global.x() - knobLastX_;
+            knobLastX_ = global.x();
+            const int left = DragKnob(k->widget->x(), dx, k->minLeft, k->maxLeft);
+            if (left != k->widget->x()) {
+                setKnobLeft(k->widget, left);
+                k->moved(left);
+            }
+        } else if (type == QEvent::MouseButtonRelease && heldKnob_ == k->widget) {
+            heldKnob_ = nullptr;
+            State.Dragging = false;
+            Doc.closeMerge();
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- display ------------------------------------------------------------------------------------
+
+int EditorFrameForm::pickLayer(QPoint pt) const {
+    for (int i = 0; i < Doc.count(); ++i) {
+        const TLayer* l = Doc.layer(i);
+        if (!l || l->Kind != kind_ || !l->Visible) continue;
+        if (frozen_ && i != State.SelectedLayer) continue;
+        const layer_access::Common c = layer_access::Read(*l);
+        if (c.TileMode || !c.HasBounds) continue;
+        if (BoundsContain(c.Bounds, pt)) return i;
+    }
+    return -1;
+}
+
+void EditorFrameForm::displayPress(QMouseEvent* e) {
+    const QPoint pt =
+        DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    if (displayMouse(e, pt)) return;
+    State.Dragging = true;
+    displayDragging_ = true;
+    Doc.closeMerge();
+    const int hit = pickLayer(pt);
+    overLayer_ = hit >= 0;
+    display_->setCursor(overLayer_ ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    if (hit >= 0) {
+        State.SelectedLayer = hit;
+        SelectRow(hit);
+    }
+    LastMouse = pt;
+}
+
+void EditorFrameForm::displayMove(QMouseEvent* e) {
+    const QPoint pt =
+        DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    if (displayMouse(e, pt)) return;
+    if (!displayDragging_) {
+        overLayer_ = pickLayer(pt) >= 0;
+        display_->setCursor(overLayer_ ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        return;
+    }
+    const TLayer* layer = ownLayer();
+    if (!layer || !overLayer_ || State.EditorFrame.isNull()) return;
+    const layer_access::Common c = layer_access::Read(*layer);
+    const int fw = State.EditorFrame.width(), fh = State.EditorFrame.height();
+    double x = DraggedPercent(c.X, pt.x() - LastMouse.x(), fw);
+    double y = DraggedPercent(c.Y, pt.y() - LastMouse.y(), fh);
+    if (e->modifiers() & Qt::ShiftModifier) {
+        if (!AxisLock) {
+            // The drag's axis is decided from where the mouse was before this move, so the
+            // first movement already counts.
+            AxisLock = true;
+            AxisStart = LastMouse;
+        }
+        if (std::abs(pt.x() - AxisStart.x()) > std::abs(pt.y() - AxisStart.y()))
+            y = c.Y;
+        else
+            x = c.X;
+    }
+    whileUpdating([&] { showPosition(x, y); });
+    LastMouse = pt;
+    setPosition(x, y, kDisplayDragKey);
+}
+
+void EditorFrameForm::displayRelease(QMouseEvent* e) {
+    const QPoint pt =
+        DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    if (displayMouse(e, pt)) return;
+    displayDragging_ = false;
+    finishDrag();
+}
+
+void EditorFrameForm::nudge(int dx, int dy) {
+    const TLayer* layer = ownLayer();
+    if (!layer || State.EditorFrame.isNull()) return;
+    const layer_access::Common c = layer_access::Read(*layer);
+    const double x = DraggedPercent(c.X, dx, State.EditorFrame.width());
+    const double y = DraggedPercent(c.Y, dy, State.EditorFrame.height());
+    whileUpdating([&] { showPosition(x, y); });
+    setPosition(x, y, kNudgeKey);
+}
+
+bool EditorFrameForm::undoKey(QKeyEvent* k) {
+    if (k->matches(QKeySequence::Undo)) {
+        Undo();
+    } else if (k->matches(QKeySequence::Redo) ||
+               (k->key() == Qt::Key_Y && k->modifiers() == Qt::ControlModifier)) {
+        Redo();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void EditorFrameForm::keyPressEvent(QKeyEvent* event) {
+    if (editorKey(event) || undoKey(event)) return;
+    switch (event->key()) {
+        case Qt::Key_Delete:
+            DeleteClick();
+            return;
+        case Qt::Key_Left:
+            nudge(-1, 0);
+            return;
+        case Qt::Key_Right:
+            nudge(1, 0);
+            return;
+        case Qt::Key_Up:
+            nudge(0, -1);
+            return;
+        case Qt::Key_Down:
+            nudge(0, 1);
+            return;
+        default:
+            skin::SkinDialog::keyPressEvent(event);  // Esc closes
+    }
+}
+
+// ---- undo -----------------------------------------------------------------------------------------
+
+void EditorFrameForm::Undo() {
+    Doc.closeMerge();
+    if (!Doc.canUndo()) return;
+    Doc.undo();
+    afterStructureChange();
+    if (selectedOwnLayer() >= 0) loadControls(State.SelectedLayer);
+}
+
+void EditorFrameForm::Redo() {
+    Doc.closeMerge();
+    if (!Doc.canRedo()) return;
+    Doc.redo();
+    afterStructureChange();
+    if (selectedOwnLayer() >= 0) loadControls(State.SelectedLayer);
+}
+
+void EditorFrameForm::afterDocumentChange() {
+    list_->update();
+    PaintTimeLine();
+    RefreshPreview();
+}
+
+void EditorFrameForm::afterStructureChange() {
+    const int n = Doc.count();
+    if (State.SelectedLayer >= n) State.SelectedLayer = n - 1;
+    if (listRow_ >= n) listRow_ = n - 1;
+    list_->refresh();
+    if (n > 0) list_->show();
+}
+
+// ---- layer list -----------------------------------------------------------------------------------
+
+void EditorFrameForm::SelectRow(int row) {
+    if (row < 0 || row >= Doc.count()) return;
+    listRow_ = row;
+    State.SelectedLayer = row;
+    list_->showRow(row);
+    if (Doc.layer(row)->Kind == kind_) loadControls(row);
+    list_->update();
+    PaintTimeLine();
+}
+
+void EditorFrameForm::loadControls(int index) {
+    const TLayer* layer = Doc.layer(index);
+    if (!layer) return;
+    const layer_access::Common c = layer_access::Read(*layer);
+    whileUpdating([&] {
+        setKnobLeft(Opacity_JD, OpacityKnob(c.Opacity));
+        Label5->setText(QString::number(OpacityPercent(c.Opacity)));
+        setKnobLeft(Rotate_JD, RotateKnob(c.RotateAngle));
+        Label6->setText(QString::number(c.RotateAngle));
+        ROTATE_X->setValue(TurnsOf(c.Rotation, c.RotateAngle));
+        showPosition(c.X, c.Y);
+        loadLayerControls(index);
+    });
+}
+
+void EditorFrameForm::loadKey(int key) {
+    const int index = selectedOwnLayer();
+    if (index < 0) return;
+    const layer_access::Common c = layer_access::ReadKey(*Doc.layer(index), key);
+    if (c.KeyIndex < 0) return;
+    whileUpdating([&] {
+        showPosition(c.X, c.Y);
+        setKnobLeft(Opacity_JD, OpacityKnob(c.Opacity));
+        Label5->setText(QString::number(OpacityPercent(c.Opacity)));
+        setKnobLeft(Rotate_JD, RotateKnob(c.RotateAngle));
+        Label6->setText(QString::number(c.RotateAngle));
+        ROTATE_X->setValue(TurnsOf(c.Rotation, c.RotateAngle));
+        loadKeyControls(index, key);
+    });
+}
+
+void EditorFrameForm::listPaintRow(QPainter& p, int row, const QRect& r) {
+    const TLayer* layer = Doc.layer(row);
+    if (!layer) return;
+    const bool own = layer->Kind == kind_;
+    const bool selected = own && row == listRow_;
+    p.fillRect(r, selected ? skin::kAccent : QColor(235, 235, 235));
+    const int L = r.left(), T = r.top(), R = r.right() + 1, B = r.bottom() + 1;
+    p.setBrush(Qt::white);
+    p.setPen(QColor(188, 188, 188));
+    p.drawRect(QRect(QPoint(L + 5, T + 5), QPoint(R - 6, B - 6)));
+    p.setPen(selected ? skin::kAccent.darker(140) : QColor(205, 209, 215));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(L + 6, T + 6), QPoint(R - 7, B - 7)));
+    p.setPen(QColor(220, 220, 220));
+    p.drawLine(L + 61, T + 7, L + 61, T + 39);
+    const QColor ink(0x3a, 0x40, 0x4a);
+    skin::PaintGlyph(p, layer->Visible ? skin::Glyph::Eye : skin::Glyph::EyeHidden,
+                     QRectF(L + 9, T + 10, 25, 25),
+                     layer->Visible ? ink : QColor(0xa0, 0xa6, 0xae));
+    skin::PaintGlyph(p, KindGlyph(layer->Kind), QRectF(L + 35, T + 14, 20, 17),
+                     own ? skin::kAccent.darker(115) : ink);
+    if (const auto* image = dynamic_cast<const TImageLayer*>(layer)) {
+        if (!image->Picture.isNull())
+            p.drawImage(QRect(QPoint(L + 96, T + 9), QPoint(L + 123, B - 10)), image->Picture);
+        return;
+    }
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const QRect textRect(QPoint(L + 64, T + 15), QPoint(R - 12, B - 17));
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(LayerText(*layer), Qt::ElideRight, textRect.width()));
+}
+
+void EditorFrameForm::listPress(QPoint pos, Qt::MouseButton button) {
+    if (button == Qt::RightButton) return;
+    const int row = pos.y() / kRowHeight;
+    if (row < 0 || row >= Doc.count()) return;
+    const int inRow = pos.y() % kRowHeight;
+    if (8 < pos.x() && pos.x() < 35 && 10 < inRow && inRow < 35) ToggleVisible(row);
+    SelectRow(row);
+    RefreshPreview();
+}
+
+void EditorFrameForm::ToggleVisible(int row) {
+    const TLayer* l = Doc.layer(row);
+    if (!l) return;
+    Doc.setVisible(row, !l->Visible);
+}
+
+void EditorFrameForm::DeleteClick() {
+    const int i = State.SelectedLayer;
+    if (i < 0 || i >= Doc.count()) return;
+    State.Dragging = false;
+    Doc.removeLayer(i);
+    if (State.SelectedLayer > Doc.count() - 1) --State.SelectedLayer;
+    const TLayer* l = Doc.layer(State.SelectedLayer);
+    if (!l || l->Kind != kind_) State.SelectedLayer = -1;
+    listRow_ = State.SelectedLayer;
+    if (listRow_ >= 0) loadControls(listRow_);
+    list_->refresh();
+    PaintTimeLine();
+    RefreshPreview();
+}
+
+void EditorFrameForm::MoveUpClick() {
+    const int i = State.SelectedLayer;
+    if (i <= 0 || i >= Doc.count()) return;
+    Doc.moveLayer(i, i - 1);
+    State.SelectedLayer = listRow_ = i - 1;
+    list_->showRow(listRow_);
+    list_->update();
+    RefreshPreview();
+}
+
+void EditorFrameForm::MoveDownClick() {
+    const int i = State.SelectedLayer;
+    if (i < 0 || i >= Doc.count() - 1) return;
+    Doc.moveLayer(i, i + 1);
+    State.SelectedLayer = listRow_ = i + 1;
+    list_->showRow(listRow_);
+    list_->update();
+    RefreshPreview();
+}
+
+void EditorFrameForm::FreezeClick() {
+    frozen_ = !frozen_;
+    lock_1->setVisible(!frozen_);
+    lock_2->setVisible(frozen_);
+}
+
+// ---- time line --------------------------------------------------------------------------------------
+
+int EditorFrameForm::ownKeyIndex() const {
+    const TLayer* l = ownLayer();
+    return l ? layer_access::Read(*l).KeyIndex : -1;
+}
+
+void EditorFrameForm::updateKeyButtons() {
+    TLayer* layer = ownLayer();
+    if (!layer || EditDuration <= 0) {
+        for (auto* b : {ADD_KEY, DEL_KEY, PRV_KEY, NEXT_KEY}) b->setEnabled(false);
+        return;
+    }
+    ADD_KEY->setEnabled(true);
+    DEL_KEY->setEnabled(false);
+    PRV_KEY->setEnabled(false);
+    NEXT_KEY->setEnabled(false);
+    const int W = timeLineWidth();
+    const int n = layer_access::Read(*layer).KeyCount;
+    int current = -1;
+    for (int s = 0; s < n; ++s) {
+        if (PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, W) == CursorX) current = s;
+    }
+    layer_access::SetKeyIndex(*layer, current);
+    if (current < 0) return;
+    ADD_KEY->setEnabled(false);
+    DEL_KEY->setEnabled(true);
+    PRV_KEY->setEnabled(n > 1 && current > 0);
+    NEXT_KEY->setEnabled(n > 1 && current < n - 1);
+}
+
+void EditorFrameForm::PaintTimeLine() {
+    const int W = EditDuration > 0 ? timeLineWidth() : scrollBox_->viewport()->width();
+    if (timeLine_->width() != W) timeLine_->resize(W, timeLine_->height());
+    updateKeyButtons();
+    timeLine_->update();
+}
+
+void EditorFrameForm::PlaceCursor(int x) {
+    CursorX = x;
+    CursorTicks = TicksOfPixel(x, State.MinuteScale);
+    scrollToCursor();
+}
+
+void EditorFrameForm::timeLinePaint(QPainter& p, const QRect& exposed) {
+    p.fillRect(exposed, Qt::black);
+    if (EditDuration <= 0) return;
+    const int W = timeLineWidth();
+    const int H = timeLine_->height();
+    const int scroll = scrollBox_->horizontalScrollBar()->value();
+
+    // The ruler: only the window around the scroll position, however long the line is.
+    const int first = RulerFirst(scroll);
+    const int origin = kTimeLineMargin + kPixelsPerUnit * first;
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(10);
+    p.setFont(f);
+    for (int k = 0; k < kRulerSegments; ++k) {
+        const int x0 = origin + kPixelsPerUnit * k;
+        if (x0 > W) break;
+        p.setPen(QColor(0, 70, 0));
+        for (int j = 0; j < 10; ++j) p.drawLine(x0 + 5 * j, 0, x0 + 5 * j, 13);
+        p.drawLine(x0, 13, x0 + 50, 13);
+        p.setPen(QColor(0, 100, 0));
+        p.drawLine(x0, 15, x0 + 50, 15);
+        p.setPen(QColor(0, 200, 0));
+        p.drawLine(x0, 14, x0 + 50, 14);
+        p.setPen(QColor(0, 100, 0));
+        p.drawLine(x0, 46, x0 + 50, 46);
+        p.drawLine(x0, 31, x0, 61);
+        for (int m : {5, 10, 15, 20, 30, 35, 40, 45}) p.drawLine(x0 + m, 41, x0 + m, 51);
+        p.drawLine(x0 + 25, 36, x0 + 25, 56);
+        p.setPen(QColor(0, 200, 0));
+        const int label = first + k;
+        if (label < 1) {
+            p.drawText(QRect(x0 + 2, 16, 40, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(first));
+        } else {
+            p.drawText(QRect(x0 - 25, 16, 50, 14), Qt::AlignCenter, QString::number(label));
+        }
+    }
+    p.fillRect(QRect(0, 0, kTimeLineMargin, H), Qt::black);
+    p.fillRect(QRect(W - kTimeLineMargin, 0, kTimeLineMargin, H), Qt::black);
+    p.setPen(QColor(0, 100, 0));
+    p.drawLine(kTimeLineMargin, 0, kTimeLineMargin, H);
+    p.drawLine(W - 11, 0, W - 11, H);
+
+    // The cursor and its grip.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::red);
+    p.drawLine(CursorX, 3, CursorX, H);
+    p.setPen(QColor(180, 180, 180));
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygon({QPoint(CursorX, 3), QPoint(CursorX + 5, 0), QPoint(CursorX, 13)}));
+    p.setBrush(QColor(100, 100, 100));
+    p.drawPolygon(QPolygon({QPoint(CursorX, 3), QPoint(CursorX - 5, 0), QPoint(CursorX, 13)}));
+
+    // Key frames of the selected layer.
+    const TLayer* layer = ownLayer();
+    if (!layer) return;
+    const layer_access::Common c = layer_access::Read(*layer);
+    for (int s = 0; s < c.KeyCount; ++s) {
+        const int x = PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, W);
+        if (x < exposed.left() - 10 || x > exposed.right() + 10) continue;
+        p.setBrush(s == c.KeyIndex ? QColor(Qt::white) : QColor(0, 255, 0));
+        p.drawPolygon(
+            QPolygon({QPoint(x, 38), QPoint(x + 8, 46), QPoint(x, 54), QPoint(x - 8, 46)}));
+    }
+}
+
+void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
+    if (!fileOpen_) return;
+    CopyKeyOnDrag = shift;
+    State.Dragging = true;
+    timeDragging_ = true;
+    LastMouse = pos;
+    Doc.closeMerge();
+    const int W = timeLineWidth();
+    if (!(OnTimedPart(pos.x(), W) || timeCursor_ == TimeCursor::Hand)) return;
+    int x = pos.x();
+    if (timeCursor_ == TimeCursor::Hand) {
+        TLayer* layer = ownLayer();
+        if (!layer) return;
+        const int n = layer_access::Read(*layer).KeyCount;
+        for (int s = n - 1; s >= 0; --s) {
+            const int h = OffsetOfTime(layer_access::KeyTime(*layer, s), EditDuration, W);
+            if (!OverKey(h, pos)) continue;
+            loadKey(s);
+            x = h + kTimeLineMargin;
+            const int64_t snapped = KeyTimeOfOffset(h, State.MinuteScale);
+            if (snapped != layer_access::KeyTime(*layer, s)) {
+                Doc.editLayer(
+                    State.SelectedLayer, QStringLiteral("Move key"),
+                    [s, snapped](TLayer& l) { layer_access::SetKeyTime(l, s, snapped); },
+                    kKeyDragKey);
+            }
+            break;
+        }
+    } else {
+        list_->update();
+        if (selectedOwnLayer() >= 0) loadControls(State.SelectedLayer);
+    }
+    CursorX = x;
+    CursorTicks = TicksOfPixel(x, State.MinuteScale);
+    PaintTimeLine();
+    SeekAndShow(TimeOfPixel(x, EditDuration, W));
+}
+
+void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
+    const int W = timeLineWidth();
+    if (!timeDragging_ || !buttonDown) {
+        timeCursor_ = TimeCursor::Arrow;
+        if (InCursorHead(CursorX, pos)) {
+            timeCursor_ = TimeCursor::Split;
+        } else if (const TLayer* layer = ownLayer(); layer && EditDuration > 0) {
+            const int n = layer_access::Read(*layer).KeyCount;
+            for (int s = n - 1; s >= 0; --s) {
+                const int h = OffsetOfTime(layer_access::KeyTime(*layer, s), EditDuration, W);
+                if (OverKey(h, pos)) {
+                    timeCursor_ = TimeCursor::Hand;
+                    break;
+                }
+            }
+        }
+        timeLine_->setCursor(timeCursor_ == TimeCursor::Split  ? Qt::SplitHCursor
+                             : timeCursor_ == TimeCursor::Hand ? Qt::PointingHandCursor
+                                                               : Qt::ArrowCursor);
+        return;
+    }
+    const int dx = pos.x() - LastMouse.x();
+    if (timeCursor_ == TimeCursor::Split) {
+        const int nx = CursorX + dx;
+        if (!CursorMayMoveTo(nx, W)) return;
+        PlaceCursor(nx);
+        LastMouse = pos;
+        PaintTimeLine();
+        if (OnTimedPart(pos.x(), W)) SeekAndShow(TimeOfPixel(pos.x(), EditDuration, W));
+    } else if (timeCursor_ == TimeCursor::Hand) {
+        const TLayer* layer = ownLayer();
+        if (!layer) return;
+        const int key = layer_access::Read(*layer).KeyIndex;
+        if (key < 0) return;
+        const int h = OffsetOfTime(layer_access::KeyTime(*layer, key), EditDuration, W);
+        if (!KeyMayMoveBy(h, dx, W)) return;
+        PlaceCursor(CursorX + dx);
+        const int64_t t = cursorTime();
+        if (CopyKeyOnDrag) {
+            CopyKeyOnDrag = false;
+            Doc.editLayer(
+                State.SelectedLayer, QStringLiteral("Copy key"),
+                [t](TLayer& l) { layer_access::AddKeyAt(l, t); }, kKeyDragKey);
+        } else {
+            Doc.editLayer(
+                State.SelectedLayer, QStringLiteral("Move key"),
+                [key, t](TLayer& l) { layer_access::SetKeyTime(l, key, t); }, kKeyDragKey);
+        }
+        PaintTimeLine();
+        LastMouse = pos;
+        if (OnTimedPart(pos.x(), W)) SeekAndShow(TimeOfPixel(pos.x(), EditDuration, W));
+    }
+}
+
+void EditorFrameForm::timeLineRelease() {
+    timeDragging_ = false;
+    finishDrag();
+}
+
+void EditorFrameForm::ScaleSwitchClick() {
+    const bool toMinutes = !State.MinuteScale;
+    State.MinuteScale = toMinutes;
+    Min_BUTTON->setVisible(toMinutes);
+    SEC_button->setVisible(!toMinutes);
+    CursorX = CursorAfterScaleSwitch(CursorX, toMinutes);
+    PaintTimeLine();
+    scrollToCursor();
+}
+
+// ---- key-frame buttons ----------------------------------------------------------------------------
+
+void EditorFrameForm::ADD_KEYClick() {
+    if (selectedOwnLayer() < 0) return;
+    const int64_t t = cursorTime();
+    Doc.editLayer(State.SelectedLayer, QStringLiteral("Add key"),
+                  [t](TLayer& l) { layer_access::AddKeyAt(l, t); });
+    PaintTimeLine();
+    const int key = ownKeyIndex();
+    if (key >= 0) loadKey(key);
+    RefreshPreview();
+}
+
+void EditorFrameForm::DEL_KEYClick() {
+    const int key = ownKeyIndex();
+    if (key < 0) return;
+    Doc.editLayer(State.SelectedLayer, QStringLiteral("Delete key"),
+                  [key](TLayer& l) { layer_access::DeleteKey(l, key); });
+    PaintTimeLine();
+    RefreshPreview();
+}
+
+void EditorFrameForm::jumpToKey(int key) {
+    const TLayer* layer = ownLayer();
+    if (!layer || key < 0 || key >= layer_access::Read(*layer).KeyCount) return;
+    const int x = PixelOfTime(layer_access::KeyTime(*layer, key), EditDuration, timeLineWidth());
+    timeCursor_ = TimeCursor::Hand;
+    timeLinePress(QPoint(x, 46), false);
+    timeLineRelease();
+    timeCursor_ = TimeCursor::Arrow;
+    scrollToCursor();
+    PaintTimeLine();
+}
+
+void EditorFrameForm::PRV_KEYClick() { jumpToKey(ownKeyIndex() - 1); }
+void EditorFrameForm::NEXT_KEYClick() { jumpToKey(ownKeyIndex() + 1); }
+
+// ---- background ---------------------------------------------------------------------------------------
+
+void EditorFrameForm::paintPanel(QPainter& p) {
+    // Grooves of the position bar and of every knob.
+    editor_look::PaintGroove(p, QRect(kPositionBarLeft, 395, 460 + 13 - kPositionBarLeft, 14));
+    for (const auto& k : ownKnobs_) {
+        const QRect track(k->minLeft, k->widget->y(), k->maxLeft + 13 - k->minLeft, 13);
+        editor_look::PaintGroove(p, track, k->widget->x() + 6);
+    }
+    // The display's frame and the list's panel.
+    p.setPen(QColor(0x14, 0x17, 0x1c));
+    p.drawRect(display_->geometry().adjusted(-1, -1, 0, 0));
+    p.drawRect(list_->geometry().adjusted(-1, -1, 0, 0));
+}
+
+void EditorFrameForm::paintEvent(QPaintEvent* event) {
+    skin::SkinDialog::paintEvent(event);
+    QPainter p(this);
+    paintPanel(p);
+}

@@ -1,0 +1,299 @@
+// The frame the three watermark editors share: a still of the video with the layers drawn on
+// it (picking and dragging on the display), the list of all layers (eye, delete, reorder,
+// freeze), the position slider with Play / Pause / Stop, the time line with the selected
+// layer's key frames, the key-frame buttons, and the opacity and rotation knobs.
+//
+// How an editor builds on it
+// --------------------------
+// Derive from EditorFrameForm, pass the layer kind and a FramePlaces (where the frame's
+// controls that move between editors sit), and create the editor's own controls as children
+// of the window at their places in the constructor. Then override:
+//
+//   loadLayerControls(index)  fill the editor's own controls from the layer at `index` (the
+//                             frame sets Updating around it and fills its own knobs first);
+//   loadKeyControls(index, k) the editor's own per-key controls from key k (optional);
+//   showPosition(x, y)        put X and Y (percent) into the editor's position boxes;
+//   resetControls()           the editor's own knobs to their start when the editor opens;
+//   displayMouse(event, pt)   the display's mouse first (pt in frame pixels); return true
+//                             to take the event (the shape editor while placing points);
+//   editorKey(event)          a key press first; return true to take it (the shape editor
+//                             while placing points takes Esc and Delete);
+//   editorClosing()           extra work when the window closes.
+//
+// Every change to a layer goes through the watermark document (editSelected, addLayer, or
+// the document itself), so it can be undone; a drag or knob movement from press to release
+// is one step (use a merge key and closeMerge on release, as makeKnob does). The frame
+// redraws the still, the list and the time line when the document changes.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ui/skin/skin.h"
+
+struct AppState;
+class WatermarkDocument;
+class TLayer;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QMouseEvent;
+class QScrollArea;
+class QSpinBox;
+class QTimer;
+
+namespace platform {
+class Dialogs;
+}
+
+// Places of the frame's controls that differ between the editors (window pixels).
+struct FramePlaces {
+    int displayLeft = 0;
+    int listTop = 54;
+    int opacityTop = 155;
+    int rotateTop = 190;
+    QPoint turnsBox{679, 169};
+};
+
+class EditorFrameForm : public skin::SkinDialog {
+    Q_OBJECT
+  public:
+    EditorFrameForm(AppState& state, WatermarkDocument& document, platform::Dialogs& dialogs,
+                    int layerKind, const QString& caption, const FramePlaces& places,
+                    QWidget* parent = nullptr);
+    ~EditorFrameForm() override;
+
+    // Closes the editor (the close button, the close box, Esc): playback stops, the layers
+    // stay in the document.
+    void reject() override;
+
+    // The operations the editors share.
+    void RefreshPreview();
+    void PaintTimeLine();
+    void SeekAndShow(int64_t time);
+    void PlaceCursor(int x);
+
+    // Controls, for the window's own use and for tests that drive it like a user.
+    void Play_ButtonClick();
+    void Pause_ButtonClick();
+    void Stop_ButtonClick();
+    void ADD_KEYClick();
+    void DEL_KEYClick();
+    void PRV_KEYClick();
+    void NEXT_KEYClick();
+    void DeleteClick();
+    void MoveUpClick();
+    void MoveDownClick();
+    void FreezeClick();
+    void ScaleSwitchClick();
+    void SelectRow(int row);
+    void ToggleVisible(int row);
+    void Undo();
+    void Redo();
+
+    // What the window shows, for tests and for the editors.
+    int layerKind() const { return kind_; }
+    bool isPlaying() const;
+    bool fileOpen() const { return fileOpen_; }
+    int cursorX() const { return CursorX; }
+    double cursorTicks() const { return CursorTicks; }
+    // The time the layers are drawn at for the cursor.
+    int64_t cursorTime() const;
+    int timeLineWidth() const;
+    int listRow() const { return listRow_; }
+    bool frozen() const { return frozen_; }
+    int opacityKnob() const;
+    int rotateKnob() const;
+    int turns() const;
+    QString timeText() const;
+    QString opacityText() const;
+    QString angleText() const;
+    bool keyButtonEnabled(int which) const;  // 0 add, 1 delete, 2 previous, 3 next
+    QWidget* displayWidget() const;
+    QWidget* timeLineWidget() const;
+    QWidget* layerListWidget() const;
+    // The display rectangle of a frame point (for tests that click on the display).
+    QPoint displayPointOf(QPoint framePoint) const;
+    // Moves a knob as a drag would from press to release (0 opacity, 1 rotation).
+    void dragKnob(int which, int dx);
+
+  signals:
+    // The window closed; the document holds every change.
+    void editorClosed();
+
+  protected:
+    // ---- hooks for the editors (see the header comment) ----
+    virtual void loadLayerControls(int index) = 0;
+    virtual void loadKeyControls(int index, int key) {
+        (void)index;
+        (void)key;
+    }
+    virtual void showPosition(double x, double y) = 0;
+    virtual void resetControls() {}
+    virtual bool displayMouse(QMouseEvent* event, QPoint framePoint) {
+        (void)event;
+        (void)framePoint;
+        return false;
+    }
+    virtual bool editorKey(QKeyEvent* event) {
+        (void)event;
+        return false;
+    }
+    virtual void editorClosing() {}
+
+    // ---- what the editors use ----
+    AppState& state() const { return State; }
+    WatermarkDocument& document() const { return Doc; }
+    platform::Dialogs& dialogs() const { return Dialogs; }
+    // SelectedLayer when it names a layer of this editor's kind, else -1.
+    int selectedOwnLayer() const;
+    TLayer* ownLayer() const;
+    bool updating() const;
+    // Runs `fill` with Updating set, so the change handlers stay quiet.
+    void whileUpdating(const std::function<void()>& fill);
+    // Changes the selected layer of this editor's kind through the document; nothing when
+    // there is none (or while controls are being filled).
+    void editSelected(const QString& what, const std::function<void(TLayer&)>& change,
+                      int mergeKey = 0);
+    // X and Y of the selected layer (and of its current key).
+    void setPosition(double x, double y, int mergeKey);
+    // Inserts a new layer on top, selects it and shows it.
+    void addLayer(std::unique_ptr<TLayer> layer);
+    // The editor's own knob: the knob rule of the frame (drag by the mouse's movement, kept
+    // inside minLeft..maxLeft, one undo step per drag); `moved` gets the new left.
+    skin::SliderPart* makeKnob(int minLeft, int maxLeft, int top,
+                               std::function<void(int left)> moved);
+    void setKnobLeft(skin::SliderPart* knob, int left);
+    // A knob dragged by `dx` pixels from press to release, as the mouse would.
+    void dragKnobWidget(QWidget* knob, int dx);
+    void pausePlayback();
+    // Paints the grooves of the knobs and bars the background carries; editors add theirs.
+    virtual void paintPanel(QPainter& p);
+    void repaintList();
+
+    // Merge keys of the frame's drags; editors number theirs from kFirstEditorMergeKey.
+    enum { kDisplayDragKey = 1, kOpacityKey, kRotateKey, kTurnsKey, kNudgeKey, kKeyDragKey };
+    static constexpr int kFirstEditorMergeKey = 100;
+
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Editing state the editors share (the shape editor drags with these).
+    QPoint LastMouse;
+    bool AxisLock = false;
+    QPoint AxisStart;
+
+  private:
+    class Display;
+    class TimeLine;
+    class LayerList;
+    friend class Display;
+    friend class TimeLine;
+    friend class LayerList;
+
+    void FormActivate();
+    void openFailed();
+    void showDecoded();
+    bool decodeAt(int64_t time);
+    void playTick();
+    void followFrame(bool moveKnob);
+    void scrollToCursor();
+    void pauseForDrag();
+    void placeKnobFromFrame(int64_t time);
+    void loadControls(int index);
+    void loadKey(int key);
+    void afterDocumentChange();
+    void afterStructureChange();
+    void knobMoved(int which, int left);
+    void turnsChanged();
+    void nudge(int dx, int dy);
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y; true when the key was one of them.
+    bool undoKey(QKeyEvent* event);
+    void finishDrag();
+    void updateKeyButtons();
+    int ownKeyIndex() const;
+
+    // display
+    void displayPress(QMouseEvent* e);
+    void displayMove(QMouseEvent* e);
+    void displayRelease(QMouseEvent* e);
+    int pickLayer(QPoint framePoint) const;
+    // time line
+    void timeLinePaint(QPainter& p, const QRect& exposed);
+    void timeLinePress(QPoint pos, bool shift);
+    void timeLineMove(QPoint pos, bool buttonDown);
+    void timeLineRelease();
+    void jumpToKey(int key);
+    // layer list
+    void listPaintRow(QPainter& p, int row, const QRect& r);
+    void listPress(QPoint pos, Qt::MouseButton button);
+    // position knob
+    void positionPress(QPoint global);
+    void positionMove(QPoint global);
+    void positionRelease();
+
+    AppState& State;
+    WatermarkDocument& Doc;
+    platform::Dialogs& Dialogs;
+    const int kind_;
+    const FramePlaces places_;
+
+    Display* display_ = nullptr;
+    QScrollArea* scrollBox_ = nullptr;
+    TimeLine* timeLine_ = nullptr;
+    LayerList* list_ = nullptr;
+    skin::SliderPart* JD_WIDTH = nullptr;
+    skin::SliderPart* JD_Button = nullptr;
+    skin::ImageButton* Play_Button = nullptr;
+    skin::ImageButton* Pause_Button = nullptr;
+    skin::ImageButton* Stop_Button = nullptr;
+    QComboBox* speed_box = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label12 = nullptr;
+    skin::ImageButton* Min_BUTTON = nullptr;
+    skin::ImageButton* SEC_button = nullptr;
+    skin::ImageButton* ADD_KEY = nullptr;
+    skin::ImageButton* DEL_KEY = nullptr;
+    skin::ImageButton* PRV_KEY = nullptr;
+    skin::ImageButton* NEXT_KEY = nullptr;
+    skin::ImageButton* lock_1 = nullptr;
+    skin::ImageButton* lock_2 = nullptr;
+    skin::ImageButton* SpeedButton2 = nullptr;
+    skin::ImageButton* SpeedButton3 = nullptr;
+    skin::ImageButton* SpeedButton4 = nullptr;
+    skin::SliderPart* Opacity_JD = nullptr;
+    skin::SliderPart* Rotate_JD = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QSpinBox* ROTATE_X = nullptr;
+    QLabel* Label8 = nullptr;
+    QTimer* PLAY_Timer = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    int64_t EditDuration = 0;
+    int CursorX = 10;
+    double CursorTicks = 0;
+    bool fileOpen_ = false;
+    bool frozen_ = false;
+    int listRow_ = -1;
+    bool CopyKeyOnDrag = false;
+    enum class TimeCursor { Arrow, Split, Hand };
+    TimeCursor timeCursor_ = TimeCursor::Arrow;
+    bool timeDragging_ = false;
+    bool displayDragging_ = false;
+    bool overLayer_ = false;
+    // Knob drags: which knob is held and the mouse's last screen x.
+    QWidget* heldKnob_ = nullptr;
+    int knobLastX_ = 0;
+    int64_t SeekTarget = 0;
+    QImage still_;  // the decoded frame the layers are drawn over
+    struct OwnKnob;
+    std::vector<std::unique_ptr<OwnKnob>> ownKnobs_;
+};

@@ -1,0 +1,85 @@
+#include "editors/editor_look.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "output/form_style.h"
+#include "ui/skin/skin.h"
+
+namespace editor_look {
+
+QString StyleSheet() {
+    return output_look::FormStyleSheet() +
+           QStringLiteral(
+               "QLabel { font-size: 12px; }"
+               "QAbstractSpinBox, QPlainTextEdit { color: #1f2329; background: %1;"
+               "  border: 1px solid #59616e; border-radius: 3px; padding: 0 2px;"
+               "  selection-background-color: %2; selection-color: white; }"
+               "QAbstractSpinBox { padding-right: 14px; }"
+               "QAbstractSpinBox:disabled { color: #7d8590; background: #9aa1ab; }"
+               "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {"
+               "  width: 13px; border-left: 1px solid #8a93a0; background: #cfd3d9; }"
+               "QAbstractSpinBox::up-button { subcontrol-position: top right; }"
+               "QAbstractSpinBox::down-button { subcontrol-position: bottom right; }"
+               "QAbstractSpinBox::up-arrow { image: none; width: 0; height: 0;"
+               "  border-left: 3px solid transparent; border-right: 3px solid transparent;"
+               "  border-bottom: 4px solid #3a404a; }"
+               "QAbstractSpinBox::down-arrow { image: none; width: 0; height: 0;"
+               "  border-left: 3px solid transparent; border-right: 3px solid transparent;"
+               "  border-top: 4px solid #3a404a; }"
+               "QComboBox::drop-down { width: 14px; border-left: 1px solid #8a93a0;"
+               "  background: #cfd3d9; }"
+               "QComboBox::down-arrow { image: none; width: 0; height: 0;"
+               "  border-left: 3px solid transparent; border-right: 3px solid transparent;"
+               "  border-top: 4px solid #3a404a; }"
+               "QToolTip { color: #1f2329; background: #e4e6ea; border: 1px solid #59616e; }")
+               .arg(skin::kListRow.name(), skin::kAccent.name());
+}
+
+QString HorizontalScrollBarStyle() {
+    return QStringLiteral(
+        "QScrollBar:horizontal { background: #23272e; height: 14px; margin: 0; border: none; }"
+        "QScrollBar::handle:horizontal { background: #59616e; min-width: 30px;"
+        "  border-radius: 4px; margin: 3px 2px; }"
+        "QScrollBar::handle:horizontal:hover { background: #19a7a1; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }");
+}
+
+QLabel* Caption(const QString& text, QWidget* parent, const QRect& r, Qt::Alignment align) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(r);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+void PaintGroove(QPainter& p, const QRect& track, int filledTo) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal mid = track.center().y() + 0.5;
+    const QRectF groove(track.left() + 2, mid - 2, track.width() - 4, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x14, 0x17, 0x1c));
+    p.drawRoundedRect(groove, 2, 2);
+    if (filledTo > groove.left()) {
+        p.setBrush(skin::kAccent);
+        p.drawRoundedRect(QRectF(groove.left(), mid - 2, filledTo - groove.left(), 4), 2, 2);
+    }
+    p.restore();
+}
+
+void PaintSection(QPainter& p, const QRect& r, const QString& title) {
+    p.save();
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(skin::kAccent.lighter(130));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, title);
+    const int x = r.left() + p.fontMetrics().horizontalAdvance(title) + 6;
+    p.setPen(QColor(0x44, 0x4b, 0x56));
+    p.drawLine(x, r.center().y(), r.right(), r.center().y());
+    p.restore();
+}
+
+}  // namespace editor_look

@@ -1,0 +1,346 @@
+#include "editors/text_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QSpinBox>
+
+#include "core/watermark_document.h"
+#include "editors/editor_look.h"
+#include "editors/editor_math.h"
+#include "main/app_state.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+
+using namespace editor_math;
+
+namespace {
+
+enum MergeKeys { kTextKey = 100, kXYKey, kScrollKey };
+
+QStringList LinesOf(const QString& text) {
+    if (text.isEmpty()) return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+QCheckBox* Check(QWidget* parent, const QString& text, int x, int y, int w) {
+    auto* c = new QCheckBox(text, parent);
+    c->setGeometry(x, y, w, 20);
+    return c;
+}
+
+}  // namespace
+
+TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
+                               platform::Dialogs& dialogs, QWidget* parent)
+    : EditorFrameForm(state, document, dialogs, lkText, QStringLiteral("Text Watermark"),
+                      FramePlaces{0, 54, 155, 190, QPoint(679, 169)}, parent) {
+    using skin::Glyph;
+    using skin::ImageButton;
+    random_ = std::make_unique<QRandomGenerator>(
+        quint32(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
+    style_ = new TTEXT_setup_Form(state, document, dialogs, *this, this);
+
+    auto* font = new ImageButton(Glyph::Font, QStringLiteral("Font..."), this);
+    font->setGeometry(610, 26, 117, 26);
+    font->setToolTip(QStringLiteral("Font, colours, shadow, outline and arc"));
+    connect(font, &QAbstractButton::clicked, this, [this] { Font_ButtonClick(); });
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(497, 58, 230, 71);
+    Memo1->setPlainText(QStringLiteral("NEW TEXT WATERMARK"));
+    Memo1->setUndoRedoEnabled(false);  // undo belongs to the watermark, not the box
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont memoFont(QStringLiteral("Arial"));
+    memoFont.setPixelSize(12);
+    Memo1->setFont(memoFont);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { memoChanged(); });
+
+    // Tiling.
+    TITLE_box = new QComboBox(this);
+    TITLE_box->addItems({QStringLiteral("General"), QStringLiteral("Tile")});
+    TITLE_box->setGeometry(520, 217, 76, 22);
+    TITLE_box->setToolTip(QStringLiteral("Draw the text once, or tiled over the whole picture"));
+    connect(TITLE_box, &QComboBox::currentIndexChanged, this, [this](int i) {
+        editSelected(QStringLiteral("Tile"),
+                     [i](TLayer& l) { static_cast<TTextLayer&>(l).Settings.TileMode = i == 1; });
+    });
+    Label9 = editor_look::Caption(QStringLiteral("0"), this, QRect(600, 219, 36, 18),
+                                  Qt::AlignRight);
+    Label9->setToolTip(QStringLiteral("Tile spacing"));
+    TITLE_JD = makeKnob(kTileKnobMin, kTileKnobMax, 221, [this](int left) {
+        if (selectedOwnLayer() < 0) return;
+        const int spacing = TileSpacingOfKnob(left);
+        Label9->setText(QString::number(spacing));
+        editSelected(QStringLiteral("Tile spacing"), [spacing](TLayer& l) {
+            static_cast<TTextLayer&>(l).Settings.TileSpacing = spacing;
+        });
+    });
+
+    // Position.
+    editor_look::Caption(QStringLiteral("X:="), this, QRect(530, 262, 27, 20), Qt::AlignRight);
+    editor_look::Caption(QStringLiteral("Y:="), this, QRect(530, 286, 27, 20), Qt::AlignRight);
+    text_x = new QDoubleSpinBox(this);
+    text_y = new QDoubleSpinBox(this);
+    for (QDoubleSpinBox* s : {text_x, text_y}) {
+        s->setRange(-1000, 1000);
+        s->setDecimals(2);
+        s->setSingleStep(1);
+        connect(s, &QDoubleSpinBox::valueChanged, this,
+                [this] { setPosition(text_x->value(), text_y->value(), kXYKey); });
+    }
+    text_x->setGeometry(559, 262, 70, 20);
+    text_y->setGeometry(559, 286, 70, 20);
+    text_x->setValue(10);
+    text_y->setValue(50);
+    editor_look::Caption(QStringLiteral("%"), this, QRect(632, 262, 14, 20));
+    editor_look::Caption(QStringLiteral("%"), this, QRect(632, 286, 14, 20));
+    const char* places[] = {"Top left",    "Top centre", "Top right",
+                            "Middle left", "Centre",     "Middle right",
+                            "Bottom left", "Bottom centre", "Bottom right"};
+    for (int i = 0; i < 9; ++i) {
+        auto* b = new ImageButton(Glyph::Dot, QString(), this);
+        b->setGeometry(658 + 22 * (i % 3), 250 + 22 * (i / 3), 14, 14);
+        b->setToolTip(QString::fromLatin1(places[i]));
+        connect(b, &QAbstractButton::clicked, this, [this, i] { PositionButtonClick(i); });
+    }
+
+    // Scrolling.
+    CheckBox14 = Check(this, QStringLiteral("Enable Scrolling"), 512, 316, 200);
+    connect(CheckBox14, &QCheckBox::toggled, this, [this](bool on) { scrollingToggled(on); });
+    bsSkinSpinEdit1 = new QSpinBox(this);
+    bsSkinSpinEdit1->setRange(1, 10000);
+    bsSkinSpinEdit1->setValue(200);
+    bsSkinSpinEdit1->setGeometry(532, 338, 68, 20);
+    bsSkinSpinEdit1->setToolTip(QStringLiteral("Length of the scrolling strip"));
+    SCROLL_HVBox = new QComboBox(this);
+    SCROLL_HVBox->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
+    SCROLL_HVBox->setGeometry(605, 339, 70, 20);
+    bsSkinSpinEdit2 = new QSpinBox(this);
+    bsSkinSpinEdit2->setRange(1, 100);
+    bsSkinSpinEdit2->setValue(50);
+    bsSkinSpinEdit2->setGeometry(679, 339, 48, 20);
+    bsSkinSpinEdit2->setToolTip(QStringLiteral("Scrolling speed"));
+    connect(bsSkinSpinEdit1, &QSpinBox::valueChanged, this, [this] { storeScroll(); });
+    connect(SCROLL_HVBox, &QComboBox::currentIndexChanged, this, [this] { storeScroll(); });
+    connect(bsSkinSpinEdit2, &QSpinBox::valueChanged, this, [this] { storeScroll(); });
+    editor_look::Caption(QStringLiteral("Repeat"), this, QRect(512, 361, 58, 20), Qt::AlignRight);
+    CheckBox3 = Check(this, QString(), 574, 361, 18);
+    CheckBox3->setToolTip(QStringLiteral("Repeat the text along the strip"));
+    editor_look::Caption(QStringLiteral("Far"), this, QRect(592, 361, 32, 20), Qt::AlignRight);
+    checkbox1 = Check(this, QString(), 626, 361, 18);
+    checkbox1->setToolTip(QStringLiteral("Fade out over the far quarter of the strip"));
+    editor_look::Caption(QStringLiteral("Near"), this, QRect(644, 361, 36, 20), Qt::AlignRight);
+    checkbox2 = Check(this, QString(), 682, 361, 18);
+    checkbox2->setToolTip(QStringLiteral("Fade out over the near quarter of the strip"));
+    for (QCheckBox* c : {CheckBox3, checkbox1, checkbox2})
+        connect(c, &QCheckBox::toggled, this, [this] { storeScroll(); });
+
+    AutoSizeCheck =
+        Check(this, QStringLiteral("Auto text size to adapt each videos."), 512, 383, 230);
+    connect(AutoSizeCheck, &QCheckBox::toggled, this, [this](bool on) { setAutoSize(on); });
+
+    auto* add = new ImageButton(Glyph::Add, QStringLiteral("Add"), this, true);
+    add->setGeometry(647, 409, 64, 29);
+    connect(add, &QAbstractButton::clicked, this, [this] { ADD_TEXT_BUTTONClick(); });
+}
+
+TADD_TEXT_Form::~TADD_TEXT_Form() = default;
+
+void TADD_TEXT_Form::setRandomSource(std::unique_ptr<QRandomGenerator> random) {
+    random_ = std::move(random);
+}
+
+void TADD_TEXT_Form::paintPanel(QPainter& p) {
+    EditorFrameForm::paintPanel(p);
+    editor_look::PaintSection(p, QRect(497, 30, 108, 18), QStringLiteral("Text"));
+    editor_look::PaintSection(p, QRect(497, 200, 230, 14), QStringLiteral("Layout"));
+    editor_look::PaintSection(p, QRect(497, 244, 150, 14), QStringLiteral("Position"));
+    editor_look::PaintSection(p, QRect(497, 300, 230, 12), QString());
+}
+
+// ---- adding ---------------------------------------------------------------------------------
+
+void TADD_TEXT_Form::ADD_TEXT_BUTTONClick() {
+    auto layer = std::make_unique<TTextLayer>(LinesOf(Memo1->toPlainText()));
+    layer->Settings = DefaultTextSettings(style_->defaults(), random_.get());
+    addLayer(std::move(layer));
+}
+
+// ---- the selected layer into the controls ---------------------------------------------------
+
+void TADD_TEXT_Form::loadLayerControls(int index) {
+    const auto* layer = dynamic_cast<const TTextLayer*>(document().layer(index));
+    if (!layer) return;
+    const TMyTEXT_LAYER& s = layer->Settings;
+    if (LinesOf(Memo1->toPlainText()) != layer->Lines) Memo1->setPlainText(layer->Lines.join('\n'));
+    setKnobLeft(TITLE_JD, TileKnob(s.TileSpacing));
+    Label9->setText(QString::number(s.TileSpacing));
+    TITLE_box->setCurrentIndex(s.TileMode ? 1 : 0);
+    CheckBox14->setChecked(s.ScrollEnabled);
+    bsSkinSpinEdit1->setValue(int(s.ScrollLength));
+    SCROLL_HVBox->setCurrentIndex(s.ScrollDirection == 1 ? 1 : 0);
+    bsSkinSpinEdit2->setValue(int(s.ScrollSpeed));
+    CheckBox3->setChecked(s.ScrollRepeat);
+    checkbox1->setChecked(s.ScrollFadeFar);
+    checkbox2->setChecked(s.ScrollFadeNear);
+    AutoSizeCheck->setChecked(s.AutoSize);
+    style_->showLayer(*layer);
+}
+
+void TADD_TEXT_Form::showPosition(double x, double y) {
+    text_x->setValue(x);
+    text_y->setValue(y);
+}
+
+void TADD_TEXT_Form::resetControls() {
+    setKnobLeft(TITLE_JD, kTileKnobMin);
+    Label9->setText(QStringLiteral("0"));
+}
+
+// ---- edits ----------------------------------------------------------------------------------
+
+void TADD_TEXT_Form::memoChanged() {
+    if (updating()) return;
+    const QStringList lines = LinesOf(Memo1->toPlainText());
+    if (lines.isEmpty()) return;  // an empty box leaves the layer's text alone
+    editSelected(
+        QStringLiteral("Text"), [&lines](TLayer& l) { static_cast<TTextLayer&>(l).Lines = lines; },
+        kTextKey);
+}
+
+void TADD_TEXT_Form::setText(const QString& text) { Memo1->setPlainText(text); }
+
+void TADD_TEXT_Form::setPositionValues(double x, double y) {
+    whileUpdating([&] { showPosition(x, y); });
+    setPosition(text_x->value(), text_y->value(), kXYKey);
+}
+
+void TADD_TEXT_Form::PositionButtonClick(int anchor) {
+    if (updating()) return;
+    const auto* layer = dynamic_cast<const TTextLayer*>(ownLayer());
+    if (!layer) return;
+    const TMyTEXT_LAYER& s = layer->Settings;
+    TextBlock block;
+    block.frameWidth = state().EditorFrame.width();
+    block.frameHeight = state().EditorFrame.height();
+    block.fontSize = s.FontSize;
+    block.blockWidth = s.BlockWidth;
+    block.blockHeight = s.BlockHeight;
+    block.lineHeight = s.LineHeight;
+    const QPointF pos = AnchoredTextPosition(anchor, block);
+    whileUpdating([&] { showPosition(pos.x(), pos.y()); });
+    setPosition(pos.x(), pos.y(), 0);
+}
+
+void TADD_TEXT_Form::setTileMode(bool tile) { TITLE_box->setCurrentIndex(tile ? 1 : 0); }
+
+void TADD_TEXT_Form::dragTileKnob(int dx) { dragKnobWidget(TITLE_JD, dx); }
+
+int TADD_TEXT_Form::tileKnob() const { return TITLE_JD->x(); }
+
+void TADD_TEXT_Form::scrollingToggled(bool on) {
+    if (on) {
+        // The first time scrolling is switched on, the user learns what it rules out.
+        const platform::IniFile ini = platform::SetupIni(state().DataFolder);
+        if (ini.readString(platform::kSetupSection, QStringLiteral("ScrollTip"),
+                           QStringLiteral("0")) == QStringLiteral("0")) {
+            dialogs().message(this,
+                              QStringLiteral("After activated the \"Scrolling\" function, you "
+                                             "will can not \ruse \"Tile\" and \"Distorted "
+                                             "Text\" function."),
+                              QStringLiteral("Tips"));
+            ini.writeString(platform::kSetupSection, QStringLiteral("ScrollTip"),
+                            QStringLiteral("1"));
+        }
+    }
+    if (updating()) return;
+    editSelected(QStringLiteral("Scrolling"), [on](TLayer& l) {
+        static_cast<TTextLayer&>(l).Settings.ScrollEnabled = on;
+    });
+}
+
+void TADD_TEXT_Form::setScrolling(bool on) { CheckBox14->setChecked(on); }
+
+void TADD_TEXT_Form::storeScroll() {
+    const double length = bsSkinSpinEdit1->value();
+    const int direction = SCROLL_HVBox->currentIndex();
+    const double speed = bsSkinSpinEdit2->value();
+    const bool repeat = CheckBox3->isChecked(), far = checkbox1->isChecked(),
+               near = checkbox2->isChecked();
+    editSelected(
+        QStringLiteral("Scrolling"),
+        [=](TLayer& l) {
+            TMyTEXT_LAYER& s = static_cast<TTextLayer&>(l).Settings;
+            s.ScrollLength = length;
+            s.ScrollDirection = direction;
+            s.ScrollSpeed = speed;
+            s.ScrollRepeat = repeat;
+            s.ScrollFadeFar = far;
+            s.ScrollFadeNear = near;
+        },
+        kScrollKey);
+}
+
+void TADD_TEXT_Form::setScrollValues(int length, int direction, int speed) {
+    bsSkinSpinEdit1->setValue(length);
+    SCROLL_HVBox->setCurrentIndex(direction);
+    bsSkinSpinEdit2->setValue(speed);
+}
+
+void TADD_TEXT_Form::setScrollChecks(bool repeat, bool fadeFar, bool fadeNear) {
+    CheckBox3->setChecked(repeat);
+    checkbox1->setChecked(fadeFar);
+    checkbox2->setChecked(fadeNear);
+}
+
+void TADD_TEXT_Form::setAutoSize(bool on) {
+    if (AutoSizeCheck->isChecked() != on) {
+        AutoSizeCheck->setChecked(on);  // comes back here through the box's signal
+        return;
+    }
+    const QSize frame = frameSize();
+    if (frame.isEmpty()) return;
+    editSelected(QStringLiteral("Auto size"), [on, frame](TLayer& l) {
+        TMyTEXT_LAYER& s = static_cast<TTextLayer&>(l).Settings;
+        s.AutoSize = on;
+        s.AutoFontRatio = double(s.FontSize) / frame.width();
+        s.AutoSpacingRatio = double(s.LineSpacing) / frame.height();
+    });
+}
+
+void TADD_TEXT_Form::Font_ButtonClick() {
+    if (isPlaying()) pausePlayback();
+    skin::CentreOnScreen(style_);
+    style_->exec();
+}
+
+QString TADD_TEXT_Form::text() const { return Memo1->toPlainText(); }
+double TADD_TEXT_Form::xValue() const { return text_x->value(); }
+double TADD_TEXT_Form::yValue() const { return text_y->value(); }
+
+// ---- what the style window asks -----------------------------------------------------------
+
+int TADD_TEXT_Form::selectedTextLayer() const { return selectedOwnLayer(); }
+QStringList TADD_TEXT_Form::memoLines() const { return LinesOf(Memo1->toPlainText()); }
+
+void TADD_TEXT_Form::restoreMemo(const QStringList& lines) {
+    whileUpdating([&] { Memo1->setPlainText(lines.join('\n')); });
+}
+
+void TADD_TEXT_Form::insertSymbol(const QString& symbol) {
+    QTextCursor c = Memo1->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(symbol);
+    Memo1->setTextCursor(c);
+}
+
+bool TADD_TEXT_Form::autoSizeChecked() const { return AutoSizeCheck->isChecked(); }
+QSize TADD_TEXT_Form::frameSize() const { return state().EditorFrame.size(); }

@@ -1,0 +1,576 @@
+// The text watermark editor on the shared frame, with its style window, driven like a user
+// on clips made at test time: adding, typing, dragging on the display, key frames, playback,
+// the layer list, undo, and the layer drawn by stampora-cli where the editor showed it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "core/watermark_document.h"
+#include "editors/text_editor.h"
+#include "editors/text_style_window.h"
+#include "layers/template.h"
+#include "main/app_state.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "support/fixtures.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int64_t kSec = 1000000;
+
+// An editor on one listed clip, with everything a test looks at.
+struct EditorRig {
+    AppState state;
+    WatermarkDocument doc;
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<TADD_TEXT_Form> editor;
+
+    explicit EditorRig(const QString& clip, int64_t duration) {
+        state.DataFolder = MakeFolder("data") + "/";
+        state.Media = LinkedMedia();
+        state.FFDecoder = state.Media.decoder();
+        auto item = std::make_unique<TList_item>();
+        item->SourcePath = clip;
+        item->Duration = duration;
+        state.VideoList.push_back(std::move(item));
+        state.CurrentIndex = 0;
+        state.MinuteScale = false;  // a short clip gets a usable time line in seconds
+        editor = std::make_unique<TADD_TEXT_Form>(state, doc, dialogs);
+        editor->setRandomSource(std::make_unique<QRandomGenerator>(7));
+        editor->show();
+    }
+    TTextLayer& layer(int i = 0) { return *dynamic_cast<TTextLayer*>(doc.layer(i)); }
+
+    // Mouse on a private widget of the editor, in that widget's coordinates.
+    static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const Qt::MouseButton button =
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, mods);
+        QApplication::sendEvent(w, &e);
+    }
+    // A drag on the display between two frame points.
+    void dragOnDisplay(QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* d = editor->displayWidget();
+        const QPoint a = editor->displayPointOf(from), b = editor->displayPointOf(to);
+        mouse(d, QEvent::MouseMove, a, Qt::NoButton);
+        mouse(d, QEvent::MouseButtonPress, a, Qt::LeftButton);
+        mouse(d, QEvent::MouseMove, (a + b) / 2, Qt::LeftButton, mods);
+        mouse(d, QEvent::MouseMove, b, Qt::LeftButton, mods);
+        mouse(d, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    }
+    // A click on the time line at pixel x (below the ruler's labels, away from the keys).
+    void clickTimeLine(int x, int y = 25, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* t = editor->timeLineWidget();
+        mouse(t, QEvent::MouseMove, {x, y}, Qt::NoButton);
+        mouse(t, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton, mods);
+        mouse(t, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
+    }
+    void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(editor.get(), &press);
+    }
+};
+
+QPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+// The box around what is drawn on a black picture (anything clearly brighter than black).
+QRect DrawnBox(const QImage& picture) {
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) > 60) box = box.united(QRect(x, y, 1, 1));
+        }
+    return box;
+}
+
+QString Clip() { return MakeTestClip("editor.mp4", 320, 240, 4.0, false); }
+// A black clip, so that what the editor shows can be compared with a render on black.
+QString BlackClip() {
+    return MakeClip("black.mp4", {"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=4",
+                                  "-pix_fmt", "yuv420p", "-c:v", "libx264"});
+}
+
+}  // namespace
+
+TEST(TextEditor, AddTypeDragKeysPlayAndClose) {
+    const QString clip = BlackClip();
+    ASSERT_FALSE(clip.isEmpty());
+    EditorRig rig(clip, 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    ASSERT_TRUE(ed.fileOpen());
+    EXPECT_EQ(ed.timeText(), "00:00:00");
+    EXPECT_EQ(rig.state.EditorFrame.size(), QSize(320, 240));
+    EXPECT_FALSE(ed.keyButtonEnabled(0));  // nothing selected yet
+
+    // Add: on top, with the box's text, a random place in its range and the style defaults.
+    ed.ADD_TEXT_BUTTONClick();
+    ASSERT_EQ(rig.doc.count(), 1);
+    TTextLayer* l = &rig.layer();
+    EXPECT_EQ(l->Lines, QStringList{"NEW TEXT WATERMARK"});
+    EXPECT_GE(l->Settings.X, 10);
+    EXPECT_LE(l->Settings.X, 49);
+    EXPECT_GE(l->Settings.Y, 30);
+    EXPECT_LE(l->Settings.Y, 69);
+    EXPECT_EQ(l->Settings.FontName, "Arial");
+    EXPECT_EQ(l->Settings.FontSize, 18);
+    EXPECT_EQ(l->Settings.Opacity, 255);
+    EXPECT_EQ(l->Settings.TextColor, 0x000000FF);
+    EXPECT_TRUE(l->Keys.empty());
+    EXPECT_EQ(ed.listRow(), 0);
+    EXPECT_EQ(rig.state.SelectedLayer, 0);
+    EXPECT_EQ(ed.opacityText(), "100");
+    EXPECT_TRUE(ed.keyButtonEnabled(0));
+
+    // Typing replaces the text; an emptied box leaves it alone; undo brings the old text.
+    ed.setText("Hello\nWorld");
+    EXPECT_EQ(rig.layer().Lines, (QStringList{"Hello", "World"}));
+    ed.setText("");
+    EXPECT_EQ(rig.layer().Lines, (QStringList{"Hello", "World"}));
+    ed.setText("Stampora");
+    EXPECT_EQ(rig.layer().Lines, QStringList{"Stampora"});
+    ed.Undo();
+    EXPECT_EQ(rig.layer().Lines, QStringList{"NEW TEXT WATERMARK"});
+    EXPECT_EQ(ed.text(), "NEW TEXT WATERMARK");
+    ed.Redo();
+    EXPECT_EQ(rig.layer().Lines, QStringList{"Stampora"});
+
+    // A drag on the display moves the layer by the mouse's movement, as one undo step.
+    const TRect before = rig.layer().Settings.Bounds;
+    ASSERT_GT(before.Right, before.Left);
+    const double x0 = rig.layer().Settings.X, y0 = rig.layer().Settings.Y;
+    rig.dragOnDisplay(Centre(before), Centre(before) + QPoint(40, 20));
+    const double x1 = rig.layer().Settings.X, y1 = rig.layer().Settings.Y;
+    EXPECT_NEAR(x1 - x0, 40.0 / 320 * 100, 0.5);
+    EXPECT_NEAR(y1 - y0, 20.0 / 240 * 100, 0.5);
+    EXPECT_NEAR(ed.xValue(), x1, 0.005);
+    EXPECT_NEAR(rig.layer().Settings.Bounds.Left - before.Left, 40, 2);
+    ed.Undo();
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.X, x0);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.Y, y0);
+    ed.Redo();
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.X, x1);
+
+    // Shift holds the drag to the axis of the larger movement.
+    const TRect at = rig.layer().Settings.Bounds;
+    rig.dragOnDisplay(Centre(at), Centre(at) + QPoint(30, 6), Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.Y, y1);
+    EXPECT_GT(rig.layer().Settings.X, x1);
+    ed.Undo();
+
+    // Two keys: one at the start, one at 2 s; the second moved while it is current.
+    ed.ADD_KEYClick();
+    ASSERT_EQ(rig.layer().Keys.size(), 1u);
+    EXPECT_EQ(rig.layer().Keys[0]->KeyTime, 0);
+    EXPECT_FALSE(ed.keyButtonEnabled(0));
+    EXPECT_TRUE(ed.keyButtonEnabled(1));
+    EXPECT_FALSE(ed.keyButtonEnabled(2));
+    EXPECT_FALSE(ed.keyButtonEnabled(3));
+
+    rig.clickTimeLine(110);  // 100 pixels of 1/50 second
+    EXPECT_EQ(ed.cursorTime(), 2 * kSec);
+    EXPECT_EQ(ed.timeText(), "00:00:02");
+    EXPECT_TRUE(ed.keyButtonEnabled(0));
+    ed.ADD_KEYClick();
+    ASSERT_EQ(rig.layer().Keys.size(), 2u);
+    EXPECT_EQ(rig.layer().Keys[1]->KeyTime, 2 * kSec);
+    EXPECT_TRUE(ed.keyButtonEnabled(2));   // previous
+    EXPECT_FALSE(ed.keyButtonEnabled(3));  // no next on the last key
+    ed.setPositionValues(70, 40);
+    EXPECT_DOUBLE_EQ(rig.layer().Keys[1]->X, 70);
+    EXPECT_DOUBLE_EQ(rig.layer().Keys[1]->Y, 40);
+    EXPECT_DOUBLE_EQ(rig.layer().Keys[0]->X, x1);  // the first key keeps its place
+    ed.dragKnob(0, -80);                           // opacity of the current key only
+    EXPECT_EQ(rig.layer().Keys[1]->Opacity, 128);
+    EXPECT_EQ(rig.layer().Keys[0]->Opacity, 255);
+    EXPECT_EQ(ed.opacityText(), "50");
+    ed.Undo();  // the whole knob drag at once
+    EXPECT_EQ(rig.layer().Keys[1]->Opacity, 255);
+
+    // The jump buttons walk the keys and show each key's values.
+    ed.PRV_KEYClick();
+    EXPECT_EQ(ed.cursorX(), 10);
+    EXPECT_NEAR(ed.xValue(), x1, 0.005);
+    EXPECT_TRUE(ed.keyButtonEnabled(3));
+    EXPECT_FALSE(ed.keyButtonEnabled(2));
+    const QRect atFirstKey = DrawnBox(rig.state.EditorFrame);
+    ed.NEXT_KEYClick();
+    EXPECT_EQ(ed.cursorX(), 110);
+    EXPECT_DOUBLE_EQ(ed.xValue(), 70);
+    const QRect atSecondKey = DrawnBox(rig.state.EditorFrame);
+
+    // Deleting a key, and undo bringing it back whole.
+    ed.DEL_KEYClick();
+    EXPECT_EQ(rig.layer().Keys.size(), 1u);
+    ed.Undo();
+    ASSERT_EQ(rig.layer().Keys.size(), 2u);
+    EXPECT_DOUBLE_EQ(rig.layer().Keys[1]->X, 70);
+
+    // Play: the cursor and the clock follow the frames; the end loops to the start.
+    ed.Stop_ButtonClick();
+    EXPECT_EQ(ed.cursorX(), 10);
+    ed.Play_ButtonClick();
+    EXPECT_TRUE(ed.isPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ed.cursorX() > 30; }, 20000));
+    ed.Pause_ButtonClick();
+    EXPECT_FALSE(ed.isPlaying());
+
+    // Closing keeps everything in the document and gives the decoder back.
+    ed.reject();
+    EXPECT_FALSE(ed.isVisible());
+    ASSERT_EQ(rig.doc.count(), 1);
+    EXPECT_EQ(rig.layer().Keys.size(), 2u);
+
+    // The same layer as a template, drawn by stampora-cli at the key times, stands where
+    // the editor showed it.
+    const QString folder = MakeFolder("template");
+    const QString tpl = folder + "/text.json";
+    QString error;
+    ASSERT_TRUE(SaveWatermarkTemplate(tpl, rig.doc.layers(), rig.doc.effects(), &error))
+        << error.toStdString();
+    const struct {
+        int64_t time;
+        QRect shown;
+    } stops[] = {{0, atFirstKey}, {2 * kSec, atSecondKey}};
+    EXPECT_NE(atFirstKey.topLeft(), atSecondKey.topLeft());
+    for (const auto& s : stops) {
+        const QString out = folder + QString("/at%1.png").arg(s.time);
+        const CliResult r = RunCli({"render", "--template", tpl, "--time", QString::number(s.time),
+                                    "--size", "320x240", "--color", "#000000", "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QRect drawn = DrawnBox(QImage(out));
+        ASSERT_FALSE(s.shown.isEmpty());
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+        EXPECT_TRUE(near(drawn.left(), s.shown.left()) && near(drawn.top(), s.shown.top()) &&
+                    near(drawn.right(), s.shown.right()) && near(drawn.bottom(), s.shown.bottom()))
+            << s.time << ": drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width()
+            << "x" << drawn.height() << ", shown " << s.shown.x() << "," << s.shown.y() << " "
+            << s.shown.width() << "x" << s.shown.height();
+    }
+}
+
+TEST(TextEditor, StyleWindowReachesTheLayerAndCancelRestores) {
+    EditorRig rig(Clip(), 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    TTEXT_setup_Form& style = ed.styleWindow();
+
+    // With no text layer the window only keeps its own controls, the defaults for Add.
+    style.setSizeText("36");
+    rig.dialogs.colorAnswers.push_back(QColor(0, 0, 255));
+    style.pickColour(0);
+    ed.ADD_TEXT_BUTTONClick();
+    EXPECT_EQ(rig.layer().Settings.FontSize, 36);
+    EXPECT_EQ(rig.layer().Settings.TextColor, 0x00FF0000);  // blue as 0x00BBGGRR
+
+    style.show();  // the snapshot Cancel returns to
+    style.setBold(true);
+    style.setAlignment(2);
+    style.setShadow(true);
+    style.setShadowOffset(4);
+    style.setOutline(true);
+    style.setOutlineWidth(3);
+    style.setInnerFill(true);
+    style.setScale(150, 80);
+    style.setLineSpacing(25);
+    style.setCharSpacing(5);
+    const TMyTEXT_LAYER& s = rig.layer().Settings;
+    EXPECT_TRUE(s.Bold);
+    EXPECT_TRUE(s.AlignRight);
+    EXPECT_FALSE(s.AlignLeft);
+    EXPECT_FALSE(s.AlignCenter);
+    EXPECT_TRUE(s.ShadowEnabled);
+    EXPECT_EQ(s.ShadowOffset, 4);
+    EXPECT_TRUE(s.StrokeEnabled);
+    EXPECT_EQ(s.StrokeWidth, 3);
+    EXPECT_TRUE(s.InnerFilled);
+    EXPECT_EQ(s.ScaleWidth, 150);
+    EXPECT_EQ(s.ScaleHeight, 80);
+    EXPECT_EQ(s.LineSpacing, 25);
+    EXPECT_EQ(s.CharSpacing, 5);
+
+    // Outline and arc text exclude each other, both ways.
+    style.setArc(true);
+    EXPECT_TRUE(rig.layer().Settings.ArcEnabled);
+    EXPECT_FALSE(rig.layer().Settings.StrokeEnabled);
+    EXPECT_FALSE(style.outlineChecked());
+    style.setArcValues(120, 80, 0, 359);
+    EXPECT_EQ(rig.layer().Settings.ArcStart, 180);
+    EXPECT_EQ(rig.layer().Settings.ArcEnd, -179);
+    EXPECT_EQ(rig.layer().Settings.ArcRadiusX, 120);
+    // One undo step takes back the arc values, the next the arc switch with the outline.
+    ed.Undo();
+    EXPECT_EQ(rig.layer().Settings.ArcRadiusX, 100);
+    ed.Undo();
+    EXPECT_TRUE(rig.layer().Settings.StrokeEnabled);
+    EXPECT_FALSE(rig.layer().Settings.ArcEnabled);
+    ed.Redo();
+    ed.Redo();
+
+    // Font size: a number is stored; the box takes digits only, and no number gives 20.
+    style.setSizeText("48");
+    EXPECT_EQ(rig.layer().Settings.FontSize, 48);
+    style.setSizeText("");
+    EXPECT_EQ(rig.layer().Settings.FontSize, 20);
+    style.setSizeText("48");
+    // A font that is not installed keeps its name in the window and on the layer.
+    style.setFontName("No Such Font Family");
+    EXPECT_EQ(style.fontName(), "No Such Font Family");
+    EXPECT_EQ(rig.layer().Settings.FontName, "No Such Font Family");
+    // A cancelled colour dialog changes nothing; a chosen colour reaches the layer.
+    style.pickColour(1);
+    EXPECT_EQ(rig.layer().Settings.ShadowColor, 0);
+    rig.dialogs.colorAnswers.push_back(QColor(0x12, 0x34, 0x56));
+    style.pickColour(2);
+    EXPECT_EQ(rig.layer().Settings.InnerColor, 0x00563412);
+    // The symbols go at the end of the text, and from there into the layer.
+    style.symbolClick(QString(QChar(0x00A9)));
+    EXPECT_EQ(rig.layer().Lines, QStringList{QString("NEW TEXT WATERMARK") + QChar(0x00A9)});
+
+    // Cancel: every style field and the text back as the window found them.
+    style.CancelClick();
+    const TMyTEXT_LAYER& c = rig.layer().Settings;
+    EXPECT_EQ(rig.layer().Lines, QStringList{"NEW TEXT WATERMARK"});
+    EXPECT_EQ(ed.text(), "NEW TEXT WATERMARK");
+    EXPECT_FALSE(c.Bold);
+    EXPECT_TRUE(c.AlignLeft);
+    EXPECT_FALSE(c.AlignCenter);
+    EXPECT_FALSE(c.AlignRight);
+    EXPECT_FALSE(c.ShadowEnabled);
+    EXPECT_EQ(c.ShadowOffset, 2);
+    EXPECT_FALSE(c.StrokeEnabled);
+    EXPECT_FALSE(c.ArcEnabled);
+    EXPECT_EQ(c.FontSize, 36);
+    EXPECT_EQ(c.FontName, "Arial");
+    EXPECT_EQ(c.ScaleWidth, 100);
+    EXPECT_EQ(c.LineSpacing, 10);
+    EXPECT_EQ(c.TextColor, 0x00FF0000);
+    EXPECT_EQ(c.InnerColor, 0x0000FFFF);
+    EXPECT_EQ(c.ArcStart, 180);
+    EXPECT_EQ(c.ArcEnd, -179);
+    EXPECT_EQ(style.sizeText(), "36");
+    // Undo after Cancel brings back what Cancel threw away.
+    ed.Undo();
+    EXPECT_EQ(rig.layer().Settings.FontSize, 48);
+    EXPECT_TRUE(rig.layer().Settings.ArcEnabled);
+    EXPECT_EQ(rig.layer().Lines, QStringList{QString("NEW TEXT WATERMARK") + QChar(0x00A9)});
+
+    // With auto size on, a new font size retakes the font ratio (a 320-pixel frame).
+    ed.setAutoSize(true);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoFontRatio, 48.0 / 320);
+    style.show();
+    style.setSizeText("40");
+    EXPECT_TRUE(rig.layer().Settings.AutoSize);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoFontRatio, 40.0 / 320);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoSpacingRatio, 25.0 / 240);
+    style.OKClick();
+    EXPECT_EQ(rig.layer().Settings.FontSize, 40);
+}
+
+TEST(TextEditor, PanelSettingsAndTheScrollingTipOnce) {
+    EditorRig rig(Clip(), 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    ed.ADD_TEXT_BUTTONClick();
+
+    ed.setTileMode(true);
+    EXPECT_TRUE(rig.layer().Settings.TileMode);
+    ed.dragTileKnob(200);  // past the end: the knob stops at 711
+    EXPECT_EQ(ed.tileKnob(), 711);
+    EXPECT_EQ(rig.layer().Settings.TileSpacing, 100);
+    ed.Undo();
+    EXPECT_EQ(rig.layer().Settings.TileSpacing, 0);
+    ed.setTileMode(false);
+
+    const auto tips = [&] {
+        int n = 0;
+        for (const auto& m : rig.dialogs.messages()) n += m.text.startsWith("After activated");
+        return n;
+    };
+    ed.setScrolling(true);
+    EXPECT_TRUE(rig.layer().Settings.ScrollEnabled);
+    ASSERT_EQ(tips(), 1);
+    EXPECT_EQ(rig.dialogs.messages().back().text,
+              "After activated the \"Scrolling\" function, you will can not \ruse \"Tile\" and "
+              "\"Distorted Text\" function.");
+    EXPECT_EQ(platform::SetupIni(rig.state.DataFolder)
+                  .readString(platform::kSetupSection, "ScrollTip", "0"),
+              "1");
+    ed.setScrolling(false);
+    ed.setScrolling(true);
+    EXPECT_EQ(tips(), 1);
+    ed.setScrollValues(300, 1, 20);
+    ed.setScrollChecks(true, true, false);
+    const TMyTEXT_LAYER& s = rig.layer().Settings;
+    EXPECT_EQ(s.ScrollLength, 300);
+    EXPECT_EQ(s.ScrollDirection, 1);
+    EXPECT_EQ(s.ScrollSpeed, 20);
+    EXPECT_TRUE(s.ScrollRepeat);
+    EXPECT_TRUE(s.ScrollFadeFar);
+    EXPECT_FALSE(s.ScrollFadeNear);
+
+    // Auto size with a 40-point font on a 320-pixel frame: the ratio is 40 / 320.
+    ed.styleWindow().setSizeText("40");
+    ed.setAutoSize(true);
+    EXPECT_TRUE(rig.layer().Settings.AutoSize);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoFontRatio, 0.125);
+
+    // The position buttons place the text block from its last drawing.
+    ed.setScrolling(false);
+    ed.PositionButtonClick(4);
+    const TMyTEXT_LAYER& t = rig.layer().Settings;
+    EXPECT_EQ(t.X, std::nearbyint((320.0 - t.BlockWidth) / 2 / 320 * 100));
+    EXPECT_EQ(ed.xValue(), t.X);
+}
+
+TEST(TextEditor, LayerListKeyboardAndFreeze) {
+    EditorRig rig(Clip(), 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    // A shape below two text layers: listed, never highlighted, but deletable.
+    rig.doc.insertLayer(0, std::make_unique<TSignLayer>(skRectangle));
+    ed.ADD_TEXT_BUTTONClick();
+    ed.setText("second");
+    ed.ADD_TEXT_BUTTONClick();
+    ed.setText("first");
+    ASSERT_EQ(rig.doc.count(), 3);
+
+    // Move down and up swap neighbours; undo puts the order back.
+    ed.MoveDownClick();
+    EXPECT_EQ(rig.layer(1).Lines, QStringList{"first"});
+    EXPECT_EQ(ed.listRow(), 1);
+    ed.Undo();
+    EXPECT_EQ(rig.layer(0).Lines, QStringList{"first"});
+    ed.SelectRow(0);
+    ed.MoveUpClick();  // already on top: nothing
+    EXPECT_EQ(rig.layer(0).Lines, QStringList{"first"});
+
+    // The eye hides a layer from the preview; undo shows it again.
+    ed.ToggleVisible(0);
+    EXPECT_FALSE(rig.doc.layer(0)->Visible);
+    ed.Undo();
+    EXPECT_TRUE(rig.doc.layer(0)->Visible);
+
+    // Arrow keys nudge the selected layer by one pixel.
+    const double x = rig.layer(0).Settings.X;
+    rig.key(Qt::Key_Right);
+    EXPECT_NEAR(rig.layer(0).Settings.X, std::nearbyint(x / 100 * 320 + 1) / 320 * 100, 1e-9);
+
+    // Freeze: the other text layer cannot be picked on the display.
+    ed.SelectRow(1);
+    const TRect other = rig.layer(0).Settings.Bounds;
+    ed.FreezeClick();
+    rig.dragOnDisplay(Centre(other), Centre(other));
+    EXPECT_EQ(rig.state.SelectedLayer, 1);
+    ed.FreezeClick();
+    rig.dragOnDisplay(Centre(other), Centre(other));
+    EXPECT_EQ(rig.state.SelectedLayer, 0);
+
+    // The shape's row takes the Delete key like any row; text controls are left alone.
+    ed.SelectRow(2);
+    EXPECT_EQ(rig.state.SelectedLayer, 2);
+    EXPECT_FALSE(ed.keyButtonEnabled(0));
+    rig.key(Qt::Key_Delete);
+    EXPECT_EQ(rig.doc.count(), 2);
+    EXPECT_EQ(rig.state.SelectedLayer, 1);
+    ed.Undo();
+    EXPECT_EQ(rig.doc.count(), 3);
+    EXPECT_EQ(rig.doc.layer(2)->Kind, lkShape);
+
+    // Ctrl+Z from the keyboard, and Esc closes the editor.
+    ed.SelectRow(0);
+    rig.key(Qt::Key_Delete);
+    EXPECT_EQ(rig.doc.count(), 2);
+    QTest::keyClick(&ed, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rig.doc.count(), 3);
+    QTest::keyClick(&ed, Qt::Key_Escape);
+    EXPECT_FALSE(ed.isVisible());
+}
+
+TEST(TextEditor, KeysOnTheTimeLine) {
+    EditorRig rig(Clip(), 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    ed.ADD_TEXT_BUTTONClick();
+    ed.ADD_KEYClick();             // at 0
+    rig.clickTimeLine(60);         // 1 s
+    ed.ADD_KEYClick();             // at 1 s
+    EXPECT_EQ(rig.layer().Keys.size(), 2u);
+
+    // Shift-drag on the current key leaves it and moves a copy to 2 s.
+    QWidget* t = ed.timeLineWidget();
+    EditorRig::mouse(t, QEvent::MouseMove, {60, 46}, Qt::NoButton);
+    EditorRig::mouse(t, QEvent::MouseButtonPress, {60, 46}, Qt::LeftButton, Qt::ShiftModifier);
+    EditorRig::mouse(t, QEvent::MouseMove, {85, 46}, Qt::LeftButton, Qt::ShiftModifier);
+    EditorRig::mouse(t, QEvent::MouseMove, {110, 46}, Qt::LeftButton, Qt::ShiftModifier);
+    EditorRig::mouse(t, QEvent::MouseButtonRelease, {110, 46}, Qt::NoButton);
+    ASSERT_EQ(rig.layer().Keys.size(), 3u);
+    EXPECT_EQ(rig.layer().Keys[1]->KeyTime, 1 * kSec);
+    EXPECT_EQ(rig.layer().Keys[2]->KeyTime, 2 * kSec);
+    ed.Undo();  // the copy and its drag are one step
+    EXPECT_EQ(rig.layer().Keys.size(), 2u);
+
+    // A Shift-click without movement makes no copy.
+    EditorRig::mouse(t, QEvent::MouseMove, {60, 46}, Qt::NoButton);
+    EditorRig::mouse(t, QEvent::MouseButtonPress, {60, 46}, Qt::LeftButton, Qt::ShiftModifier);
+    EditorRig::mouse(t, QEvent::MouseButtonRelease, {60, 46}, Qt::NoButton);
+    EXPECT_EQ(rig.layer().Keys.size(), 2u);
+
+    // Dragging a key onto another key's pixel keeps both, at the same time.
+    EditorRig::mouse(t, QEvent::MouseMove, {60, 46}, Qt::NoButton);
+    EditorRig::mouse(t, QEvent::MouseButtonPress, {60, 46}, Qt::LeftButton);
+    EditorRig::mouse(t, QEvent::MouseMove, {35, 46}, Qt::LeftButton);
+    EditorRig::mouse(t, QEvent::MouseMove, {10, 46}, Qt::LeftButton);
+    EditorRig::mouse(t, QEvent::MouseButtonRelease, {10, 46}, Qt::NoButton);
+    ASSERT_EQ(rig.layer().Keys.size(), 2u);
+    EXPECT_EQ(rig.layer().Keys[0]->KeyTime, 0);
+    EXPECT_EQ(rig.layer().Keys[1]->KeyTime, 0);
+    EXPECT_EQ(rig.layer().Settings.KeyIndex, 1);  // the later one is current
+
+    // Clicking left of the timed part does nothing; dragging the cursor off it is refused.
+    rig.clickTimeLine(110);
+    rig.clickTimeLine(5);
+    EXPECT_EQ(ed.cursorX(), 110);
+    EditorRig::mouse(t, QEvent::MouseMove, {110, 5}, Qt::NoButton);
+    EditorRig::mouse(t, QEvent::MouseButtonPress, {110, 5}, Qt::LeftButton);
+    EditorRig::mouse(t, QEvent::MouseMove, {400, 5}, Qt::LeftButton);
+    EditorRig::mouse(t, QEvent::MouseButtonRelease, {400, 5}, Qt::NoButton);
+    EXPECT_EQ(ed.cursorX(), 110);
+
+    // The scale switch: minutes make the line short, seconds long again.
+    ed.ScaleSwitchClick();  // minutes: 4 s is 3 pixels
+    EXPECT_EQ(ed.timeLineWidth(), 23);
+    ed.ScaleSwitchClick();
+    EXPECT_EQ(ed.timeLineWidth(), 220);
+}
+
+TEST(TextEditor, AVideoThatWillNotOpenClosesTheEditorAndChangesNothing) {
+    const QString folder = MakeFolder("broken");
+    const QByteArray junk("this is not a video at all, just some words");
+    const QString path = WriteFile(folder + "/broken.mp4", junk);
+    AppState state;
+    state.Media = LinkedMedia();
+    state.FFDecoder = state.Media.decoder();
+    auto item = std::make_unique<TList_item>();
+    item->SourcePath = path;
+    item->Duration = 0;
+    state.VideoList.push_back(std::move(item));
+    state.CurrentIndex = 0;
+    WatermarkDocument doc;
+    doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"kept"}));
+    platform::ScriptedDialogs dialogs;
+    TADD_TEXT_Form ed(state, doc, dialogs);
+    ed.show();
+    EXPECT_FALSE(ed.fileOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages().empty(); }, 5000));
+    EXPECT_EQ(dialogs.messages()[0].text, "Open File Error!");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ed.isVisible(); }, 5000));
+    EXPECT_EQ(doc.count(), 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+}
