@@ -16,6 +16,7 @@
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
 #include "editors/layer_access.h"
+#include "ui/skin/artwork.h"
 #include "main/app_state.h"
 #include "output/output_options.h"
 #include "platform/dialogs.h"
@@ -229,8 +230,8 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
     Label12->setStyleSheet(QStringLiteral("color: #3fbf3f;"));
 
     editor_look::Caption(QStringLiteral("Min."), this, QRect(136, 450, 28, 16), Qt::AlignRight);
-    Min_BUTTON = new ImageButton(Glyph::Previous, QString(), this);
-    SEC_button = new ImageButton(Glyph::Next, QString(), this);
+    Min_BUTTON = new ImageButton(Glyph::SwitchLeft, QString(), this);
+    SEC_button = new ImageButton(Glyph::SwitchRight, QString(), this);
     for (auto* b : {Min_BUTTON, SEC_button}) {
         b->setGeometry(167, 449, 30, 17);
         b->setToolTip(QStringLiteral("Time line scale"));
@@ -325,7 +326,8 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
     connect(ROTATE_X, &QSpinBox::valueChanged, this, [this] { turnsChanged(); });
 
     Label8 = editor_look::Caption(QStringLiteral("Click the 'Add' button to start ->"), this,
-                                  QRect(497, 416, 146, 18));
+                                  QRect(497, 406, 146, 34), Qt::AlignRight);
+    Label8->setWordWrap(true);
 
     auto* close = new ImageButton(Glyph::Ok, QStringLiteral("Close"), this);
     close->setGeometry(799, 556, 86, 24);
@@ -1355,5 +1357,6 @@ void EditorFrameForm::paintPanel(QPainter& p) {
 void EditorFrameForm::paintEvent(QPaintEvent* event) {
     skin::SkinDialog::paintEvent(event);
     QPainter p(this);
+    skin::PaintCaption(p, QRect(places_.displayLeft + 6, 2, 300, 20), windowTitle());
     paintPanel(p);
 }

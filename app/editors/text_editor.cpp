@@ -118,11 +118,12 @@ TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
     bsSkinSpinEdit1 = new QSpinBox(this);
     bsSkinSpinEdit1->setRange(1, 10000);
     bsSkinSpinEdit1->setValue(200);
-    bsSkinSpinEdit1->setGeometry(532, 338, 68, 20);
+    bsSkinSpinEdit1->setGeometry(532, 338, 60, 20);
     bsSkinSpinEdit1->setToolTip(QStringLiteral("Length of the scrolling strip"));
     SCROLL_HVBox = new QComboBox(this);
     SCROLL_HVBox->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
-    SCROLL_HVBox->setGeometry(605, 339, 70, 20);
+    SCROLL_HVBox->setGeometry(596, 339, 80, 20);
+    SCROLL_HVBox->setStyleSheet(QStringLiteral("font-size: 11px; padding-left: 3px;"));
     bsSkinSpinEdit2 = new QSpinBox(this);
     bsSkinSpinEdit2->setRange(1, 100);
     bsSkinSpinEdit2->setValue(50);
@@ -145,6 +146,7 @@ TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
 
     AutoSizeCheck =
         Check(this, QStringLiteral("Auto text size to adapt each videos."), 512, 383, 230);
+    AutoSizeCheck->setStyleSheet(QStringLiteral("font-size: 11px;"));
     connect(AutoSizeCheck, &QCheckBox::toggled, this, [this](bool on) { setAutoSize(on); });
 
     auto* add = new ImageButton(Glyph::Add, QStringLiteral("Add"), this, true);
@@ -161,7 +163,6 @@ void TADD_TEXT_Form::setRandomSource(std::unique_ptr<QRandomGenerator> random) {
 void TADD_TEXT_Form::paintPanel(QPainter& p) {
     EditorFrameForm::paintPanel(p);
     editor_look::PaintSection(p, QRect(497, 30, 108, 18), QStringLiteral("Text"));
-    editor_look::PaintSection(p, QRect(497, 200, 230, 14), QStringLiteral("Layout"));
     editor_look::PaintSection(p, QRect(497, 244, 150, 14), QStringLiteral("Position"));
     editor_look::PaintSection(p, QRect(497, 300, 230, 12), QString());
 }

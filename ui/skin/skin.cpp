@@ -302,6 +302,16 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& color) 
             p.setBrush(color);
             p.drawEllipse(c, h * 0.45, h * 0.45);
             break;
+        case Glyph::SwitchLeft:
+        case Glyph::SwitchRight: {
+            // A slide switch: a pill with its knob at one end.
+            const QRectF pill(pt(-1.4, -0.75), pt(1.4, 0.75));
+            p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            p.setBrush(color);
+            const qreal side = glyph == Glyph::SwitchLeft ? -0.7 : 0.7;
+            p.drawEllipse(pt(side, 0), h * 0.48, h * 0.48);
+            break;
+        }
         case Glyph::None:
             break;
     }

@@ -59,7 +59,9 @@ enum class Glyph {
     AlignCenter,
     AlignRight,
     Font,
-    Dot
+    Dot,
+    SwitchLeft,
+    SwitchRight
 };
 
 // Paints the dark graphite window background into `rect`.
