@@ -16,10 +16,10 @@
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
 #include "editors/layer_access.h"
-#include "ui/skin/artwork.h"
 #include "main/app_state.h"
 #include "output/output_options.h"
 #include "platform/dialogs.h"
+#include "ui/skin/artwork.h"
 
 using namespace editor_math;
 
@@ -138,7 +138,8 @@ class EditorFrameForm::LayerList : public QWidget {
         if (row < 0) return;
         const int top = row * kRowHeight;
         if (top < bar_->value()) bar_->setValue(top);
-        if (top + kRowHeight > bar_->value() + height()) bar_->setValue(top + kRowHeight - height());
+        if (top + kRowHeight > bar_->value() + height())
+            bar_->setValue(top + kRowHeight - height());
     }
 
   protected:
@@ -177,9 +178,8 @@ struct EditorFrameForm::OwnKnob {
 // ---- construction -----------------------------------------------------------------------------
 
 EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
-                                 platform::Dialogs& dialogs, int layerKind,
-                                 const QString& caption, const FramePlaces& places,
-                                 QWidget* parent)
+                                 platform::Dialogs& dialogs, int layerKind, const QString& caption,
+                                 const FramePlaces& places, QWidget* parent)
     : skin::SkinDialog(caption, 896, 585, parent),
       State(state),
       Doc(document),
@@ -307,14 +307,14 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
                          QRect(497, places.opacityTop - 3, 52, 18));
     Label5 = editor_look::Caption(QStringLiteral("0"), this,
                                   QRect(kKnobMin, places.opacityTop - 19, 60, 16));
-    Opacity_JD = makeKnob(kKnobMin, kKnobMax, places.opacityTop,
-                          [this](int left) { knobMoved(0, left); });
+    Opacity_JD =
+        makeKnob(kKnobMin, kKnobMax, places.opacityTop, [this](int left) { knobMoved(0, left); });
     editor_look::Caption(QStringLiteral("Rotation"), this,
                          QRect(497, places.rotateTop - 3, 54, 18));
     Label6 = editor_look::Caption(QStringLiteral("0"), this,
                                   QRect(kKnobMin, places.rotateTop - 19, 60, 16));
-    Rotate_JD = makeKnob(kKnobMin, kKnobMax, places.rotateTop,
-                         [this](int left) { knobMoved(1, left); });
+    Rotate_JD =
+        makeKnob(kKnobMin, kKnobMax, places.rotateTop, [this](int left) { knobMoved(1, left); });
     editor_look::Caption(QStringLiteral("Turns"), this,
                          QRect(places.turnsBox.x() - 44, places.turnsBox.y() + 1, 40, 18),
                          Qt::AlignRight);
@@ -343,8 +343,7 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
     connect(Timer2, &QTimer::timeout, this, [this] { openFailed(); });
 
     connect(&Doc, &WatermarkDocument::changed, this, [this] { afterDocumentChange(); });
-    connect(&Doc, &WatermarkDocument::structureChanged, this,
-            [this] { afterStructureChange(); });
+    connect(&Doc, &WatermarkDocument::structureChanged, this, [this] { afterStructureChange(); });
 }
 
 EditorFrameForm::~EditorFrameForm() = default;
@@ -492,7 +491,8 @@ void EditorFrameForm::knobMoved(int which, int left) {
         editSelected(
             QStringLiteral("Opacity"),
             [opacity](TLayer& l) {
-                layer_access::EditWithKey(l, [&](auto& s) { s.Opacity = decltype(s.Opacity)(opacity); });
+                layer_access::EditWithKey(
+                    l, [&](auto& s) { s.Opacity = decltype(s.Opacity)(opacity); });
             },
             kOpacityKey);
     } else {
@@ -817,8 +817,7 @@ int EditorFrameForm::pickLayer(QPoint pt) const {
 }
 
 void EditorFrameForm::displayPress(QMouseEvent* e) {
-    const QPoint pt =
-        DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    const QPoint pt = DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
     if (displayMouse(e, pt)) return;
     State.Dragging = true;
     displayDragging_ = true;
@@ -834,8 +833,7 @@ void EditorFrameForm::displayPress(QMouseEvent* e) {
 }
 
 void EditorFrameForm::displayMove(QMouseEvent* e) {
-    const QPoint pt =
-        DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    const QPoint pt = DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
     if (displayMouse(e, pt)) return;
     if (!displayDragging_) {
         overLayer_ = pickLayer(pt) >= 0;
@@ -866,8 +864,7 @@ void EditorFrameForm::displayMove(QMouseEvent* e) {
 }
 
 void EditorFrameForm::displayRelease(QMouseEvent* e) {
-    const QPoint pt =
-        DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    const QPoint pt = DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
     if (displayMouse(e, pt)) return;
     displayDragging_ = false;
     finishDrag();
@@ -918,7 +915,8 @@ void EditorFrameForm::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-// ---- undo -----------------------------------------------------------------------------------------
+// ---- undo
+// -----------------------------------------------------------------------------------------
 
 void EditorFrameForm::Undo() {
     Doc.closeMerge();
@@ -950,7 +948,8 @@ void EditorFrameForm::afterStructureChange() {
     if (n > 0) list_->show();
 }
 
-// ---- layer list -----------------------------------------------------------------------------------
+// ---- layer list
+// -----------------------------------------------------------------------------------
 
 void EditorFrameForm::SelectRow(int row) {
     if (row < 0 || row >= Doc.count()) return;
@@ -1085,7 +1084,8 @@ void EditorFrameForm::FreezeClick() {
     lock_2->setVisible(frozen_);
 }
 
-// ---- time line --------------------------------------------------------------------------------------
+// ---- time line
+// --------------------------------------------------------------------------------------
 
 int EditorFrameForm::ownKeyIndex() const {
     const TLayer* l = ownLayer();
@@ -1302,7 +1302,8 @@ void EditorFrameForm::ScaleSwitchClick() {
     scrollToCursor();
 }
 
-// ---- key-frame buttons ----------------------------------------------------------------------------
+// ---- key-frame buttons
+// ----------------------------------------------------------------------------
 
 void EditorFrameForm::ADD_KEYClick() {
     if (selectedOwnLayer() < 0) return;
@@ -1339,7 +1340,8 @@ void EditorFrameForm::jumpToKey(int key) {
 void EditorFrameForm::PRV_KEYClick() { jumpToKey(ownKeyIndex() - 1); }
 void EditorFrameForm::NEXT_KEYClick() { jumpToKey(ownKeyIndex() + 1); }
 
-// ---- background ---------------------------------------------------------------------------------------
+// ---- background
+// ---------------------------------------------------------------------------------------
 
 void EditorFrameForm::paintPanel(QPainter& p) {
     // Grooves of the position bar and of every knob.

@@ -64,9 +64,7 @@ bool OverKey(int offset, QPoint p) {
     return offset + 2 <= p.x() && p.x() <= offset + 18 && 38 <= p.y() && p.y() <= 54;
 }
 
-bool OnTimedPart(int x, int width) {
-    return kTimeLineMargin <= x && x <= width - kTimeLineMargin;
-}
+bool OnTimedPart(int x, int width) { return kTimeLineMargin <= x && x <= width - kTimeLineMargin; }
 
 bool CursorMayMoveTo(int x, int width) {
     return kTimeLineMargin <= x && x < width - kTimeLineMargin;
@@ -112,9 +110,7 @@ int OpacityKnob(int opacity) { return int(Scale(opacity, 160, 255)) + kKnobMin; 
 int OpacityPercent(int opacity) { return int(Scale(opacity, 100, 255)); }
 
 int AngleOfKnob(int left) { return int(RoundEven((left - kKnobMin) * 2.25L)); }
-int64_t RotationOfKnob(int left, int turns) {
-    return RoundEven((left - kKnobMin) * 2.25L * turns);
-}
+int64_t RotationOfKnob(int left, int turns) { return RoundEven((left - kKnobMin) * 2.25L * turns); }
 int RotateKnob(int angle) { return int(Scale(angle, 160, 360)) + kKnobMin; }
 
 int TurnsOf(int64_t rotation, int angle) {
@@ -139,8 +135,7 @@ QPoint DisplayToFrame(const QPointF& pos, const QSize& display, const QSize& fra
     const QRect r = FrameRectInDisplay(display, frame);
     if (r.isEmpty() || frame.isEmpty()) return QPoint();
     const long double x = (pos.x() - r.x()) * frame.width() / static_cast<long double>(r.width());
-    const long double y =
-        (pos.y() - r.y()) * frame.height() / static_cast<long double>(r.height());
+    const long double y = (pos.y() - r.y()) * frame.height() / static_cast<long double>(r.height());
     return QPoint(int(RoundEven(x)), int(RoundEven(y)));
 }
 

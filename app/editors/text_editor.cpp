@@ -72,8 +72,8 @@ TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
         editSelected(QStringLiteral("Tile"),
                      [i](TLayer& l) { static_cast<TTextLayer&>(l).Settings.TileMode = i == 1; });
     });
-    Label9 = editor_look::Caption(QStringLiteral("0"), this, QRect(600, 219, 36, 18),
-                                  Qt::AlignRight);
+    Label9 =
+        editor_look::Caption(QStringLiteral("0"), this, QRect(600, 219, 36, 18), Qt::AlignRight);
     Label9->setToolTip(QStringLiteral("Tile spacing"));
     TITLE_JD = makeKnob(kTileKnobMin, kTileKnobMax, 221, [this](int left) {
         if (selectedOwnLayer() < 0) return;
@@ -102,9 +102,8 @@ TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
     text_y->setValue(50);
     editor_look::Caption(QStringLiteral("%"), this, QRect(632, 262, 14, 20));
     editor_look::Caption(QStringLiteral("%"), this, QRect(632, 286, 14, 20));
-    const char* places[] = {"Top left",    "Top centre", "Top right",
-                            "Middle left", "Centre",     "Middle right",
-                            "Bottom left", "Bottom centre", "Bottom right"};
+    const char* places[] = {"Top left",     "Top centre",  "Top right",     "Middle left", "Centre",
+                            "Middle right", "Bottom left", "Bottom centre", "Bottom right"};
     for (int i = 0; i < 9; ++i) {
         auto* b = new ImageButton(Glyph::Dot, QString(), this);
         b->setGeometry(658 + 22 * (i % 3), 250 + 22 * (i / 3), 14, 14);
@@ -263,9 +262,8 @@ void TADD_TEXT_Form::scrollingToggled(bool on) {
         }
     }
     if (updating()) return;
-    editSelected(QStringLiteral("Scrolling"), [on](TLayer& l) {
-        static_cast<TTextLayer&>(l).Settings.ScrollEnabled = on;
-    });
+    editSelected(QStringLiteral("Scrolling"),
+                 [on](TLayer& l) { static_cast<TTextLayer&>(l).Settings.ScrollEnabled = on; });
 }
 
 void TADD_TEXT_Form::setScrolling(bool on) { CheckBox14->setChecked(on); }

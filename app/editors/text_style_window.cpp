@@ -107,8 +107,7 @@ struct TTEXT_setup_Form::Snapshot {
 };
 
 TTEXT_setup_Form::TTEXT_setup_Form(AppState& state, WatermarkDocument& document,
-                                   platform::Dialogs& dialogs, TextStyleHost& host,
-                                   QWidget* parent)
+                                   platform::Dialogs& dialogs, TextStyleHost& host, QWidget* parent)
     : skin::SkinDialog(QStringLiteral("Font"), 338, 407, parent),
       State(state),
       Doc(document),
@@ -552,8 +551,9 @@ void TTEXT_setup_Form::pickColour(int which) {
     s->setColour(*chosen);
     const TColor c = TColorOf(*chosen);
     store(QStringLiteral("Colour"), [which, c](TTextLayer& l) {
-        (which == 0 ? l.Settings.TextColor : which == 1 ? l.Settings.ShadowColor
-                                                         : l.Settings.InnerColor) = c;
+        (which == 0   ? l.Settings.TextColor
+         : which == 1 ? l.Settings.ShadowColor
+                      : l.Settings.InnerColor) = c;
     });
 }
 

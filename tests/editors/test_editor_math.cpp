@@ -28,7 +28,7 @@ TEST(EditorMath, TimeLine) {
         {60 * kSec, twoMinutes, true, 60},
         {twoMinutes, twoMinutes, true, 110},
         {twoMinutes, twoMinutes, false, 6010},
-        {kSec / 50, twoMinutes, false, 11},  // one tick of 1/50 second is one pixel
+        {kSec / 50, twoMinutes, false, 11},            // one tick of 1/50 second is one pixel
         {36000 * kSec, 36000 * kSec, false, 1800010},  // ten hours: no 32-bit overflow
     };
     for (const Case& c : cases) {

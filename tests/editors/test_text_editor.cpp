@@ -51,8 +51,7 @@ struct EditorRig {
     // Mouse on a private widget of the editor, in that widget's coordinates.
     static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
                       Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        const Qt::MouseButton button =
-            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, mods);
         QApplication::sendEvent(w, &e);
     }
@@ -251,8 +250,8 @@ TEST(TextEditor, AddTypeDragKeysPlayAndClose) {
         const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
         EXPECT_TRUE(near(drawn.left(), s.shown.left()) && near(drawn.top(), s.shown.top()) &&
                     near(drawn.right(), s.shown.right()) && near(drawn.bottom(), s.shown.bottom()))
-            << s.time << ": drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width()
-            << "x" << drawn.height() << ", shown " << s.shown.x() << "," << s.shown.y() << " "
+            << s.time << ": drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+            << drawn.height() << ", shown " << s.shown.x() << "," << s.shown.y() << " "
             << s.shown.width() << "x" << s.shown.height();
     }
 }
@@ -496,9 +495,9 @@ TEST(TextEditor, KeysOnTheTimeLine) {
     EditorRig rig(Clip(), 4 * kSec);
     TADD_TEXT_Form& ed = *rig.editor;
     ed.ADD_TEXT_BUTTONClick();
-    ed.ADD_KEYClick();             // at 0
-    rig.clickTimeLine(60);         // 1 s
-    ed.ADD_KEYClick();             // at 1 s
+    ed.ADD_KEYClick();      // at 0
+    rig.clickTimeLine(60);  // 1 s
+    ed.ADD_KEYClick();      // at 1 s
     EXPECT_EQ(rig.layer().Keys.size(), 2u);
 
     // Shift-drag on the current key leaves it and moves a copy to 2 s.
