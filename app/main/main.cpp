@@ -7,6 +7,7 @@
 #include "main/app_state.h"
 #include "main/main_window.h"
 #include "main/splash.h"
+#include "output/update_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<TForm1>(state, dialogs);
     QObject::connect(&guard, &platform::SingleInstance::activateRequested, form.get(),
                      &TForm1::BringToFront);
+    AttachUpdateCheck(*form);
 
     {
         TLOGO_FLASH splash;
