@@ -244,7 +244,8 @@ void TUpdata_form::StartFile() {
     QDir().mkpath(QFileInfo(path).absolutePath());
     file_.setFileName(path);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dialogs_.message(this, QStringLiteral("Can not write ") + path + ": " + file_.errorString(),
+        dialogs_.message(parentWidget(),
+                         QStringLiteral("Can not write ") + path + ": " + file_.errorString(),
                          windowTitle(), platform::MsgButtons::Ok, platform::MsgIcon::Error);
         RemoveDownloads();
         return End(false);
@@ -315,7 +316,7 @@ void TUpdata_form::Fail(const QString& text) {
     }
     file_.close();
     RemoveDownloads();
-    dialogs_.message(this, text, QStringLiteral("Tips"));
+    dialogs_.message(parentWidget(), text, QStringLiteral("Tips"));
     End(false);
 }
 
@@ -326,7 +327,7 @@ void TUpdata_form::RemoveDownloads() {
 
 void TUpdata_form::Finish() {
     Gauge1->setFormat(QStringLiteral("100 %"));
-    dialogs_.message(this,
+    dialogs_.message(parentWidget(),
                      QStringLiteral("Downloading finished, the software will restart to complete "
                                     "update."),
                      QStringLiteral("Tips"));
@@ -348,7 +349,7 @@ void TUpdata_form::Finish() {
         endApplication();
         return;
     }
-    dialogs_.message(this,
+    dialogs_.message(parentWidget(),
                      QStringLiteral("Restart failed, please close other programs and try again."),
                      QStringLiteral("Tips"));
     End(false);
@@ -366,7 +367,8 @@ void TUpdata_form::CANCEL_BUTTONClick() {
         return;
     }
     if (Gauge1->value() > 0 &&
-        dialogs_.message(this, QStringLiteral("In updating process, are you sure to exit?"),
+        dialogs_.message(parentWidget(),
+                         QStringLiteral("In updating process, are you sure to exit?"),
                          QStringLiteral("Tips"), platform::MsgButtons::OkCancel,
                          platform::MsgIcon::Question) != platform::MsgResult::Ok)
         return;
