@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -159,6 +160,7 @@ bool FfmpegDecoder::openFile(const QString& path) {
             codec_->thread_count = 0;
             codec_->thread_type = FF_THREAD_SLICE;
             if (avcodec_open2(codec_, decoder, nullptr) < 0) avcodec_free_context(&codec_);
+            upright_.setFilters(UprightFilters(st));
         } else {
             avcodec_free_context(&codec_);
         }
@@ -230,6 +232,8 @@ int64_t FfmpegDecoder::startTime() const {
 void FfmpegDecoder::keepFrame(AVFrame* decoded) {
     av_frame_unref(frame_);
     av_frame_move_ref(frame_, decoded);
+    // A picture that cannot be turned is still better shown as stored than not at all.
+    upright_.turn(frame_);
     haveFrame_ = true;
     frameTime_ = frameTimeOf(frame_);
 }
@@ -445,12 +449,15 @@ VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
     AVStream* st = format_->streams[videoIndex_];
     const AVCodecParameters* par = st->codecpar;
     facts.bitRate = par->bit_rate;
-    facts.width = par->width;
-    facts.height = par->height;
-    const AVRational sar =
+    // The sizes of the upright picture: a turned picture's pixels turn with it.
+    const bool swap = upright_.swapsSize();
+    facts.width = swap ? par->height : par->width;
+    facts.height = swap ? par->width : par->height;
+    AVRational sar =
         st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-    if (sar.num > 0 && sar.den > 0 && par->width > 0 && par->height > 0) {
-        facts.aspectRatio = float(double(par->width) * sar.num / (double(par->height) * sar.den));
+    if (swap) std::swap(sar.num, sar.den);
+    if (sar.num > 0 && sar.den > 0 && facts.width > 0 && facts.height > 0) {
+        facts.aspectRatio = float(double(facts.width) * sar.num / (double(facts.height) * sar.den));
     }
     AVRational rate = av_guess_frame_rate(format_, st, nullptr);
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{0, 1};
@@ -474,6 +481,7 @@ void FfmpegDecoder::closeFile() {
     if (packet_) av_packet_unref(packet_);
     videoIndex_ = -1;
     audioIndex_ = -1;
+    upright_.setFilters(QString());
     haveFrame_ = false;
     pending_ = false;
     rewindNeeded_ = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ffpack/decoder.h"
+#include "upright.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -59,6 +60,7 @@ class FfmpegDecoder : public Decoder {
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;  // the last decoded frame
     SwsContext* sws_ = nullptr;
+    UprightTurner upright_;
     int videoIndex_ = -1;
     int audioIndex_ = -1;
     bool haveFrame_ = false;     // frame_ holds a picture

@@ -28,6 +28,7 @@ extern "C" {
 }
 
 #include "region_convert.h"
+#include "upright.h"
 #include "wave_input.h"
 
 namespace ffpack {
@@ -69,6 +70,7 @@ struct OutStream {
 
     // Reading side.
     AVCodecContext* dec = nullptr;
+    UprightTurner upright;
     bool hook = false;
     SwsContext* toRgb = nullptr;
     AVBufferPool* rgbPool = nullptr;
@@ -367,6 +369,13 @@ bool Job::addStream(int inFile, int index) {
             s->st->codecpar->sample_aspect_ratio = sar;
         }
         av_dict_copy(&s->st->metadata, ist->metadata, 0);
+        // A copied picture is still stored as it was: it keeps what tells players to turn it.
+        for (int k = 0; k < ist->nb_side_data; ++k) {
+            const AVPacketSideData& sd = ist->side_data[k];
+            uint8_t* data = av_stream_new_side_data(s->st, sd.type, sd.size);
+            if (!data) return fail("Out of memory");
+            memcpy(data, sd.data, sd.size);
+        }
     } else {
         const AVCodec* dc = avcodec_find_decoder(ist->codecpar->codec_id);
         if (!dc) {
@@ -391,8 +400,12 @@ bool Job::addStream(int inFile, int index) {
             chooseEncoder(s->type, s->type == AVMEDIA_TYPE_VIDEO ? o.videoCodec : o.audioCodec);
         if (!s->codec) return false;
         s->hook = s->type == AVMEDIA_TYPE_VIDEO && spec_.hookSwitch && bool(control_.hook);
+        // Decoded pictures are turned upright before anything draws on them, so the output
+        // is upright and carries no turn of its own.
+        if (s->type == AVMEDIA_TYPE_VIDEO) s->upright.setFilters(UprightFilters(ist));
         av_dict_copy(&s->st->metadata, ist->metadata, 0);
         av_dict_set(&s->st->metadata, "encoder", nullptr, 0);
+        av_dict_set(&s->st->metadata, "rotate", nullptr, 0);
     }
     in.streamToOut[size_t(index)] = int(streams_.size());
     streams_.push_back(std::move(s));
@@ -705,6 +718,8 @@ bool Job::readerSend(int os, AVPacket* pkt) {
             s.readerDone = true;
             break;
         }
+        if (s.upright.active() && !s.upright.turn(frame.get()))
+            return fail("Cannot turn the video pictures upright");
         if (s.hook && !hookFrame(s, frame)) return false;
         if (!queue_.push(Item{os, std::move(frame), nullptr, false}, halt_)) return false;
     }

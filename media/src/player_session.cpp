@@ -244,8 +244,9 @@ bool PlaybackSession::open(const QString& path) {
     if (videoIndex_ < 0 && audioIndex_ < 0) return false;
     if (videoIndex_ >= 0) {
         AVStream* st = format_->streams[videoIndex_];
-        width_ = video_->width;
-        height_ = video_->height;
+        upright_.setFilters(UprightFilters(st));
+        width_ = upright_.swapsSize() ? video_->height : video_->width;
+        height_ = upright_.swapsSize() ? video_->width : video_->height;
         const AVRational rate = av_guess_frame_rate(format_, st, nullptr);
         if (rate.num > 0 && rate.den > 0) {
             frameDuration_ =
@@ -558,6 +559,8 @@ void PlaybackSession::presentFrame(AVFrame* frame, int serial) {
     }
     consecutiveDrops_ = 0;
 
+    // A picture that cannot be turned is still better shown as stored than not at all.
+    upright_.turn(frame);
     QImage image;
     if (!convert(frame, image, true)) return;
     bool update = true;

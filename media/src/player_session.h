@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ffpack/player.h"
+#include "upright.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -141,6 +142,7 @@ class PlaybackSession {
     AVCodecContext* video_ = nullptr;
     AVCodecContext* audio_ = nullptr;
     SwsContext* sws_ = nullptr;
+    UprightTurner upright_;  // used by the video thread only
     SwrContext* swr_ = nullptr;
     uint32_t device_ = 0;
     bool sdlAudio_ = false;

@@ -5,6 +5,7 @@ stampora_gtest(NAME test_decoder SOURCES test_decoder.cpp TIMEOUT 300)
 add_executable(test_decoder_fuzz
   test_decoder_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/media/src/decoder.cpp
+  ${CMAKE_SOURCE_DIR}/media/src/upright.cpp
   ${CMAKE_SOURCE_DIR}/app/main/probe.cpp
   ${CMAKE_SOURCE_DIR}/app/main/shorten_path.cpp)
 target_include_directories(test_decoder_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/media/src
@@ -18,3 +19,6 @@ endif()
 add_test(NAME test_decoder_fuzz COMMAND test_decoder_fuzz)
 set_tests_properties(test_decoder_fuzz PROPERTIES TIMEOUT 240
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+# Clips stored sideways with a display matrix, through the decoder, the list's probe, the
+# player and the encoder.
+stampora_gtest(NAME test_upright SOURCES test_upright.cpp TIMEOUT 300)

@@ -1,0 +1,60 @@
+// Pictures as they are meant to be seen. Phones store their video as the sensor saw it and
+// tell in the stream's display matrix how to turn it for showing. Like the FFmpeg tools,
+// every picture is turned upright as soon as it is decoded, so the sizes the list shows, the
+// thumbnail, the preview, the layers and the output all see the picture the user sees.
+#pragma once
+
+#include <QString>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVStream;
+struct AVFrame;
+struct AVFilterGraph;
+struct AVFilterContext;
+
+namespace ffpack {
+
+// The filters that turn a picture of `stream` upright ("transpose=clock", "hflip,vflip",
+// ...), chosen from its display matrix as the FFmpeg tools choose them; empty when the
+// stream shows as stored.
+QString UprightFilters(const AVStream* stream);
+
+// Whether those filters make the picture's width its height.
+bool UprightSwapsSize(const QString& filters);
+
+// Turns the decoded pictures of one stream upright through a small filter graph, built on
+// the first picture and again whenever the picture's size or format changes.
+class UprightTurner {
+  public:
+    UprightTurner() = default;
+    ~UprightTurner();
+    UprightTurner(const UprightTurner&) = delete;
+    UprightTurner& operator=(const UprightTurner&) = delete;
+
+    // Takes the filters for the next pictures (UprightFilters of their stream).
+    void setFilters(const QString& filters);
+    bool active() const { return !filters_.isEmpty(); }
+    bool swapsSize() const { return UprightSwapsSize(filters_); }
+    // Replaces the picture in `frame` by its upright version, keeping its time stamps;
+    // false (with `frame` unchanged) when the filters fail.
+    bool turn(AVFrame* frame);
+
+  private:
+    bool configure(const AVFrame* frame);
+    void release();
+
+    QString filters_;
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* source_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+    AVFrame* out_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int format_ = -1;
+    AVRational aspect_{0, 1};
+};
+
+}  // namespace ffpack
