@@ -178,6 +178,8 @@ class Job {
     bool hookRegion(OutStream& s, FramePtr& frame, const QRegion& region);
     bool writerHandle(Item& item);
     bool configureGraph(OutStream& s, const AVFrame* frame);
+    // The pixel formats the encoder is given ("a|b|..."), empty to leave it to the filters.
+    QString outputPixelFormats(const OutStream& s, int frameFormat) const;
     bool openEncoder(OutStream& s);
     bool drainSink(OutStream& s);
     bool encode(OutStream& s, AVFrame* frame);
@@ -793,6 +795,40 @@ void Job::readerLoop() {
 
 // ---- writing thread --------------------------------------------------------------------
 
+// 8-bit 4:2:0: what phones, TVs and browsers play.
+static bool isPlainFormat(int format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    return d && d->nb_components == 3 && d->comp[0].depth == 8 && d->log2_chroma_w == 1 &&
+           d->log2_chroma_h == 1 &&
+           !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL |
+                         AV_PIX_FMT_FLAG_ALPHA));
+}
+
+QString Job::outputPixelFormats(const OutStream& s, int frameFormat) const {
+    const ParsedOptions& o = spec_.options;
+    if (o.pixelFormat >= 0) return av_get_pix_fmt_name(AVPixelFormat(o.pixelFormat));
+    // The user's own filters that choose a format have the last word.
+    if (o.videoFilters.contains(QLatin1String("format"))) return {};
+    if (!s.codec->pix_fmts) return {};
+    // Painted frames arrive as RGB: left to itself, the negotiation would pick the encoder's
+    // closest match (4:4:4 for H.264: slower, and many players refuse it). A lossy encoder
+    // gets 8-bit 4:2:0, the source's own format when it is that; a lossless one keeps the
+    // source's format wherever it takes it, as nothing may be lost on the way.
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(s.codec->id);
+    const bool lossless =
+        desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
+    const int source = s.dec->pix_fmt >= 0 ? int(s.dec->pix_fmt) : frameFormat;
+    QStringList all, plain;
+    for (const AVPixelFormat* p = s.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+        const char* name = av_get_pix_fmt_name(*p);
+        if (!name) continue;
+        if (*p == source && (lossless || isPlainFormat(source))) return name;
+        all << name;
+        if (isPlainFormat(*p)) plain << name;
+    }
+    return !lossless && !plain.isEmpty() ? plain.first() : all.join('|');
+}
+
 bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
     const ParsedOptions& o = spec_.options;
     s.graph = avfilter_graph_alloc();
@@ -827,21 +863,8 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         if (o.width > 0 && o.height > 0) parts << QString("scale=%1:%2").arg(o.width).arg(o.height);
         if (!limit.isEmpty()) parts << "trim=end=" + limit;
         parts << "fps=" + rationalText(rate);
-        if (s.codec->pix_fmts) {
-            // Painted frames arrive as RGB: left to itself, the negotiation would pick the
-            // encoder's closest match (4:4:4 for H.264: slower, and many players refuse it).
-            // Go back to the source's own format wherever the encoder takes it.
-            const int source = s.dec->pix_fmt >= 0 ? int(s.dec->pix_fmt) : fmt;
-            QStringList names;
-            for (const AVPixelFormat* p = s.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
-                if (*p == source) {
-                    names = QStringList{av_get_pix_fmt_name(*p)};
-                    break;
-                }
-                if (const char* n = av_get_pix_fmt_name(*p)) names << n;
-            }
-            parts << "format=pix_fmts=" + names.join('|');
-        }
+        const QString pixelFormats = outputPixelFormats(s, fmt);
+        if (!pixelFormats.isEmpty()) parts << "format=pix_fmts=" + pixelFormats;
         chain = parts.join(',');
     } else {
         const int rate = frame ? frame->sample_rate : s.dec->sample_rate;

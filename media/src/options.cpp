@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace ffpack {
@@ -250,6 +251,9 @@ bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* e
         } else if (name == "-vf" || name == "-filter:v") {
             if (value.trimmed().isEmpty()) return bad();
             o.videoFilters = value;
+        } else if (name == "-pix_fmt" || name == "-pix_fmt:v") {
+            o.pixelFormat = av_get_pix_fmt(v8.constData());
+            if (o.pixelFormat < 0) return bad();
         } else if (name == "-vol") {
             if (!parseInt(value, 0, 65536, o.volume)) return bad();
         } else if (name == "-target") {

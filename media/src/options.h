@@ -43,7 +43,8 @@ struct ParsedOptions {
     std::optional<int> audioStrict;
     AVRational aspect{0, 0};
     QString videoFilters;
-    int width = 0;  // -s or the target's size
+    int pixelFormat = -1;  // -pix_fmt, an AVPixelFormat; -1 lets the encoder's rule choose
+    int width = 0;         // -s or the target's size
     int height = 0;
     bool noVideo = false;
     bool noAudio = false;

@@ -128,3 +128,24 @@ TEST(CliBurn, BadInputIsReportedAndNothingPretendsToSucceed) {
     EXPECT_EQ(failing.status, 1) << failing.err.toStdString();
     EXPECT_TRUE(failing.err.contains("failed")) << failing.err.toStdString();
 }
+
+// A 10-bit HEVC source (a phone's or a camera's) burnt with the "MP4 ... Optimized for
+// portable device" and the MKV profiles plays everywhere: 8-bit 4:2:0 H.264.
+TEST(CliBurn, DeepColourSourcesComeOutAs8Bit420) {
+    const QString dir = MakeFolder("burn_deep");
+    const QString src =
+        MakeClip("deep.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:d=1", "-c:v", "libx265",
+                              "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=error"});
+    ASSERT_FALSE(src.isEmpty());
+    const QString t = WriteFile(dir + "/t.json", R"({"layers": [
+        {"kind": "text", "Lines": ["Stampora"], "X": 50, "Y": 50}]})");
+    for (const QString profile : {"mp4", "mkv"}) {
+        SCOPED_TRACE(profile.toStdString());
+        const auto r = Burn({"--template", t, "--profile", profile, "--output-dir", dir, src});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QString out = dir + "/deep_(new)." + profile;
+        EXPECT_EQ(Probe(out, "stream=codec_name", "v:0"), "h264");
+        EXPECT_EQ(Probe(out, "stream=pix_fmt", "v:0"), "yuv420p");
+        EXPECT_EQ(Probe(out, "stream=profile", "v:0"), "High");
+    }
+}

@@ -674,3 +674,52 @@ TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
         EXPECT_EQ(unwhite, 0) << "frame " << i;
     }
 }
+
+// Deep-colour and 4:2:2 sources come out as 8-bit 4:2:0, which every player decodes, with the
+// hook drawing or not; only an option text's -pix_fmt or a lossless encoder keeps more.
+TEST_F(EncoderTest, LossyOutputsAre8Bit420UnlessAskedOtherwise) {
+    const QString deep = MakeClip(
+        "deep_src.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:d=1", "-c:v", "libx265",
+                         "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=error"});
+    const QString wide = MakeClip("wide_src.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:d=1",
+                                                   "-c:v", "libx264", "-pix_fmt", "yuv422p"});
+    ASSERT_FALSE(deep.isEmpty());
+    ASSERT_FALSE(wide.isEmpty());
+    ASSERT_EQ(Probe(deep, "stream=pix_fmt", "v:0"), "yuv420p10le");
+    struct Row {
+        const char* file;
+        QString source;
+        const char* options;
+        bool hook;
+        const char* pixFmt;
+    };
+    const Row rows[] = {
+        {"deep_hook.mp4", deep, "-c:v libx264 -an", true, "yuv420p"},
+        {"deep_plain.mp4", deep, "-c:v libx264 -an", false, "yuv420p"},
+        {"deep.mov", deep, "-c:v mpeg4 -an", true, "yuv420p"},
+        {"wide_hook.mkv", wide, "-c:v libx264 -an", true, "yuv420p"},
+        {"wide_mpeg2.mkv", wide, "-c:v mpeg2video -an", false, "yuv420p"},
+        {"deep_asked.mp4", deep, "-c:v libx264 -pix_fmt yuv420p10le -an", true, "yuv420p10le"},
+        {"wide_asked.mkv", wide, "-pix_fmt yuv422p -c:v libx264 -an", false, "yuv422p"},
+        {"deep_lossless.mkv", deep, "-c:v ffv1 -an", true, "yuv420p10le"},
+    };
+    auto enc = NewEncoder(&context, ev);
+    enc->setVideoInputHook(
+        [](QImage& f, int64_t) { QPainter(&f).fillRect(8, 8, 32, 32, Qt::red); });
+    for (const Row& r : rows) {
+        const int task = enc->addTask(r.source, "");
+        ASSERT_GE(task, 0) << qPrintable(enc->lastError());
+        ASSERT_GE(enc->setOutput(task, OutPath(r.file), r.options), 0)
+            << r.file << ": " << qPrintable(enc->lastError());
+        enc->setVideoInputHookSwitch(task, r.hook);
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev, 180000));
+    ASSERT_EQ(ev.ends.size(), std::size(rows) + 1);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].file);
+        EXPECT_TRUE(ev.ends[i].finished) << qPrintable(ev.ends[i].errorText);
+        EXPECT_EQ(Probe(OutPath(rows[i].file), "stream=pix_fmt", "v:0"), rows[i].pixFmt);
+    }
+    EXPECT_EQ(Probe(OutPath("deep_hook.mp4"), "stream=profile", "v:0"), "High");
+}
