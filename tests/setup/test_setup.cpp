@@ -116,6 +116,24 @@ TEST(Setup, FreeSpaceLineForAbsoluteFoldersOnly) {
     }
 }
 
+TEST(Setup, CarriesTheClipArtAfterTheOldFilmClipInItsOrder) {
+    QStringList expected;
+    for (int n = 1; n <= 73; ++n) expected << QStringLiteral("Example/Animated/0%1.gif").arg(n);
+    const std::pair<const char*, int> stills[] = {
+        {"Business", 15}, {"Cute", 20}, {"Digital", 11}, {"Feature", 15},   {"Festival", 16},
+        {"Icon", 14},     {"Life", 17}, {"Love", 13},    {"Protection", 19}};
+    for (const auto& [category, count] : stills)
+        for (int n = 1; n <= count; ++n)
+            expected << QStringLiteral("Example/%1/%2.png").arg(category).arg(n, 2, 10, QChar('0'));
+    const auto set = BuildFileSet();
+    QStringList paths;
+    for (const auto& entry : set) paths << entry.first;
+    const int first = int(paths.indexOf(expected.front()));
+    ASSERT_GT(first, 0) << "the clip art is not in the installer";
+    EXPECT_EQ(paths[first - 1], "Data/OldFilm.Dat");
+    EXPECT_EQ(paths.mid(first), expected);
+}
+
 TEST(Setup, InstallsTheWholeSetThatRunsAndUninstallsCleanly) {
     const QString chosen = MakeFolder("programs") + "/Tirelcraft Digital Studio";
     install::InstallChoices choices;
