@@ -133,16 +133,18 @@ int RunBurn(const QStringList& args) {
     state.Media.createPlayer = &ffpack_create_player;
     state.Media.createEncoder = &ffpack_create_encoder;
     state.Media.playSound = &ffpack_play_sound;
+    TLayerList layers;
+    EffectSettings effectSettings;
     if (!parsed.templatePath.isEmpty() &&
-        !LoadWatermarkTemplate(parsed.templatePath, state.LayerList, state.Effects, &error)) {
+        !LoadWatermarkTemplate(parsed.templatePath, layers, effectSettings, &error)) {
         std::fprintf(stderr, "stampora-cli burn: %s: %s\n", qPrintable(parsed.templatePath),
                      qPrintable(error));
         return 2;
     }
-    const bool hookNeeded = VideoHookNeeded(state.LayerList, state.Effects);
-    EffectsStage effects(state.Effects);
-    const bool anyEffect = state.Effects.Any();
-    if (state.Effects.OldFilm != 0) {
+    const bool hookNeeded = VideoHookNeeded(layers, effectSettings);
+    EffectsStage effects(effectSettings);
+    const bool anyEffect = effectSettings.Any();
+    if (effectSettings.OldFilm != 0) {
         // The old-film grain comes from the clip beside the program, as in the window.
         auto clip = std::make_unique<DecoderFilmClip>(state.Media.decoder());
         if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
@@ -158,7 +160,7 @@ int RunBurn(const QStringList& args) {
     // Fonts take a moment to set up the first time: do it while the files are probed rather
     // than on the first frame. The painting waits for it.
     std::vector<const TTextLayer*> texts;
-    for (const auto& l : state.LayerList) {
+    for (const auto& l : layers) {
         if (auto* t = dynamic_cast<const TTextLayer*>(l.get()); t && l->Visible) texts.push_back(t);
     }
     std::shared_future<void> fontsReady;
@@ -210,14 +212,14 @@ int RunBurn(const QStringList& args) {
     // Only the part of each frame the layers change is turned into a picture; the effects
     // change every pixel.
     encoder->setVideoHookRegion(
-        [&state, anyEffect, waitForFonts](int width, int height, int64_t time) {
+        [&layers, anyEffect, waitForFonts](int width, int height, int64_t time) {
             waitForFonts();
-            return PrepareLayerFrame(state.LayerList, width, height, time, anyEffect);
+            return PrepareLayerFrame(layers, width, height, time, anyEffect);
         });
     encoder->setVideoInputHook(
-        [&state, &effects, anyEffect, waitForFonts](QImage& frame, int64_t time) {
+        [&layers, &effects, anyEffect, waitForFonts](QImage& frame, int64_t time) {
             waitForFonts();
-            PaintPreparedLayers(state.LayerList, frame, time);
+            PaintPreparedLayers(layers, frame, time);
             if (anyEffect) effects.ApplyEffects(frame, true);
         });
 

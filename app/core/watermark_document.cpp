@@ -116,6 +116,12 @@ void WatermarkDocument::setEffects(const EffectSettings& effects, int mergeKey) 
     if (Step* open = mergeTarget(kEffects, -1, mergeKey)) {
         effects_ = effects;
         open->effectsAfter = effects;
+        // Moved back to where the step began (a cancelled window): no step is left to undo.
+        if (open->effectsAfter == open->effectsBefore) {
+            steps_.pop_back();
+            done_ = steps_.size();
+            mergeOpen_ = false;
+        }
         finish(false);
         return;
     }

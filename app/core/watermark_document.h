@@ -48,7 +48,8 @@ class WatermarkDocument : public QObject {
     // (a whole drag, from press to release, is undone at once).
     void editLayer(int index, const QString& what, const std::function<void(TLayer&)>& change,
                    int mergeKey = 0);
-    // The same merging applies to effect changes with a non-zero `mergeKey` (a slider drag).
+    // The same merging applies to effect changes with a non-zero `mergeKey` (a slider drag);
+    // a merged step that ends where it began is dropped.
     void setEffects(const EffectSettings& effects, int mergeKey = 0);
     // Every layer and the effects at once (a loaded watermark); one step.
     void replaceAll(TLayerList layers, const EffectSettings& effects);

@@ -1270,29 +1270,43 @@ class ScratchColumns {
 
 }  // namespace
 
+namespace {
+const EffectSettings kNoEffects;
+}
+
+EffectsStage::EffectsStage(uint64_t seed) : EffectsStage(kNoEffects, seed) {}
+
 EffectsStage::EffectsStage(const EffectSettings& settings, uint64_t seed)
-    : settings_(settings),
+    : settings_(&settings),
       random_(seed ? seed : uint64_t(std::random_device{}()) << 32 | std::random_device{}()),
       speckleRandom_(random_.next64()) {}
 
 EffectsStage::~EffectsStage() = default;
 
 bool EffectsStage::TryApplyEffects(QImage& frame, bool ToFrame) {
+    return TryApplyEffects(frame, ToFrame, *settings_);
+}
+
+bool EffectsStage::TryApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings) {
     bool expected = false;
     if (!EffectsBusy.compare_exchange_strong(expected, true, std::memory_order_acquire))
         return false;
-    run(frame, ToFrame);
+    run(frame, ToFrame, settings);
     EffectsBusy.store(false, std::memory_order_release);
     return true;
 }
 
 void EffectsStage::ApplyEffects(QImage& frame, bool ToFrame) {
+    ApplyEffects(frame, ToFrame, *settings_);
+}
+
+void EffectsStage::ApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings) {
     for (;;) {
         bool expected = false;
         if (EffectsBusy.compare_exchange_weak(expected, true, std::memory_order_acquire)) break;
         std::this_thread::yield();
     }
-    run(frame, ToFrame);
+    run(frame, ToFrame, settings);
     EffectsBusy.store(false, std::memory_order_release);
 }
 
@@ -1356,9 +1370,9 @@ void EffectsStage::oldFilm(QImage& a, int level) {
     }
 }
 
-void EffectsStage::run(QImage& frame, bool ToFrame) {
+void EffectsStage::run(QImage& frame, bool ToFrame, const EffectSettings& settings) {
     // One reading of the settings for the whole frame; the window may change them meanwhile.
-    const EffectSettings s = ClampedEffects(settings_);
+    const EffectSettings s = ClampedEffects(settings);
     QImage* target = &frame;
     if (ToFrame) {
         if (!s.Any() || frame.isNull()) return;

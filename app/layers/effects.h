@@ -101,15 +101,20 @@ class FilmClipSource {
 // The effects stage: the chain, its scratch lines and the clip. One per program (AppState).
 class EffectsStage {
   public:
+    // Runs with the settings it is given at each call; the forms without settings use
+    // `settings`, which must outlive the stage.
     explicit EffectsStage(const EffectSettings& settings, uint64_t seed = 0);
+    explicit EffectsStage(uint64_t seed = 0);
     ~EffectsStage();
 
     // Runs the chain on `frame` unless a run is already in progress (then false, frame left
     // alone). With `ToFrame` the result replaces the frame's pixels; without it the frame is
     // left as it was and the result goes to preview().
     bool TryApplyEffects(QImage& frame, bool ToFrame);
+    bool TryApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings);
     // The same, but waits for a run in progress to end instead of skipping (encoder hook).
     void ApplyEffects(QImage& frame, bool ToFrame);
+    void ApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings);
 
     // The result of the last run with ToFrame false.
     const QImage& preview() const { return preview_; }
@@ -131,11 +136,11 @@ class EffectsStage {
     std::atomic<bool> EffectsBusy{false};
 
   private:
-    void run(QImage& frame, bool ToFrame);
+    void run(QImage& frame, bool ToFrame, const EffectSettings& settings);
     void oldFilm(QImage& a, int level);
     bool nextClipFrame(QImage& out);
 
-    const EffectSettings& settings_;
+    const EffectSettings* settings_;
     std::unique_ptr<FilmClipSource> ownedClip_;
     FilmClipSource* clip_ = nullptr;
     EffectRandom random_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/watermark_document.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 #include "main/media_api.h"
@@ -20,14 +21,16 @@ struct AppState {
     std::vector<std::unique_ptr<TList_item>> VideoList;
     int CurrentIndex = -1;
 
-    TLayerList LayerList;
+    // The layers and the effect settings: every window changes them through the document, the
+    // preview and a conversion paint copies it publishes.
+    WatermarkDocument Document;
     int SelectedLayer = -1;
     bool Updating = false;
     QImage EditorFrame;
     bool MinuteScale = true;  // the editors' time-line scale, shared by the three
 
-    EffectSettings Effects;
-    EffectsStage EffectStage{Effects};  // the chain, its scratch lines and the film clip
+    // The chain, its scratch lines and the film clip; each caller hands it the settings to run.
+    EffectsStage EffectStage;
 
     bool Closing = false;
     bool Dragging = false;

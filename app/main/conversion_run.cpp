@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "core/layer_painter.h"
 #include "layers/effects.h"
 #include "layers/layer_frame_plan.h"
 #include "main/main_window.h"
@@ -42,6 +43,7 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
     output_->setWindowFlag(Qt::Dialog);
     output_->MainWindow = &Form;
     output_->MinimiseToTray = [this] { minimiseToTray(); };
+    output_->BurnWatermark = [this](const WatermarkSnapshot& w) { BurnWatermark(w); };
 
     TrayPopupMenu2 = new QMenu(&Form);
     TrayPopupMenu2->setStyleSheet(skin::MenuStyle());
@@ -92,8 +94,8 @@ void ConversionRun::AttachEncoder() {
     // Only the part of each frame the layers change is turned into a picture; the effects
     // change every pixel.
     enc->setVideoHookRegion([this](int width, int height, int64_t time) {
-        return PrepareLayerFrame(Form.State.LayerList, width, height, time,
-                                 Form.State.Effects.Any());
+        if (!burn_) return QRegion();
+        return PrepareLayerFrame(burn_->layers(), width, height, time, burn_->effects().Any());
     });
     enc->setVideoInputHook(
         [this](QImage& frame, int64_t time) { FFEncoderVideoInputHook(frame, time); });
@@ -101,7 +103,8 @@ void ConversionRun::AttachEncoder() {
 
 void ConversionRun::Start() {
     AppState& state = Form.State;
-    if (state.LayerList.empty() && state.Effects.Sum() == 0) {
+    const std::shared_ptr<const WatermarkSnapshot> watermark = state.Document.published();
+    if (watermark->Layers.empty() && watermark->Effects.Sum() == 0) {
         const auto answer = Form.Dialogs.message(
             &Form,
             QStringLiteral("No any changes, if you just would like to convert video format, "
@@ -118,10 +121,16 @@ void ConversionRun::Start() {
     output_->exec();
 }
 
+void ConversionRun::BurnWatermark(const WatermarkSnapshot& watermark) {
+    burn_ = std::make_unique<LayerPainter>(watermark);
+}
+
 void ConversionRun::FFEncoderVideoInputHook(QImage& frame, int64_t time) {
-    PaintPreparedLayers(Form.State.LayerList, frame, time);
+    if (!burn_) return;
+    PaintPreparedLayers(burn_->layers(), frame, time);
     // The output always gets the effects: wait for the preview's run instead of skipping.
-    if (stage_ && Form.State.Effects.Any()) stage_->ApplyEffects(frame, true);
+    const EffectSettings& effects = burn_->effects();
+    if (stage_ && effects.Any()) stage_->ApplyEffects(frame, true, effects);
 }
 
 void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {

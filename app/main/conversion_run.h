@@ -13,6 +13,8 @@
 class TForm1;
 class TOutPut_form;
 class EffectsStage;
+class LayerPainter;
+struct WatermarkSnapshot;
 namespace platform {
 class Power;
 }
@@ -41,6 +43,8 @@ class ConversionRun : public QObject {
     // Attaches the hook and events to the main window's encoder (done by Start as well).
     void AttachEncoder();
 
+    // The layers and effects the next run burns, taken when it starts (the encoder is idle).
+    void BurnWatermark(const WatermarkSnapshot& watermark);
     void FFEncoderVideoInputHook(QImage& frame, int64_t time);
     void FFEncoderProgress(const ffpack::ProgressReport& r);
     void FFEncoderTerminate(const ffpack::TaskEndReport& r);
@@ -66,4 +70,6 @@ class ConversionRun : public QObject {
     std::unique_ptr<platform::Power> ownPower_;
     platform::Power* power_ = nullptr;
     EffectsStage* stage_ = nullptr;
+    // The encoder thread's own copy of the watermark of the running conversion.
+    std::unique_ptr<LayerPainter> burn_;
 };

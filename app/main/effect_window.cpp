@@ -322,7 +322,9 @@ void Teffect_form::FormShow() {
     }
     state.EffectStage.rewindClip();
     SeekBar->setKnobLeft(kSeekLeft);
-    saved_ = state.Effects;
+    // Everything changed in one showing of the window is one undo step.
+    state.Document.closeMerge();
+    saved_ = state.Document.effects();
     EffectButtonClick(tagBrightness);
     showFlips();
 
@@ -346,18 +348,19 @@ void Teffect_form::redraw() {
     if (before_.isNull()) return;
     Image1->setPicture(before_);
     QImage frame = before_;
-    if (Form.State.EffectStage.TryApplyEffects(frame, false))
+    if (Form.State.EffectStage.TryApplyEffects(frame, false, Form.State.Document.effects()))
         Image2->setPicture(Form.State.EffectStage.preview().copy());
 }
 
 void Teffect_form::showValue() {
-    const int value = EffectValue(Form.State.Effects, selected_);
+    EffectSettings s = Form.State.Document.effects();
+    const int value = EffectValue(s, selected_);
     ValueLabel->setText(QString::number(value));
     EffectLabel->setText(QString::fromLatin1(EffectCaption(selected_)));
 }
 
 void Teffect_form::showFlips() {
-    const EffectSettings& s = Form.State.Effects;
+    const EffectSettings& s = Form.State.Document.effects();
     FlipHOn->setVisible(s.FlipHorizontal != 0);
     FlipHOff->setVisible(s.FlipHorizontal == 0);
     FlipVOn->setVisible(s.FlipVertical != 0);
@@ -368,7 +371,8 @@ void Teffect_form::EffectButtonClick(int tag) {
     if (tag < 0 || tag >= kEffectTagCount) return;
     selected_ = tag;
     for (int t = 0; t < kEffectTagCount; ++t) EffectButtons[t]->setEnabled(t != tag);
-    Slider->setKnobLeft(EffectPositionFromValue(tag, EffectValue(Form.State.Effects, tag)));
+    EffectSettings s = Form.State.Document.effects();
+    Slider->setKnobLeft(EffectPositionFromValue(tag, EffectValue(s, tag)));
     showValue();
 }
 
@@ -377,7 +381,7 @@ void Teffect_form::SliderMoved(int position) {
     Slider->setKnobLeft(position);
     AppState& state = Form.State;
     const int value = EffectValueFromPosition(selected_, Slider->knobLeft());
-    EffectValue(state.Effects, selected_) = value;
+    change([&](EffectSettings& s) { EffectValue(s, selected_) = value; });
     if (selected_ == tagOldFilm)
         state.EffectStage.ResetScratchLines(value, before_.isNull() ? 1 : before_.width());
     showValue();
@@ -385,28 +389,26 @@ void Teffect_form::SliderMoved(int position) {
 }
 
 void Teffect_form::FlipHorizontalClick() {
-    int32_t& v = Form.State.Effects.FlipHorizontal;
-    v = v ? 0 : 1;
+    change([](EffectSettings& s) { s.FlipHorizontal = s.FlipHorizontal ? 0 : 1; });
     showFlips();
     redraw();
 }
 
 void Teffect_form::FlipVerticalClick() {
-    int32_t& v = Form.State.Effects.FlipVertical;
-    v = v ? 0 : 1;
+    change([](EffectSettings& s) { s.FlipVertical = s.FlipVertical ? 0 : 1; });
     showFlips();
     redraw();
 }
 
 void Teffect_form::ResetClick() {
-    EffectValue(Form.State.Effects, selected_) = 0;
+    change([this](EffectSettings& s) { EffectValue(s, selected_) = 0; });
     Slider->setKnobLeft(EffectZeroPosition(selected_));
     showValue();
     redraw();
 }
 
 void Teffect_form::ResetAllClick() {
-    Form.State.Effects = EffectSettings{};
+    change([](EffectSettings& s) { s = EffectSettings{}; });
     Slider->setKnobLeft(EffectZeroPosition(selected_));
     showValue();
     showFlips();
@@ -416,12 +418,20 @@ void Teffect_form::ResetAllClick() {
 void Teffect_form::OKClick() { accept(); }
 
 void Teffect_form::CancelClick() {
-    Form.State.Effects = saved_;
+    // Back to where the window started: the step of this showing cancels out and is dropped.
+    change([this](EffectSettings& s) { s = saved_; });
     reject();
+}
+
+void Teffect_form::change(const std::function<void(EffectSettings&)>& edit) {
+    EffectSettings s = Form.State.Document.effects();
+    edit(s);
+    Form.State.Document.setEffects(s, kWindowMergeKey);
 }
 
 void Teffect_form::done(int result) {
     Timer1->stop();
+    Form.State.Document.closeMerge();
     if (videoOk_ && Form.State.FFDecoder) Form.State.FFDecoder->closeFile();
     videoOk_ = false;
     skin::SkinDialog::done(result);
@@ -498,8 +508,9 @@ void AttachEffectsStage(TForm1& form) {
     form.setProperty("effectsStageAttached", true);
     EffectsStage* stage = &form.State.EffectStage;
     if (form.preview())
-        form.preview()->setEffectsStep(
-            [stage](QImage& frame) { return stage->TryApplyEffects(frame, true); });
+        form.preview()->setEffectsStep([stage](QImage& frame, const EffectSettings& settings) {
+            return stage->TryApplyEffects(frame, true, settings);
+        });
     if (form.conversionRun()) form.conversionRun()->setEffectsStage(stage);
 }
 

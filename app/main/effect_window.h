@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "layers/effects.h"
 #include "ui/skin/skin.h"
@@ -113,6 +114,9 @@ class Teffect_form : public skin::SkinDialog {
     void showValue();
     void redraw();
     bool decodeAt(int64_t time);
+    // Changes the document's effect settings; the changes of one showing merge into one step.
+    void change(const std::function<void(EffectSettings&)>& edit);
+    static constexpr int kWindowMergeKey = 1;
 
     EffectSettings saved_;
     QImage before_;

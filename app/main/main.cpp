@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "editors/text_editor.h"
 #include "main/app_state.h"
 #include "main/main_window.h"
+#include "main/preview.h"
 #include "main/splash.h"
 #include "output/update_window.h"
 #include "platform/dialogs.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &platform::SingleInstance::activateRequested, form.get(),
                      &TForm1::BringToFront);
     AttachUpdateCheck(*form);
+    // The watermark editors, one line each (see EditorFactoryOf).
+    form->preview()->setEditorFactory(Preview::Editor::Text, EditorFactoryOf<TADD_TEXT_Form>());
 
     {
         TLOGO_FLASH splash;

@@ -113,7 +113,6 @@ TForm1::~TForm1() {
     State.EditorFrame = QImage();
     State.VideoList.clear();
     State.CurrentIndex = -1;
-    while (!State.LayerList.empty()) Release(State.LayerList, 0);
     State.SelectedLayer = -1;
 }
 
@@ -140,6 +139,13 @@ void TForm1::CreateMenu() {
     AddTextItem = AddItem(edit, QStringLiteral("Add Text"), false);
     AddImageItem = AddItem(edit, QStringLiteral("Add Image"), false);
     AddShapeItem = AddItem(edit, QStringLiteral("Add Shape"), false);
+    edit->addSeparator();
+    UndoItem = AddItem(edit, QStringLiteral("Undo"), false);
+    UndoItem->setShortcuts({QKeySequence::Undo});
+    RedoItem = AddItem(edit, QStringLiteral("Redo"), false);
+    RedoItem->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {UndoItem, RedoItem}) a->setShortcutContext(Qt::WindowShortcut);
 
     QMenu* tools = bsSkinMainMenuBar1->addMenu(QStringLiteral("Tools"));
     OptionItem = AddItem(tools, QStringLiteral("Option"));
@@ -181,6 +187,24 @@ void TForm1::CreateMenu() {
     connect(SupportItem, &QAction::triggered, this, &TForm1::SupportClick);
     connect(ProductInfoItem, &QAction::triggered, this, &TForm1::ProductInfoClick);
     connect(AboutItem, &QAction::triggered, this, &TForm1::AboutClick);
+    connect(UndoItem, &QAction::triggered, this, &TForm1::UndoClick);
+    connect(RedoItem, &QAction::triggered, this, &TForm1::RedoClick);
+    connect(&State.Document, &WatermarkDocument::undoStateChanged, this, &TForm1::ShowUndoState);
+}
+
+void TForm1::UndoClick() { State.Document.undo(); }
+
+void TForm1::RedoClick() { State.Document.redo(); }
+
+void TForm1::ShowUndoState() {
+    const WatermarkDocument& doc = State.Document;
+    UndoItem->setEnabled(doc.canUndo());
+    RedoItem->setEnabled(doc.canRedo());
+    // The step's name tells what is taken back: "Undo Move", "Redo Delete".
+    UndoItem->setText(doc.canUndo() ? QStringLiteral("Undo ") + doc.undoText()
+                                    : QStringLiteral("Undo"));
+    RedoItem->setText(doc.canRedo() ? QStringLiteral("Redo ") + doc.redoText()
+                                    : QStringLiteral("Redo"));
 }
 
 void TForm1::CreateControls() {

@@ -56,6 +56,8 @@ class TForm1 : public QWidget {
     QAction* AddTextItem = nullptr;
     QAction* AddImageItem = nullptr;
     QAction* AddShapeItem = nullptr;
+    QAction* UndoItem = nullptr;  // Ctrl+Z
+    QAction* RedoItem = nullptr;  // Ctrl+Shift+Z, Ctrl+Y
     QAction* OptionItem = nullptr;
     QActionGroup* AfterDoneGroup = nullptr;  // six radio items, data() = 0..5
     QAction* HelpContentItem = nullptr;
@@ -135,6 +137,10 @@ class TForm1 : public QWidget {
     void VynButton1Click();
     void AboutClick();
 
+    // Undo and redo of the watermark document (every change the editors and windows made).
+    void UndoClick();
+    void RedoClick();
+
     // A later start of the program asked for this window: restore, raise, activate.
     void BringToFront();
 
@@ -162,6 +168,7 @@ class TForm1 : public QWidget {
     void PaintBox1MouseUp(const QPoint& pos, Qt::MouseButton button);
     void ShowInfoWindow();
     void StopPlayer();
+    void ShowUndoState();
     void OpenLink(const QString& target);
 
     bool firstShowDone_ = false;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "core/layer_painter.h"
 #include "main/effect_window.h"
 #include "main/main_window.h"
 #include "main/tips_window.h"
@@ -79,10 +80,10 @@ bool SaveSnapshot(const QImage& picture, const QString& path, bool jpeg) {
     return false;
 }
 
-void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects, bool effectsOn,
-                      QImage& frame, int64_t time) {
+void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects,
+                      const EffectSettings& settings, QImage& frame, int64_t time) {
     PaintLayers(layers, frame, true, time);
-    if (effectsOn && effects) effects(frame);
+    if (settings.Any() && effects) effects(frame, settings);
 }
 
 // ---- the window's side ----------------------------------------------------------------
@@ -107,11 +108,15 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
         events.state = [this](ffpack::PlayState st) { FFPlayerState(st); };
         events.picture = [this](const QImage& p) { FFPlayerPicture(p); };
         player_->setEvents(this, std::move(events));
-        player_->setFrameHook([this, &s](QImage& frame, int64_t time, bool&) {
-            // The update flag stays true: what was drawn is what the panel shows.
+        painter_ = std::make_unique<LayerPainter>(s.Document.publisher());
+        player_->setFrameHook([this](QImage& frame, int64_t time, bool&) {
+            // The update flag stays true: what was drawn is what the panel shows. A change in
+            // the document shows from this frame on.
+            painter_->refresh();
             const std::shared_ptr<const EffectsStep> effects = effects_.load();
             static const EffectsStep none;
-            PreviewFrameHook(s.LayerList, effects ? *effects : none, s.Effects.Any(), frame, time);
+            PreviewFrameHook(painter_->layers(), effects ? *effects : none, painter_->effects(),
+                             frame, time);
         });
     }
 
@@ -137,12 +142,12 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
                  {Editor::Shape, Form.AddShapeItem, Form.PopupAddShapeItem}};
     for (const auto& item : items) {
         for (QAction* a : {item.menu, item.rowMenu}) {
-            OnTrigger(a, this, [this, e = item.editor] { editorButtonClick(e); });
+            OnTrigger(a, this, [this, e = item.editor] { OpenEditor(e); });
         }
     }
-    OnClick(Form.ADD_TEXT_BUTTON, this, [this] { editorButtonClick(Editor::Text); });
-    OnClick(Form.ADD_IMAGE_BUTTON, this, [this] { editorButtonClick(Editor::Image); });
-    OnClick(Form.ADD_SIGN_BUTTON, this, [this] { editorButtonClick(Editor::Shape); });
+    OnClick(Form.ADD_TEXT_BUTTON, this, [this] { OpenEditor(Editor::Text); });
+    OnClick(Form.ADD_IMAGE_BUTTON, this, [this] { OpenEditor(Editor::Image); });
+    OnClick(Form.ADD_SIGN_BUTTON, this, [this] { OpenEditor(Editor::Shape); });
 
     for (QWidget* w : {Form.Display, Form.JD_Button, Form.AUDIO_JD}) {
         if (w) w->installEventFilter(this);
@@ -163,8 +168,8 @@ Preview::~Preview() {
 
 platform::IniFile Preview::ini() const { return platform::SetupIni(Form.State.DataFolder); }
 
-void Preview::setEditorOpener(Editor editor, std::function<QDialog*()> opener) {
-    editors_[int(editor)] = std::move(opener);
+void Preview::setEditorFactory(Editor editor, EditorFactory factory) {
+    editors_[int(editor)] = std::move(factory);
 }
 
 void Preview::Play_ButtonClick() {
@@ -439,11 +444,14 @@ void Preview::OpenOutputFolderClick() {
 
 void Preview::EFFECT_BUTTONClick() { ShowEffectWindow(Form); }
 
-void Preview::editorButtonClick(Editor editor) {
+void Preview::OpenEditor(Editor editor) {
     if (Form.State.Closing) return;
-    const auto& opener = editors_[int(editor)];
-    if (!opener) return;
-    if (QDialog* dialog = opener()) OpenEditor(*dialog);
+    const EditorFactory& factory = editors_[int(editor)];
+    if (!factory) return;
+    // The player stops before the editor is built: the editor reads the video itself.
+    if (player_) player_->stop(false);
+    if (std::unique_ptr<QDialog> dialog = factory(Form.State, Form.Dialogs, &Form))
+        OpenEditor(*dialog);
 }
 
 void Preview::OpenEditor(QDialog& editor) {

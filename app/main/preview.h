@@ -13,14 +13,19 @@
 #include <memory>
 
 #include "ffpack/player.h"
+#include "layers/effects.h"
 #include "layers/layer.h"
+#include "main/app_state.h"
 
 class TForm1;
 class QDialog;
+class LayerPainter;
+struct AppState;
 
 namespace platform {
+class Dialogs;
 class IniFile;
-}
+}  // namespace platform
 
 // Slider geometry of the main window, in client pixels.
 inline constexpr int kPositionKnobRest = 445;
@@ -56,14 +61,31 @@ QString SnapshotFolder(const platform::IniFile& ini, const QString& dataFolder,
 // Saves `picture` (24-bit, JPEG at quality 100 or BMP). False when nothing was written.
 bool SaveSnapshot(const QImage& picture, const QString& path, bool jpeg);
 
-// Runs the effects stage on a frame in place unless the stage is busy elsewhere (then the
-// frame is left alone and false comes back).
-using EffectsStep = std::function<bool(QImage& frame)>;
+// Runs the effects stage with `settings` on a frame in place unless the stage is busy
+// elsewhere (then the frame is left alone and false comes back).
+using EffectsStep = std::function<bool(QImage& frame, const EffectSettings& settings)>;
 
 // The preview's per-frame work, on the player's thread: every visible layer from the last
 // to the first, then the effects when any is on.
-void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects, bool effectsOn,
-                      QImage& frame, int64_t time);
+void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects,
+                      const EffectSettings& settings, QImage& frame, int64_t time);
+
+// Makes the window of one watermark editor each time its button or menu item is used, parented
+// to the main window. The preview stops, the main window hides while the editor is modal, and
+// shows again with the preview painting the document's new layers.
+using EditorFactory = std::function<std::unique_ptr<QDialog>(
+    AppState& state, platform::Dialogs& dialogs, QWidget* parent)>;
+
+// The factory of an editor window built as `Window(state, state.Document, dialogs, parent)`,
+// the constructor every editor on the shared editor frame has. One line hooks an editor up:
+//   form.preview()->setEditorFactory(Preview::Editor::Shape, EditorFactoryOf<TADD_SIGN_FORM>());
+template <typename Window>
+EditorFactory EditorFactoryOf() {
+    return [](AppState& state, platform::Dialogs& dialogs,
+              QWidget* parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<Window>(state, state.Document, dialogs, parent);
+    };
+}
 
 class Preview : public QObject {
     Q_OBJECT
@@ -78,8 +100,11 @@ class Preview : public QObject {
     void setEffectsStep(EffectsStep step) {
         effects_.store(std::make_shared<const EffectsStep>(std::move(step)));
     }
-    // Opens an editor window; until one is registered the editor buttons do nothing.
-    void setEditorOpener(Editor editor, std::function<QDialog*()> opener);
+    // How the editor buttons and menu items make their window; until one is registered they
+    // do nothing (see EditorFactoryOf).
+    void setEditorFactory(Editor editor, EditorFactory factory);
+    // The button or menu item of `editor`, as the user would press it.
+    void OpenEditor(Editor editor);
     // Opening an editor: preview stopped, main window hidden while the editor is modal.
     void OpenEditor(QDialog& editor);
 
@@ -120,12 +145,13 @@ class Preview : public QObject {
     KnobStep dragKnob(QEvent* event, QWidget* knob, bool (*accepts)(int));
     void positionMouse(QEvent* event);
     void volumeMouse(QEvent* event);
-    void editorButtonClick(Editor editor);
     platform::IniFile ini() const;
 
     TForm1& Form;
     ffpack::Player* player_ = nullptr;
     std::atomic<std::shared_ptr<const EffectsStep>> effects_;
+    // The player thread's own copy of the watermark, following the document.
+    std::unique_ptr<LayerPainter> painter_;
     QImage picture_;
-    std::function<QDialog*()> editors_[3];
+    EditorFactory editors_[3];
 };

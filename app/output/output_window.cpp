@@ -296,7 +296,9 @@ void TOutPut_form::run_buttonClick() {
         QSet<QString> claimed;
         BuildContext ctx;
         ctx.names = EncoderNamesFrom(state_.Media);
-        ctx.hook = VideoHookNeeded(state_.LayerList, state_.Effects);
+        // The layers as they are now are what this run burns, whatever changes afterwards.
+        const std::shared_ptr<const WatermarkSnapshot> watermark = state_.Document.published();
+        ctx.hook = VideoHookNeeded(watermark->Layers, watermark->Effects);
         ctx.processors = QThread::idealThreadCount();
         ctx.exists = [&claimed](const QString& p) {
             return claimed.contains(p) || QFileInfo::exists(p);
@@ -320,6 +322,7 @@ void TOutPut_form::run_buttonClick() {
         SetGauge(Gauge, 0);
         setSettingsEnabled(false);
         state_.LastOutputFile.clear();
+        if (BurnWatermark) BurnWatermark(*watermark);
         enc->startTask(1);
         back_button->setEnabled(true);
     }

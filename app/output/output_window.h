@@ -20,6 +20,7 @@
 struct AppState;
 class QAction;
 class TForm_WAVEFILE;
+struct WatermarkSnapshot;
 
 class TOutPut_form : public skin::SkinDialog {
     Q_OBJECT
@@ -33,6 +34,8 @@ class TOutPut_form : public skin::SkinDialog {
     std::function<void()> MinimiseToTray;
     QAction* Pause1 = nullptr;
     TForm_WAVEFILE* WaveWriter = nullptr;
+    // Receives the watermark a run burns, taken from the document when Run starts it.
+    std::function<void(const WatermarkSnapshot&)> BurnWatermark;
 
     // The settings as the controls hold them.
     OutputSettings settings() const;

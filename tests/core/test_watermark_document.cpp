@@ -293,6 +293,17 @@ TEST(DocumentUndo, ADragIsOneStepUntilTheMergeCloses) {
     EXPECT_EQ(doc.effects().Brightness, 30);
     doc.undo();
     EXPECT_EQ(doc.effects(), before);
+
+    // Dragged away and back (a window cancelled): the step it made is gone again.
+    ASSERT_TRUE(doc.canRedo());
+    const QString undoBefore = doc.undoText();
+    EffectSettings away = before;
+    away.Blur = 4;
+    doc.setEffects(away, 6);
+    EXPECT_FALSE(doc.canRedo());
+    doc.setEffects(before, 6);
+    EXPECT_EQ(doc.undoText(), undoBefore);
+    EXPECT_EQ(doc.effects(), before);
 }
 
 TEST(DocumentUndo, ANewChangeDropsTheRedoSteps) {

@@ -93,6 +93,7 @@ class EffectWindow : public ::testing::Test {
         for (const auto& m : dialogs.messages()) texts << m.text + " / " + m.caption;
         return texts;
     }
+    const EffectSettings& effects() const { return state.Document.effects(); }
 
     QTemporaryDir data;
     AppState& state = *new AppState;
@@ -126,7 +127,9 @@ TEST_F(EffectWindow, BuiltClipDecodesAndRewinds) {
 
 TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     List(testing_support::MakeTestClip("window.mp4", 160, 120, 1.0, false));
-    state.Effects.Contrast = 40;
+    EffectSettings start;
+    start.Contrast = 40;
+    state.Document.setEffects(start);
     Teffect_form window(*form);
     ASSERT_TRUE(window.ClipOk());
     window.FormShow();
@@ -143,40 +146,43 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
 
     window.EffectButtonClick(tagMosaic);
     window.SliderMoved(524);
-    EXPECT_EQ(state.Effects.Mosaic, 100);
+    EXPECT_EQ(effects().Mosaic, 100);
     EXPECT_EQ(window.ValueLabel->text(), "100");
     window.SliderMoved(2000);  // dragged past the end: stays on the track
     EXPECT_EQ(window.SliderPosition(), 524);
 
     window.EffectButtonClick(tagOldFilm);
     window.SliderMoved(EffectPositionFromValue(tagOldFilm, 7));
-    EXPECT_EQ(state.Effects.OldFilm, 7);
+    EXPECT_EQ(effects().OldFilm, 7);
     EXPECT_EQ(state.EffectStage.ScratchLines.size(), 7u);
     for (const auto& line : state.EffectStage.ScratchLines) EXPECT_LT(line->X, 160);
 
     window.FlipHorizontalClick();
-    EXPECT_EQ(state.Effects.FlipHorizontal, 1);
+    EXPECT_EQ(effects().FlipHorizontal, 1);
     EXPECT_FALSE(window.FlipHOn->isHidden());
     EXPECT_TRUE(window.FlipHOff->isHidden());
 
     window.ResetClick();
-    EXPECT_EQ(state.Effects.OldFilm, 0);
+    EXPECT_EQ(effects().OldFilm, 0);
     EXPECT_EQ(window.SliderPosition(), 108);
-    EXPECT_EQ(state.Effects.Mosaic, 100);
+    EXPECT_EQ(effects().Mosaic, 100);
 
-    // Cancel puts back what was there when the window opened.
+    // Cancel puts back what was there when the window opened, and leaves no step behind.
     window.CancelClick();
     EXPECT_EQ(window.result(), QDialog::Rejected);
-    EffectSettings expected;
-    expected.Contrast = 40;
-    EXPECT_EQ(state.Effects, expected);
+    EXPECT_EQ(effects(), start);
+    EXPECT_EQ(state.Document.undoText(), "Effects");
+    state.Document.undo();
+    EXPECT_FALSE(state.Document.canUndo());
+    EXPECT_FALSE(state.Document.effects().Any());
+    state.Document.redo();
 
     // OK keeps; Reset all clears every value and both flips.
     window.FormShow();
     window.FlipVerticalClick();
     window.EffectButtonClick(tagSaturation);
     window.SliderMoved(108);
-    EXPECT_EQ(state.Effects.Saturation, -255);
+    EXPECT_EQ(effects().Saturation, -255);
     // The right pane is the left one after the effects: grey and upside down.
     const QImage after = window.AfterPicture();
     ASSERT_EQ(after.size(), window.Before().size());
@@ -185,11 +191,15 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     EXPECT_EQ(qGreen(a), qBlue(a));
     window.OKClick();
     EXPECT_EQ(window.result(), QDialog::Accepted);
-    EXPECT_EQ(state.Effects.Saturation, -255);
-    EXPECT_EQ(state.Effects.FlipVertical, 1);
+    EXPECT_EQ(effects().Saturation, -255);
+    EXPECT_EQ(effects().FlipVertical, 1);
+    // Everything done in one showing is one step.
+    state.Document.undo();
+    EXPECT_EQ(effects(), start);
+    state.Document.redo();
     window.FormShow();
     window.ResetAllClick();
-    EXPECT_FALSE(state.Effects.Any());
+    EXPECT_FALSE(effects().Any());
     EXPECT_EQ(window.AfterPicture(), window.Before());
     window.OKClick();
 }

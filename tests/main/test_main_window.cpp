@@ -138,8 +138,11 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
     };
     EXPECT_EQ(items(0), QStringList({"Add Files", "Add Folder", "File Information",
                                      "Start Watermarking", "-", "Close"}));
-    EXPECT_EQ(items(1),
-              QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape"}));
+    // Undo and redo of the watermark follow the items of the list, nothing to undo at start.
+    EXPECT_EQ(items(1), QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape",
+                                     "-", "Undo", "Redo"}));
+    EXPECT_FALSE(form->UndoItem->isEnabled());
+    EXPECT_FALSE(form->RedoItem->isEnabled());
     EXPECT_EQ(items(2), QStringList({"Option", "After Done"}));
     EXPECT_EQ(items(3),
               QStringList({"Help Content", "Support", "Product Info", "Check Update", "About"}));
@@ -415,6 +418,5 @@ TEST_F(MainWindowTest, DestructionFreesListsInOrder) {
     state.EditorFrame = QImage(8, 8, QImage::Format_RGB32);
     form.reset();
     EXPECT_TRUE(state.VideoList.empty());
-    EXPECT_TRUE(state.LayerList.empty());
     EXPECT_TRUE(state.EditorFrame.isNull());
 }

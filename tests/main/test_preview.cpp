@@ -128,6 +128,7 @@ class BoxLayer : public TLayer {
             for (int x = box_.left(); x <= box_.right() && x < frame.width(); ++x) line[x] = color_;
         }
     }
+    std::unique_ptr<TLayer> Clone() const override { return std::make_unique<BoxLayer>(*this); }
 
   private:
     QRect box_;
@@ -164,6 +165,9 @@ class PreviewWindow : public ::testing::Test {
         return QTest::qWaitFor(pred, ms);
     }
     bool Playing() const { return !form->Pause_Button->isHidden(); }
+    void AddLayer(std::unique_ptr<TLayer> layer) {
+        state.Document.insertLayer(state.Document.count(), std::move(layer));
+    }
     static void Mouse(QWidget* w, QEvent::Type type, int globalX) {
         const QPointF local(3, 3);
         QMouseEvent e(type, local, QPointF(globalX, 100), Qt::LeftButton,
@@ -287,11 +291,11 @@ TEST_F(PreviewWindow, VolumeKnobAndMuteKeepTheirPlaces) {
 TEST_F(PreviewWindow, LayersAreDrawnWithIndexZeroOnTopAndSnapshotsSaveWhatIsShown) {
     List({MakeTestClip("holiday.mp4", 160, 120, 3.0)});
     // Index 1 red over the left half, index 0 blue over the middle: blue wins the overlap.
-    state.LayerList.push_back(std::make_unique<BoxLayer>(QRect(60, 40, 40, 40), qRgb(0, 0, 255)));
-    state.LayerList.push_back(std::make_unique<BoxLayer>(QRect(0, 0, 80, 120), qRgb(255, 0, 0)));
+    AddLayer(std::make_unique<BoxLayer>(QRect(60, 40, 40, 40), qRgb(0, 0, 255)));
+    AddLayer(std::make_unique<BoxLayer>(QRect(0, 0, 80, 120), qRgb(255, 0, 0)));
     auto hidden = std::make_unique<BoxLayer>(QRect(0, 0, 160, 120), qRgb(0, 255, 0));
     hidden->Visible = false;
-    state.LayerList.push_back(std::move(hidden));
+    AddLayer(std::move(hidden));
 
     preview->Play_ButtonClick();
     ASSERT_TRUE(WaitFor([&] { return !state.FFPlayer->currentPicture().isNull(); }));
@@ -366,9 +370,9 @@ TEST_F(PreviewWindow, SelectOutputFolderKeepsTheOldFolderWhenCancelled) {
 
 TEST_F(PreviewWindow, EffectsRunAfterTheLayersOnlyWhenSomeEffectIsOn) {
     List({MakeTestClip("prev_fx.mkv", 160, 120, 3.0)});
-    state.LayerList.push_back(std::make_unique<BoxLayer>(QRect(0, 0, 160, 120), qRgb(200, 0, 0)));
+    AddLayer(std::make_unique<BoxLayer>(QRect(0, 0, 160, 120), qRgb(200, 0, 0)));
     std::atomic<int> runs{0};
-    preview->setEffectsStep([&](QImage& frame) {
+    preview->setEffectsStep([&](QImage& frame, const EffectSettings&) {
         ++runs;
         frame.invertPixels();  // sees the layer's red, leaves cyan
         return true;
@@ -379,12 +383,97 @@ TEST_F(PreviewWindow, EffectsRunAfterTheLayersOnlyWhenSomeEffectIsOn) {
     EXPECT_EQ(runs.load(), 0);
     state.FFPlayer->stop(true);
 
-    state.Effects.Brightness = 10;
+    EffectSettings brighter;
+    brighter.Brightness = 10;
+    state.Document.setEffects(brighter);
     preview->Play_ButtonClick();
     ASSERT_TRUE(WaitFor([&] { return runs.load() > 2; }));
     ASSERT_TRUE(WaitFor([&] { return !state.FFPlayer->currentPicture().isNull(); }));
     EXPECT_EQ(state.FFPlayer->currentPicture().pixel(5, 5), qRgb(55, 255, 255));
     state.FFPlayer->stop(true);
+}
+
+TEST_F(PreviewWindow, ChangesToTheDocumentShowWhilePlaying) {
+    List({MakeTestClip("prev_live.mkv", 160, 120, 20.0)});
+    preview->Play_ButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !state.FFPlayer->currentPicture().isNull(); }));
+    const auto shows = [&](QRgb c) {
+        return WaitFor([&] { return state.FFPlayer->currentPicture().pixel(5, 5) == c; });
+    };
+    const QRgb red = qRgb(255, 0, 0);
+    // Added, hidden, shown, deleted, and each step taken back and redone: every one reaches
+    // the panel at its next frame without stopping the player.
+    AddLayer(std::make_unique<BoxLayer>(QRect(0, 0, 20, 20), red));
+    EXPECT_TRUE(shows(red));
+    state.Document.setVisible(0, false);
+    EXPECT_TRUE(WaitFor([&] { return state.FFPlayer->currentPicture().pixel(5, 5) != red; }));
+    form->UndoItem->trigger();
+    EXPECT_TRUE(shows(red));
+    state.Document.removeLayer(0);
+    EXPECT_TRUE(WaitFor([&] { return state.FFPlayer->currentPicture().pixel(5, 5) != red; }));
+    form->UndoItem->trigger();
+    EXPECT_TRUE(shows(red));
+    EXPECT_TRUE(Playing());
+    state.FFPlayer->stop(true);
+}
+
+// The editors open on the main window's buttons and menu items as registered: the preview
+// stopped, the main window hidden while the editor is modal, shown again afterwards; the
+// editor's changes are steps the main window can undo and redo.
+TEST_F(PreviewWindow, EditorsOpenModallyFromTheButtonsAndMenusAndTheirChangesCanBeUndone) {
+    List({MakeTestClip("prev_ed.mkv", 160, 120, 3.0)});
+    form->show();
+    int opened = 0;
+    preview->setEditorFactory(
+        Preview::Editor::Shape,
+        [&](AppState& s, platform::Dialogs&, QWidget* parent) -> std::unique_ptr<QDialog> {
+            EXPECT_EQ(&s, &state);
+            auto editor = std::make_unique<QDialog>(parent);
+            QTimer::singleShot(0, editor.get(), [&, e = editor.get()] {
+                ++opened;
+                EXPECT_EQ(QApplication::activeModalWidget(), e);
+                EXPECT_TRUE(form->isHidden());
+                state.Document.insertLayer(0, std::make_unique<BoxLayer>(QRect(0, 0, 9, 9), 0));
+                e->accept();
+            });
+            return editor;
+        });
+    preview->Play_ButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return Playing(); }));
+    form->ADD_SIGN_BUTTON->setEnabled(true);
+    form->ADD_SIGN_BUTTON->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(form->isHidden());
+    EXPECT_TRUE(WaitFor([&] { return !Playing() && form->Display->isHidden(); }));
+    EXPECT_EQ(state.Document.count(), 1);
+    form->AddShapeItem->setEnabled(true);
+    form->AddShapeItem->trigger();
+    form->PopupAddShapeItem->trigger();
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(state.Document.count(), 3);
+    // No editor registered for pictures yet: the button does nothing.
+    form->ADD_IMAGE_BUTTON->setEnabled(true);
+    form->ADD_IMAGE_BUTTON->click();
+    EXPECT_EQ(opened, 3);
+
+    ASSERT_TRUE(form->UndoItem->isEnabled());
+    EXPECT_EQ(form->UndoItem->text(), "Undo Add");
+    EXPECT_FALSE(form->RedoItem->isEnabled());
+    form->UndoItem->trigger();
+    form->UndoItem->trigger();
+    EXPECT_EQ(state.Document.count(), 1);
+    EXPECT_TRUE(form->RedoItem->isEnabled());
+    form->RedoItem->trigger();
+    EXPECT_EQ(state.Document.count(), 2);
+    // The keys the menu shows.
+    EXPECT_EQ(form->UndoItem->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_TRUE(form->RedoItem->shortcuts().contains(QKeySequence("Ctrl+Y")));
+    EXPECT_TRUE(form->RedoItem->shortcuts().contains(QKeySequence("Ctrl+Shift+Z")));
+
+    // While closing nothing opens.
+    state.Closing = true;
+    form->ADD_SIGN_BUTTON->click();
+    EXPECT_EQ(opened, 3);
 }
 
 // A look at the preview as the user sees it: run with --gtest_also_run_disabled_tests and
@@ -395,8 +484,10 @@ TEST_F(PreviewWindow, DISABLED_Showcase) {
     const QString templ = qEnvironmentVariable("STAMPORA_TEMPLATE");
     if (!templ.isEmpty()) {
         QString error;
-        ASSERT_TRUE(LoadWatermarkTemplate(templ, state.LayerList, state.Effects, &error))
-            << qPrintable(error);
+        TLayerList layers;
+        EffectSettings effects;
+        ASSERT_TRUE(LoadWatermarkTemplate(templ, layers, effects, &error)) << qPrintable(error);
+        state.Document.replaceAll(std::move(layers), effects);
     }
     List({MakeTestClip("showcase.mp4", 640, 360, 6.0)});
     form->show();

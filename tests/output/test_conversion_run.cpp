@@ -28,6 +28,7 @@ class RedSquare : public TLayer {
             for (int x = 0; x < 40 && x < frame.width(); ++x) line[x] = qRgb(255, 0, 0);
         }
     }
+    std::unique_ptr<TLayer> Clone() const override { return std::make_unique<RedSquare>(*this); }
 };
 
 TList_item Item(const QString& path, bool audio) {
@@ -106,7 +107,7 @@ class ConversionRunTest : public ::testing::Test {
 
 TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
     AddClips({{"run_a.mp4", true}, {"run_b.mp4", false}});
-    state.LayerList.push_back(std::make_unique<RedSquare>());
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
     state.AfterDone = 2;
     RunToEnd();
 
@@ -142,7 +143,7 @@ TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
 
 TEST_F(ConversionRunTest, NoActionSaysFinishedAndNothingElse) {
     AddClips({{"plain.mp4", true}});
-    state.LayerList.push_back(std::make_unique<RedSquare>());
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
     state.AfterDone = 0;
     RunToEnd();
     EXPECT_EQ(Messages(), QStringList{"Watermarking process has finished!"});
@@ -180,7 +181,7 @@ TEST_F(ConversionRunTest, ATaskThatCannotBeAddedStopsBeforeStarting) {
 TEST_F(ConversionRunTest, PauseResumeAndStop) {
     const QString path = MakeTestClip("long.mp4", 320, 240, 20.0, true);
     state.VideoList.push_back(std::make_unique<TList_item>(Item(path, true)));
-    state.LayerList.push_back(std::make_unique<RedSquare>());
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
     out->show();
     out->run_button->click();
     EXPECT_TRUE(out->pause->isVisible());
