@@ -73,6 +73,7 @@ class EditorFrameForm::Display : public QWidget {
         if (frame.isNull()) return;
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(FrameRectInDisplay(size(), frame.size()), frame);
+        f_.paintDisplay(p);
     }
     void mousePressEvent(QMouseEvent* e) override { f_.displayPress(e); }
     void mouseMoveEvent(QMouseEvent* e) override { f_.displayMove(e); }
@@ -325,8 +326,9 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
     ROTATE_X->setToolTip(QStringLiteral("Number of turns"));
     connect(ROTATE_X, &QSpinBox::valueChanged, this, [this] { turnsChanged(); });
 
+    // Room for a third line: with a wider font than Arial the text wraps once more.
     Label8 = editor_look::Caption(QStringLiteral("Click the 'Add' button to start ->"), this,
-                                  QRect(497, 406, 146, 34), Qt::AlignRight);
+                                  QRect(493, 401, 150, 46), Qt::AlignRight);
     Label8->setWordWrap(true);
 
     auto* close = new ImageButton(Glyph::Ok, QStringLiteral("Close"), this);

@@ -18,6 +18,8 @@
 //                             to take the event (the shape editor while placing points);
 //   editorKey(event)          a key press first; return true to take it (the shape editor
 //                             while placing points takes Esc and Delete);
+//   paintDisplay(painter)     marks drawn on the display over the fitted still, not into the
+//                             frame (the shape editor's drawing hint);
 //   editorClosing()           extra work when the window closes.
 //
 // Every change to a layer goes through the watermark document (editSelected, addLayer, or
@@ -143,6 +145,8 @@ class EditorFrameForm : public skin::SkinDialog {
         return false;
     }
     virtual void editorClosing() {}
+    // Painter in display coordinates, after the still.
+    virtual void paintDisplay(QPainter& painter) { (void)painter; }
 
     // ---- what the editors use ----
     AppState& state() const { return State; }

@@ -1,6 +1,7 @@
 #include "editors/editor_look.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "output/form_style.h"
@@ -12,6 +13,9 @@ QString StyleSheet() {
     return output_look::FormStyleSheet() +
            QStringLiteral(
                "QLabel { font-size: 12px; }"
+               "QCheckBox:disabled, QRadioButton:disabled { color: #6b7380; }"
+               "QCheckBox::indicator:disabled, QCheckBox::indicator:checked:disabled {"
+               "  background: #4a5260; border: 1px solid #59616e; }"
                "QAbstractSpinBox, QPlainTextEdit { color: #1f2329; background: %1;"
                "  border: 1px solid #59616e; border-radius: 3px; padding: 0 2px;"
                "  selection-background-color: %2; selection-color: white; }"
@@ -82,4 +86,36 @@ void PaintSection(QPainter& p, const QRect& r, const QString& title) {
     p.restore();
 }
 
+QColor ColourOf(TColor c) { return QColor(TColorToRgb(c)); }
+TColor TColorOf(const QColor& c) { return RgbToTColor(c.rgb()); }
+
 }  // namespace editor_look
+
+ColourSwatch::ColourSwatch(const QColor& colour, QWidget* parent)
+    : QWidget(parent), colour_(colour) {
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Click to choose a colour"));
+}
+
+void ColourSwatch::setColour(const QColor& c) {
+    colour_ = c;
+    update();
+}
+
+void ColourSwatch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Disabled, the colour turns grey: a dimmed colour would read as another colour.
+    const int grey = qGray(colour_.rgb());
+    p.setOpacity(isEnabled() ? 1.0 : 0.35);
+    p.setPen(QPen(QColor(0xe6, 0xe9, 0xee), 1));
+    p.setBrush(isEnabled() ? colour_ : QColor(grey, grey, grey));
+    p.drawRoundedRect(r, 3, 3);
+}
+
+void ColourSwatch::mouseReleaseEvent(QMouseEvent* e) {
+    // The left button only: a right click is no request for the dialog.
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked)
+        clicked();
+}

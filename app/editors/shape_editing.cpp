@@ -174,6 +174,23 @@ QPoint IntoFrame(QPoint pos, QSize frame) {
                   std::clamp(pos.y(), 0, std::max(0, frame.height() - 1)));
 }
 
+void MoveShapeBy(TSignLayer& layer, int dx, int dy, QSize frame) {
+    if (frame.isEmpty() || (dx == 0 && dy == 0)) return;
+    TMySign_LAYER& s = layer.Settings;
+    TMySign_LAYER* key = SelectedKey(layer);
+    const double w = frame.width(), h = frame.height();
+    s.X = (RoundEven(s.X / 100.0L * w) + dx) / w * 100.0;
+    s.Y = (RoundEven(s.Y / 100.0L * h) + dy) / h * 100.0;
+    // With a key selected, the key's points are what is drawn at its time, so they move; the
+    // layer's own points are resolved from the keys on the next paint.
+    if (key) {
+        key->X = s.X;
+        key->Y = s.Y;
+    }
+    const int32_t fx = ToFixed(dx), fy = ToFixed(dy);
+    for (TFixedPoint& p : key ? key->Points : s.Points) MovePoint(p, fx, fy);
+}
+
 bool ShapeEditing::followMouse(TSignLayer& layer, QPoint pos, QSize frame) const {
     TArrayOfFixedPoint& pts = layer.Settings.Points;
     if (!placingPoint_ || pts.empty()) return false;
@@ -261,28 +278,16 @@ bool ShapeEditing::dragMove(TSignLayer& layer, QPoint pos, bool shift, QSize fra
     }
     lastMouse_ = pos;
     if (dx == 0 && dy == 0) return false;
-    const int32_t fx = ToFixed(dx), fy = ToFixed(dy);
-    TMySign_LAYER& s = layer.Settings;
-    TMySign_LAYER* key = SelectedKey(layer);
-
     if (grab_ == ShapeGrab::Point) {
+        TMySign_LAYER& s = layer.Settings;
+        TMySign_LAYER* key = SelectedKey(layer);
         const int32_t i = layer.SelectedPoint;
         if (s.Rotation != 0 || i < 0 || i >= int32_t(s.Points.size())) return false;
-        MovePoint(s.Points[size_t(i)], fx, fy);
+        MovePoint(s.Points[size_t(i)], ToFixed(dx), ToFixed(dy));
         if (key && i < int32_t(key->Points.size())) key->Points[size_t(i)] = s.Points[size_t(i)];
         return true;
     }
-
-    const double w = frame.width(), h = frame.height();
-    s.X = (RoundEven(s.X / 100.0L * w) + dx) / w * 100.0;
-    s.Y = (RoundEven(s.Y / 100.0L * h) + dy) / h * 100.0;
-    // With a key selected, the key's points are what is drawn at its time, so they move; the
-    // layer's own points are resolved from the keys on the next paint.
-    if (key) {
-        key->X = s.X;
-        key->Y = s.Y;
-    }
-    for (TFixedPoint& p : key ? key->Points : s.Points) MovePoint(p, fx, fy);
+    MoveShapeBy(layer, dx, dy, frame);
     return true;
 }
 

@@ -86,6 +86,10 @@ void ClearShapeSelection(const TLayerList& layers);
 // -1. A turned shape offers no points: its handles would not be where its points are drawn.
 int PointHandleAt(const TSignLayer& layer, QPointF pos, int radius);
 
+// Moves a whole shape by (dx, dy) frame pixels, with its X and Y; when a key frame is
+// selected, the key's points move instead of the layer's own (they are what is drawn then).
+void MoveShapeBy(TSignLayer& layer, int dx, int dy, QSize frame);
+
 // `pos` moved to the nearest pixel of a frame of `frame` size.
 QPoint IntoFrame(QPoint pos, QSize frame);
 

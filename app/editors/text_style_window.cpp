@@ -15,37 +15,8 @@
 #include "main/app_state.h"
 #include "platform/dialogs.h"
 
-// A colour sample that opens the colour dialog when clicked.
-class ColourSwatch : public QWidget {
-  public:
-    ColourSwatch(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("Click to choose a colour"));
-    }
-    QColor colour() const { return colour_; }
-    void setColour(const QColor& c) {
-        colour_ = c;
-        update();
-    }
-    std::function<void()> clicked;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(QColor(0xe6, 0xe9, 0xee), 1));
-        p.setBrush(colour_);
-        p.drawRoundedRect(r, 3, 3);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::RightButton && rect().contains(e->position().toPoint()) && clicked)
-            clicked();
-    }
-
-  private:
-    QColor colour_;
-};
+using editor_look::ColourOf;
+using editor_look::TColorOf;
 
 namespace {
 
@@ -55,9 +26,6 @@ int SizeOf(const QString& text, int fallback) {
     const int v = text.toInt(&ok);
     return ok ? v : fallback;
 }
-
-QColor ColourOf(TColor c) { return QColor(TColorToRgb(c)); }
-TColor TColorOf(const QColor& c) { return RgbToTColor(c.rgb()); }
 
 QSpinBox* Spin(QWidget* parent, int x, int y, int w, int lo, int hi, int step, int value) {
     auto* s = new QSpinBox(parent);

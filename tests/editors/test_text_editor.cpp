@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/watermark_document.h"
+#include "editors/editor_rig.h"
 #include "editors/text_editor.h"
 #include "editors/text_style_window.h"
 #include "layers/template.h"
@@ -33,15 +34,7 @@ struct EditorRig {
     std::unique_ptr<TADD_TEXT_Form> editor;
 
     explicit EditorRig(const QString& clip, int64_t duration) {
-        state.DataFolder = MakeFolder("data") + "/";
-        state.Media = LinkedMedia();
-        state.FFDecoder = state.Media.decoder();
-        auto item = std::make_unique<TList_item>();
-        item->SourcePath = clip;
-        item->Duration = duration;
-        state.VideoList.push_back(std::move(item));
-        state.CurrentIndex = 0;
-        state.MinuteScale = false;  // a short clip gets a usable time line in seconds
+        ListOneClip(state, clip, duration);
         editor = std::make_unique<TADD_TEXT_Form>(state, doc, dialogs);
         editor->setRandomSource(std::make_unique<QRandomGenerator>(7));
         editor->show();
