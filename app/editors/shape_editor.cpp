@@ -460,9 +460,10 @@ void TADD_SIGN_FORM::placingMouse(QMouseEvent* event, QPoint pt, int index) {
     const bool byCorners = shape.ShapeKind == skRectangle || shape.ShapeKind == skCircle;
     switch (event->type()) {
         case QEvent::MouseMove: {
-            if (!HintShown && shape.Settings.Points.size() == 1 && index == 0 &&
+            // The hint is for the first shape of the program's run, in whichever window.
+            if (!state().HintShown && shape.Settings.Points.size() == 1 && index == 0 &&
                 state().SelectedLayer >= 0) {
-                HintShown = true;
+                state().HintShown = true;
                 hintOnDisplay_ = true;
                 displayWidget()->update();
             }

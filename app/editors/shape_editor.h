@@ -95,9 +95,6 @@ class TADD_SIGN_FORM : public EditorFrameForm {
     ShapeEditing editing_;
     ShapeCursor cursor_ = ShapeCursor::Default;
     bool syncing_ = false;  // the widgets are being set from controls_
-    // The drawing hint is shown for the first shape of the program's run only; the editor
-    // window lives as long as the program.
-    bool HintShown = false;
     bool hintOnDisplay_ = false;
     double signX_ = 50;
     double signY_ = 50;

@@ -28,6 +28,7 @@ struct AppState {
     bool Updating = false;
     QImage EditorFrame;
     bool MinuteScale = true;  // the editors' time-line scale, shared by the three
+    bool HintShown = false;   // the shape editor's drawing hint was shown in this run
 
     // The chain, its scratch lines and the film clip; each caller hands it the settings to run.
     EffectsStage EffectStage;

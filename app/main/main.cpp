@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "editors/shape_editor.h"
 #include "editors/text_editor.h"
 #include "main/app_state.h"
 #include "main/main_window.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     AttachUpdateCheck(*form);
     // The watermark editors, one line each (see EditorFactoryOf).
     form->preview()->setEditorFactory(Preview::Editor::Text, EditorFactoryOf<TADD_TEXT_Form>());
+    form->preview()->setEditorFactory(Preview::Editor::Shape, EditorFactoryOf<TADD_SIGN_FORM>());
 
     {
         TLOGO_FLASH splash;

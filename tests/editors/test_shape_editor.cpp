@@ -733,6 +733,13 @@ TEST(ShapeEditor, TheDrawingHintOnceAndClosingLeavesNoMarks) {
         for (const auto& l : rig.doc.published()->Layers)
             EXPECT_FALSE(static_cast<const TSignLayer&>(*l).Drawing);
     }
+
+    // The main window makes a new editor window each time; the hint stays shown once.
+    rig.editor = std::make_unique<TADD_SIGN_FORM>(rig.state, rig.doc, rig.dialogs);
+    rig.editor->show();
+    rig.editor->ADD_Sign_BUTTONClick();
+    rig.move({70, 70});
+    EXPECT_FALSE(rig.editor->hintOnDisplay());
 }
 
 TEST(ShapeEditor, ThousandsOfPointsPlaceAndDragWithoutStalling) {
