@@ -8,10 +8,11 @@ add_executable(make_clipart ${CMAKE_CURRENT_LIST_DIR}/make_clipart.cpp
 target_link_libraries(make_clipart PRIVATE Qt6::Gui)
 set_target_properties(make_clipart PROPERTIES AUTOMOC OFF)
 
-set(STAMPORA_EXAMPLE ${STAMPORA_OUT}/Example)
-set(_clipart_files)
+# The installed names, in the installer's order: two-digit names stop at 09 and the animations
+# go on with a leading 0 (010 .. 073); the installer reads this list.
+set(_clipart_names)
 foreach(_n RANGE 1 73)
-  list(APPEND _clipart_files ${STAMPORA_EXAMPLE}/Animated/0${_n}.gif)
+  list(APPEND _clipart_names Example/Animated/0${_n}.gif)
 endforeach()
 foreach(_category_count Business:15 Cute:20 Digital:11 Feature:15 Festival:16 Icon:14 Life:17
     Love:13 Protection:19)
@@ -20,12 +21,15 @@ foreach(_category_count Business:15 Cute:20 Digital:11 Feature:15 Festival:16 Ic
   list(GET _pair 1 _count)
   foreach(_n RANGE 1 ${_count})
     if(_n LESS 10)
-      list(APPEND _clipart_files ${STAMPORA_EXAMPLE}/${_category}/0${_n}.png)
+      list(APPEND _clipart_names Example/${_category}/0${_n}.png)
     else()
-      list(APPEND _clipart_files ${STAMPORA_EXAMPLE}/${_category}/${_n}.png)
+      list(APPEND _clipart_names Example/${_category}/${_n}.png)
     endif()
   endforeach()
 endforeach()
+set_property(GLOBAL PROPERTY STAMPORA_CLIPART_FILES ${_clipart_names})
+set(STAMPORA_EXAMPLE ${STAMPORA_OUT}/Example)
+list(TRANSFORM _clipart_names PREPEND ${STAMPORA_OUT}/ OUTPUT_VARIABLE _clipart_files)
 add_custom_command(OUTPUT ${_clipart_files}
   COMMAND make_clipart ${STAMPORA_EXAMPLE}
   DEPENDS make_clipart

@@ -10,20 +10,10 @@
 namespace clipart {
 namespace {
 
-const QString kSans = QStringLiteral("Liberation Sans");
-const QString kCondensed = QStringLiteral("DejaVu Sans Condensed");
-const QString kSerif = QStringLiteral("Liberation Serif");
-
-const QColor kRed(0xe5, 0x39, 0x35);
-const QColor kPink(0xf0, 0x62, 0x92);
-const QColor kGold(0xf2, 0xb7, 0x2b);
-const QColor kGoldDark(0xb9, 0x7a, 0x10);
-const QColor kGoldLight(0xff, 0xe0, 0x82);
 const QColor kTeal(0x00, 0xac, 0xc1);
 const QColor kBlue(0x1e, 0x88, 0xe5);
 const QColor kGreen(0x43, 0xa0, 0x47);
 const QColor kOrange(0xfb, 0x8c, 0x00);
-const QColor kInk(0x26, 0x32, 0x38);
 
 // `count` frames of `w` x `h`, each drawn by `draw(p, t, i)` with t = i / count, all shown for
 // `delay` hundredths of a second unless `delays` says otherwise.
@@ -41,14 +31,6 @@ std::vector<gif::Frame> Frames(int w, int h, int count, int delay, F draw,
         out.push_back({img, i < int(delays.size()) ? delays[size_t(i)] : delay});
     }
     return out;
-}
-
-QRadialGradient Ball(QPointF c, double r, const QColor& colour) {
-    QRadialGradient g(c + QPointF(-r * 0.35, -r * 0.4), r * 1.5);
-    g.setColorAt(0, colour.lighter(150));
-    g.setColorAt(0.45, colour);
-    g.setColorAt(1, colour.darker(150));
-    return g;
 }
 
 double Wave(double t) { return 0.5 - 0.5 * std::cos(2 * kPi * t); }  // 0 -> 1 -> 0 over a loop
@@ -310,18 +292,18 @@ Animation ProgressBar(const QString& word, const QColor& colour, bool percent) {
 std::vector<Animation> AnimatedPictures() {
     std::vector<Animation> a;
     // 1-6: blinking labels.
-    a.push_back(BlinkDot("REC", QColor(0x26, 0x2b, 0x33), kRed));
-    a.push_back(BlinkDot("LIVE", kRed, Qt::white));
-    a.push_back(BlinkWord("ON AIR", kRed, Qt::white));
+    a.push_back(BlinkDot("REC", QColor(0x26, 0x2b, 0x33), kCherry));
+    a.push_back(BlinkDot("LIVE", kCherry, Qt::white));
+    a.push_back(BlinkWord("ON AIR", kCherry, Qt::white));
     a.push_back([] {
         return Frames(160, 160, 4, 25, [](QPainter& p, double, int i) {
-            BurstWord(p, QPointF(80, 80), "NEW", i % 2 ? kOrange : kRed);
+            BurstWord(p, QPointF(80, 80), "NEW", i % 2 ? kOrange : kCherry);
         });
     });
     a.push_back(BlinkWord("HOT", kOrange, QColor(0xff, 0xeb, 0x3b)));
     a.push_back(BlinkWord("SALE", QColor(0xd3, 0x2f, 0x2f), kGoldLight));
     // 7-12: tickers.
-    a.push_back(Ticker("BREAKING", "NEWS UPDATE EVERY HOUR", kRed));
+    a.push_back(Ticker("BREAKING", "NEWS UPDATE EVERY HOUR", kCherry));
     a.push_back(Ticker("CHANNEL", "SUBSCRIBE NOW FOR MORE VIDEOS", QColor(0xd3, 0x2f, 0x2f)));
     a.push_back(Ticker("OFFER", "SPECIAL OFFER - TODAY ONLY", kOrange));
     a.push_back(Ticker("HELLO", "WELCOME TO OUR CHANNEL", kTeal));
@@ -331,7 +313,7 @@ std::vector<Animation> AnimatedPictures() {
     a.push_back(Spin(72, 10, StarShape));
     a.push_back(
         Spin(36, 8, [](QPainter& p, QPointF c) { GearShape(p, c, QColor(0x90, 0xa4, 0xae)); }));
-    a.push_back(Spin(360, 24, [](QPainter& p, QPointF c) { BurstWord(p, c, "SALE", kRed); }));
+    a.push_back(Spin(360, 24, [](QPainter& p, QPointF c) { BurstWord(p, c, "SALE", kCherry); }));
     a.push_back(RingLoader(kBlue));
     a.push_back(RingLoader(kGreen));
     a.push_back(RingLoader(kOrange));
@@ -351,7 +333,7 @@ std::vector<Animation> AnimatedPictures() {
         });
     });
     a.push_back(Spin(90, 9, [](QPainter& p, QPointF c) {
-        const QColor colours[] = {kRed, kBlue, kGreen, QColor(0xff, 0xca, 0x28)};
+        const QColor colours[] = {kCherry, kBlue, kGreen, QColor(0xff, 0xca, 0x28)};
         for (int i = 0; i < 4; ++i) {
             p.save();
             p.rotate(90 * i);
@@ -373,7 +355,7 @@ std::vector<Animation> AnimatedPictures() {
         }
     }));
     // 22-29: pulsing.
-    a.push_back(Pulse(10, 0.78, [](QPainter& p, QPointF c) { HeartShape(p, c, kRed); }));
+    a.push_back(Pulse(10, 0.78, [](QPainter& p, QPointF c) { HeartShape(p, c, kCherry); }));
     a.push_back(Pulse(8, 0.7, [](QPainter& p, QPointF c) { HeartShape(p, c, kPink); }));
     a.push_back(Pulse(10, 0.75, StarShape));
     a.push_back([] {
@@ -381,11 +363,11 @@ std::vector<Animation> AnimatedPictures() {
             const QPointF c(80, 80);
             for (double phase : {0.0, 0.5}) {
                 const double f = std::fmod(t + phase, 1.0);
-                QColor ring = kRed;
+                QColor ring = kCherry;
                 ring.setAlpha(int(200 * (1 - f)));
                 Draw(p, Circle(c, 26 + 48 * f), Qt::NoBrush, QPen(ring, 6));
             }
-            Draw(p, Circle(c, 24), Ball(c, 24, kRed), QPen(Qt::white, 3));
+            Draw(p, Circle(c, 24), Ball(c, 24, kCherry), QPen(Qt::white, 3));
         });
     });
     a.push_back(Pulse(
@@ -427,7 +409,7 @@ std::vector<Animation> AnimatedPictures() {
             Draw(p, shadow, QColor(0, 0, 0, 90));
             p.translate(70, y + 30);
             p.scale(1 / squash, squash);
-            Draw(p, Circle(QPointF(0, -30), 30), Ball(QPointF(0, -30), 30, kRed));
+            Draw(p, Circle(QPointF(0, -30), 30), Ball(QPointF(0, -30), 30, kCherry));
         });
     });
     a.push_back([] {
@@ -473,9 +455,9 @@ std::vector<Animation> AnimatedPictures() {
             const double m = (t * 360 - 90) * kPi / 180, h = (t * 30 + 60 - 90) * kPi / 180;
             p.setPen(QPen(kInk, 8, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(c, c + QPointF(32 * std::cos(h), 32 * std::sin(h)));
-            p.setPen(QPen(kRed, 5, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(kCherry, 5, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(c, c + QPointF(50 * std::cos(m), 50 * std::sin(m)));
-            Draw(p, Circle(c, 6), kRed);
+            Draw(p, Circle(c, 6), kCherry);
         });
     });
     a.push_back([] {
@@ -513,7 +495,7 @@ std::vector<Animation> AnimatedPictures() {
                           Draw(p, RoundRect(QRectF(174, 42, 14, 28), 4), Qt::white);
                           for (int k = 0; k < i; ++k)
                               Draw(p, RoundRect(QRectF(26 + k * 36, 32, 28, 48), 4),
-                                   k == 0 && i == 1 ? kRed : kGreen);
+                                   k == 0 && i == 1 ? kCherry : kGreen);
                           if (i == 4)
                               Draw(p,
                                    Polygon({QPointF(100, 24), QPointF(78, 60), QPointF(96, 60),
@@ -623,7 +605,7 @@ std::vector<Animation> AnimatedPictures() {
         return Frames(
             160, 160, 4, 100,
             [words](QPainter& p, double, int i) {
-                const QColor colour = i == 3 ? kGreen : kRed;
+                const QColor colour = i == 3 ? kGreen : kCherry;
                 Draw(p, Circle(QPointF(80, 80), 70), Ball(QPointF(80, 80), 70, colour),
                      QPen(Qt::white, 5));
                 Draw(p,
@@ -724,7 +706,7 @@ std::vector<Animation> AnimatedPictures() {
                      Ball(QPointF(0, 0), 8, kBlue));
                 p.restore();
             }
-            Draw(p, Circle(c, 16), Ball(c, 16, kRed));
+            Draw(p, Circle(c, 16), Ball(c, 16, kCherry));
         });
     });
     a.push_back([] {
@@ -745,7 +727,7 @@ std::vector<Animation> AnimatedPictures() {
             dome.arcTo(QRectF(48, 58, 64, 64), 180, -180);
             dome.lineTo(112, 122);
             dome.closeSubpath();
-            Draw(p, dome, Ball(c, 40, kRed), QPen(kRed.darker(150), 2));
+            Draw(p, dome, Ball(c, 40, kCherry), QPen(kCherry.darker(150), 2));
         });
     });
     a.push_back([] {
@@ -827,7 +809,7 @@ std::vector<Animation> AnimatedPictures() {
             for (int i = 0; i < 6; ++i) {
                 const double x = rnd.range(30, 130), size = rnd.range(22, 40), phase = rnd.unit();
                 const double f = std::fmod(t + phase, 1.0);
-                QColor c = i % 2 ? kRed : kPink;
+                QColor c = i % 2 ? kCherry : kPink;
                 c.setAlpha(int(255 * std::min(1.0, (1 - f) * 2.2)));
                 const QPointF at(x + 10 * std::sin(2 * kPi * (f + phase)), 160 - 120 * f);
                 Draw(p, Heart(at, size), c);
@@ -849,7 +831,8 @@ std::vector<Animation> AnimatedPictures() {
                 p.translate(100, 80);
                 p.rotate(shake[i]);
                 const QPainterPath tag = RoundRect(QRectF(-76, -40, 152, 80), 16);
-                Draw(p, tag, Vertical(QRectF(0, -40, 1, 80), kRed.lighter(130), kRed.darker(110)),
+                Draw(p, tag,
+                     Vertical(QRectF(0, -40, 1, 80), kCherry.lighter(130), kCherry.darker(110)),
                      QPen(Qt::white, 4));
                 Draw(p,
                      FitText("NEW", Font(60, QFont::Black, kCondensed), QRectF(-56, -26, 112, 52)),
@@ -858,7 +841,7 @@ std::vector<Animation> AnimatedPictures() {
             {});
     });
     // 65-67.
-    a.push_back(Ticker("LIVE", "LIVE NOW - JOIN THE STREAM", kRed));
+    a.push_back(Ticker("LIVE", "LIVE NOW - JOIN THE STREAM", kCherry));
     a.push_back(Neon("OPEN", QColor(0xff, 0x40, 0x81)));
     a.push_back(BounceArrow(180, kOrange));
     // 68-73.
@@ -896,7 +879,7 @@ std::vector<Animation> AnimatedPictures() {
                 {r.topLeft() + QPointF(6, 6), QPointF(85, 92), r.topRight() + QPointF(-6, 6)}));
             const double k = 0.85 + 0.15 * Wave(t), lift = 8 * std::abs(std::sin(kPi * t));
             const QPointF badge(146, 44 - lift);
-            Draw(p, Circle(badge, 24 * k), Ball(badge, 24, kRed), QPen(Qt::white, 3));
+            Draw(p, Circle(badge, 24 * k), Ball(badge, 24, kCherry), QPen(Qt::white, 3));
             Draw(p,
                  FitText("1", Font(30, QFont::Black, kSans),
                          QRectF(badge.x() - 12, badge.y() - 14, 24, 28)),

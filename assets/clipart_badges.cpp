@@ -9,10 +9,6 @@
 namespace clipart {
 namespace {
 
-const QString kSans = QStringLiteral("Liberation Sans");
-const QString kCondensed = QStringLiteral("DejaVu Sans Condensed");
-const QString kSerif = QStringLiteral("DejaVu Serif");
-
 const QColor kRed(0xc6, 0x28, 0x28);
 const QColor kDarkRed(0x9e, 0x1b, 0x1b);
 const QColor kBlue(0x1c, 0x5a, 0xb8);
@@ -22,16 +18,24 @@ const QColor kTeal(0x00, 0x83, 0x8f);
 const QColor kPurple(0x6a, 0x1b, 0x9a);
 const QColor kCharcoal(0x37, 0x3b, 0x42);
 const QColor kOrange(0xef, 0x6c, 0x00);
-const QColor kGold(0xf2, 0xb7, 0x2b);
-const QColor kGoldDark(0xb9, 0x7a, 0x10);
-const QColor kGoldLight(0xff, 0xe0, 0x82);
 
 // ---- rubber stamps ---------------------------------------------------------------------------
 
-// A rectangular stamp: a heavy and a thin frame round one or two lines of capitals, pressed
-// at a slight angle with worn ink.
-QImage RectStamp(const QStringList& lines, const QColor& ink, double angle, uint32_t seed,
-                 bool hollow = false) {
+// Lines of capitals stacked in `area`, each fitted to its share of the height.
+QPainterPath StampLines(const QStringList& lines, const QRectF& area, double margin) {
+    QPainterPath out;
+    const double lineH = area.height() / lines.size();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRectF box(area.left(), area.top() + i * lineH + lineH * margin, area.width(),
+                         lineH * (1 - 2 * margin));
+        out.addPath(FitText(lines[i], Font(lineH * 1.3, QFont::Bold, kCondensed), box));
+    }
+    return out;
+}
+
+// A stamp pressed at `angle` with worn ink; `draw` paints it round the origin.
+template <class F>
+QImage Pressed(double angle, uint32_t seed, double wear, F draw) {
     const int W = 340, H = 240;
     QImage img = Canvas(W, H);
     {
@@ -39,58 +43,43 @@ QImage RectStamp(const QStringList& lines, const QColor& ink, double angle, uint
         Smooth(p);
         p.translate(W / 2.0, H / 2.0);
         p.rotate(angle);
+        p.setBrush(Qt::NoBrush);
+        draw(p);
+    }
+    WearInk(img, seed, wear);
+    return img;
+}
+
+// A rectangular stamp: a heavy and a thin frame round one or two lines of capitals.
+QImage RectStamp(const QStringList& lines, const QColor& ink, double angle, uint32_t seed,
+                 bool hollow = false) {
+    return Pressed(angle, seed, 0.55, [&](QPainter& p) {
         const double bw = 276, bh = lines.size() == 1 ? 112 : 150;
         const QRectF outer(-bw / 2, -bh / 2, bw, bh);
-        p.setBrush(Qt::NoBrush);
         p.setPen(QPen(ink, 9, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         p.drawRoundedRect(outer, 9, 9);
         p.setPen(QPen(ink, 3));
         p.drawRoundedRect(outer.adjusted(12, 12, -12, -12), 4, 4);
-        const QRectF area = outer.adjusted(26, 22, -26, -22);
-        const double lineH = area.height() / lines.size();
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRectF box(area.left(), area.top() + i * lineH + lineH * 0.06, area.width(),
-                             lineH * 0.88);
-            const QPainterPath text =
-                FitText(lines[i], Font(lineH * 1.3, QFont::Bold, kCondensed), box);
-            if (hollow)
-                Draw(p, text, Qt::NoBrush,
-                     QPen(ink, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            else
-                Draw(p, text, ink);
-        }
-    }
-    WearInk(img, seed, 0.55);
-    return img;
+        const QPainterPath text = StampLines(lines, outer.adjusted(26, 22, -26, -22), 0.06);
+        if (hollow)
+            Draw(p, text, Qt::NoBrush, QPen(ink, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        else
+            Draw(p, text, ink);
+    });
 }
 
 // An oval stamp with small stars beside one or two lines.
 QImage OvalStamp(const QStringList& lines, const QColor& ink, double angle, uint32_t seed) {
-    const int W = 340, H = 240;
-    QImage img = Canvas(W, H);
-    {
-        QPainter p(&img);
-        Smooth(p);
-        p.translate(W / 2.0, H / 2.0);
-        p.rotate(angle);
+    return Pressed(angle, seed, 0.5, [&](QPainter& p) {
         const QRectF outer(-142, -86, 284, 172);
-        p.setBrush(Qt::NoBrush);
         p.setPen(QPen(ink, 8));
         p.drawEllipse(outer);
         p.setPen(QPen(ink, 2.5));
         p.drawEllipse(outer.adjusted(12, 12, -12, -12));
-        const QRectF area(-98, -46, 196, 92);
-        const double lineH = area.height() / lines.size();
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRectF box(area.left(), area.top() + i * lineH + lineH * 0.08, area.width(),
-                             lineH * 0.84);
-            Draw(p, FitText(lines[i], Font(lineH * 1.3, QFont::Bold, kCondensed), box), ink);
-        }
+        Draw(p, StampLines(lines, QRectF(-98, -46, 196, 92), 0.08), ink);
         Draw(p, Star(QPointF(-114, 0), 5, 9, 4), ink);
         Draw(p, Star(QPointF(114, 0), 5, 9, 4), ink);
-    }
-    WearInk(img, seed, 0.5);
-    return img;
+    });
 }
 
 // A round seal: two rings with words along the top and bottom between them, and a mark in the
@@ -223,6 +212,17 @@ QImage HazardBand(const QString& word) {
 
 // ---- badges ----------------------------------------------------------------------------------
 
+// Two notched ribbon tails hanging from below a seal: `right` outlines the right one (offsets
+// from `c`), the left one is its mirror.
+void Tails(QPainter& p, QPointF c, std::initializer_list<QPointF> right, const QColor& colour) {
+    for (int side : {-1, 1}) {
+        std::vector<QPointF> points;
+        for (const QPointF& r : right) points.push_back(c + QPointF(side * r.x(), r.y()));
+        const QPainterPath tail = PathThrough(points);
+        Draw(p, tail, Vertical(tail.boundingRect(), colour.lighter(118), colour.darker(145)));
+    }
+}
+
 // A gold seal with a toothed edge, words round it and ribbon tails below.
 QImage GoldSeal(const QString& top, const QString& bottom, const QString& middle,
                 const QColor& ribbon) {
@@ -233,16 +233,7 @@ QImage GoldSeal(const QString& top, const QString& bottom, const QString& middle
         Smooth(p);
         const QPointF c(S / 2.0, 140);
         // Tails first, behind the seal.
-        for (int side : {-1, 1}) {
-            QPainterPath tail;
-            tail.moveTo(c + QPointF(side * 40, 60));
-            tail.lineTo(c + QPointF(side * 92, 168));
-            tail.lineTo(c + QPointF(side * 62, 152));
-            tail.lineTo(c + QPointF(side * 48, 178));
-            tail.lineTo(c + QPointF(side * 4, 72));
-            tail.closeSubpath();
-            Draw(p, tail, Vertical(tail.boundingRect(), ribbon.lighter(120), ribbon.darker(140)));
-        }
+        Tails(p, c, {{40, 60}, {92, 168}, {62, 152}, {48, 178}, {4, 72}}, ribbon);
         const QPainterPath seal = Seal(c, 28, 124, 114);
         QRadialGradient g(c + QPointF(-30, -40), 170);
         g.setColorAt(0, kGoldLight);
@@ -278,16 +269,7 @@ QImage Rosette(const QStringList& words, const QColor& colour, bool check = fals
         QPainter p(&img);
         Smooth(p);
         const QPointF c(S / 2.0, 130);
-        for (int side : {-1, 1}) {
-            QPainterPath tail;
-            tail.moveTo(c + QPointF(side * 18, 40));
-            tail.lineTo(c + QPointF(side * 70, 176));
-            tail.lineTo(c + QPointF(side * 44, 160));
-            tail.lineTo(c + QPointF(side * 26, 186));
-            tail.lineTo(c + QPointF(side * -22, 52));
-            tail.closeSubpath();
-            Draw(p, tail, Vertical(tail.boundingRect(), colour.lighter(115), colour.darker(150)));
-        }
+        Tails(p, c, {{18, 40}, {70, 176}, {44, 160}, {26, 186}, {-22, 52}}, colour);
         const QPainterPath pleats = Seal(c, 18, 120, 104);
         Draw(p, pleats, colour.darker(115));
         Draw(p, Circle(c, 96),
@@ -664,7 +646,7 @@ std::vector<Picture> BusinessPictures() {
                     Draw(p, Polygon({QPointF(c.x() + 24, c.y() - 30), e, f}),
                          QColor(0x00, 0x83, 0x8f));
                 },
-                kSerif);
+                kBookSerif);
         },
         [] { return GoldSeal("SATISFACTION", "GUARANTEED", "100%", kGreen); },
     };
@@ -748,7 +730,7 @@ std::vector<Picture> FeaturePictures() {
                 Draw(p, Circle(c, 96), Qt::NoBrush, QPen(kGoldDark, 2));
                 Crown(p, c + QPointF(0, -150 + 20 + 12), 120, kGold);
                 Draw(p,
-                     FitText("VIP", Font(90, QFont::Black, kSerif),
+                     FitText("VIP", Font(90, QFont::Black, kBookSerif),
                              QRectF(c.x() - 80, c.y() - 30, 160, 80)),
                      Vertical(QRectF(c.x(), c.y() - 30, 1, 80), kGoldLight, kGold));
                 Gloss(p, disc, disc.boundingRect(), 45);

@@ -79,19 +79,34 @@ QPainterPath ArcText(const QString& text, const QFont& font, QPointF centre, dou
     return out;
 }
 
-QPainterPath Star(QPointF centre, int points, double outer, double inner, double turnDeg) {
+QPainterPath PathThrough(const std::vector<QPointF>& points) {
     QPainterPath path;
-    for (int i = 0; i < points * 2; ++i) {
-        const double r = i % 2 ? inner : outer;
-        const double a = (turnDeg + 180.0 * i / points) * kPi / 180;
-        const QPointF p(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
+    for (size_t i = 0; i < points.size(); ++i) {
         if (i == 0)
-            path.moveTo(p);
+            path.moveTo(points[i]);
         else
-            path.lineTo(p);
+            path.lineTo(points[i]);
     }
     path.closeSubpath();
     return path;
+}
+
+// Points on circles round `centre`: point i at `radius(i)`, turned `turnDeg` + i x `step`.
+template <class Radius>
+std::vector<QPointF> RoundPoints(QPointF centre, int count, double turnDeg, double step,
+                                 Radius radius) {
+    std::vector<QPointF> out;
+    for (int i = 0; i < count; ++i) {
+        const double r = radius(i);
+        const double a = (turnDeg + step * i) * kPi / 180;
+        out.emplace_back(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
+    }
+    return out;
+}
+
+QPainterPath Star(QPointF centre, int points, double outer, double inner, double turnDeg) {
+    return PathThrough(RoundPoints(centre, points * 2, turnDeg, 180.0 / points,
+                                   [&](int i) { return i % 2 ? inner : outer; }));
 }
 
 QPainterPath Heart(QPointF centre, double width) {
@@ -148,31 +163,12 @@ QPainterPath Circle(QPointF centre, double radius) {
 }
 
 QPainterPath Polygon(std::initializer_list<QPointF> points) {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& p : points) {
-        if (first)
-            path.moveTo(p);
-        else
-            path.lineTo(p);
-        first = false;
-    }
-    path.closeSubpath();
-    return path;
+    return PathThrough(std::vector<QPointF>(points));
 }
 
 QPainterPath RegularPolygon(QPointF centre, int sides, double radius, double turnDeg) {
-    QPainterPath path;
-    for (int i = 0; i < sides; ++i) {
-        const double a = (turnDeg + 360.0 * i / sides) * kPi / 180;
-        const QPointF p(centre.x() + radius * std::cos(a), centre.y() + radius * std::sin(a));
-        if (i == 0)
-            path.moveTo(p);
-        else
-            path.lineTo(p);
-    }
-    path.closeSubpath();
-    return path;
+    return PathThrough(
+        RoundPoints(centre, sides, turnDeg, 360.0 / sides, [radius](int) { return radius; }));
 }
 
 QPainterPath Seal(QPointF centre, int teeth, double outer, double inner) {
@@ -190,6 +186,14 @@ QPainterPath Seal(QPointF centre, int teeth, double outer, double inner) {
     }
     path.closeSubpath();
     return path;
+}
+
+QRadialGradient Ball(QPointF c, double r, const QColor& colour) {
+    QRadialGradient g(c + QPointF(-r * 0.35, -r * 0.4), r * 1.5);
+    g.setColorAt(0, colour.lighter(150));
+    g.setColorAt(0.45, colour);
+    g.setColorAt(1, colour.darker(150));
+    return g;
 }
 
 QColor Mix(const QColor& a, const QColor& b, double t) {

@@ -12,6 +12,7 @@
 #include <QRadialGradient>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace clipart {
 
@@ -47,7 +48,24 @@ QPainterPath RegularPolygon(QPointF centre, int sides, double radius, double tur
 // A sawtooth-edged seal: `teeth` rounded points between two radii.
 QPainterPath Seal(QPointF centre, int teeth, double outer, double inner);
 
+// The faces and colours the clip art shares.
+inline const QString kSans = QStringLiteral("Liberation Sans");
+inline const QString kCondensed = QStringLiteral("DejaVu Sans Condensed");
+inline const QString kSerif = QStringLiteral("Liberation Serif");
+inline const QString kBookSerif = QStringLiteral("DejaVu Serif");
+inline const QString kMono = QStringLiteral("DejaVu Sans Mono");
+inline const QColor kCherry{0xe5, 0x39, 0x35};
+inline const QColor kPink{0xf0, 0x62, 0x92};
+inline const QColor kGold{0xf2, 0xb7, 0x2b};
+inline const QColor kGoldDark{0xb9, 0x7a, 0x10};
+inline const QColor kGoldLight{0xff, 0xe0, 0x82};
+inline const QColor kInk{0x26, 0x32, 0x38};
+
 QColor Mix(const QColor& a, const QColor& b, double t);
+// A ball's shading: light from the upper left.
+QRadialGradient Ball(QPointF c, double r, const QColor& colour);
+// A closed path through `points`.
+QPainterPath PathThrough(const std::vector<QPointF>& points);
 QLinearGradient Vertical(const QRectF& r, const QColor& top, const QColor& bottom);
 // A gloss: a light ellipse fading out over the upper part of `r`.
 void Gloss(QPainter& p, const QPainterPath& clip, const QRectF& r, int alpha = 90);

@@ -12,18 +12,6 @@
 namespace clipart {
 namespace {
 
-const QString kSans = QStringLiteral("Liberation Sans");
-const QString kCondensed = QStringLiteral("DejaVu Sans Condensed");
-const QString kSerif = QStringLiteral("Liberation Serif");
-const QString kMono = QStringLiteral("DejaVu Sans Mono");
-
-const QColor kRed(0xe5, 0x39, 0x35);
-const QColor kPink(0xf0, 0x62, 0x92);
-const QColor kGold(0xf2, 0xb7, 0x2b);
-const QColor kGoldDark(0xb9, 0x7a, 0x10);
-const QColor kGoldLight(0xff, 0xe0, 0x82);
-const QColor kInk(0x26, 0x32, 0x38);
-
 // A picture of `w` x `h` drawn by `f`, with a soft shadow unless told.
 template <class F>
 QImage Make(int w, int h, F f, bool shadow = true) {
@@ -35,14 +23,6 @@ QImage Make(int w, int h, F f, bool shadow = true) {
     }
     if (shadow) DropShadow(img, 3, 5, 9, 100);
     return img;
-}
-
-QRadialGradient Ball(QPointF c, double r, const QColor& colour) {
-    QRadialGradient g(c + QPointF(-r * 0.35, -r * 0.4), r * 1.5);
-    g.setColorAt(0, colour.lighter(150));
-    g.setColorAt(0.45, colour);
-    g.setColorAt(1, colour.darker(150));
-    return g;
 }
 
 void GlossyHeart(QPainter& p, QPointF c, double w, const QColor& colour) {
@@ -58,6 +38,23 @@ void GlossyHeart(QPainter& p, QPointF c, double w, const QColor& colour) {
     p.setBrush(g);
     p.drawEllipse(c + QPointF(-w * 0.24, -w * 0.26), w * 0.22, w * 0.16);
     p.restore();
+}
+
+// A heart between two words, each word as tall as the heart.
+QImage HeartInWords(const QString& before, const QString& after, const QFont& font,
+                    const QColor& ink) {
+    QPainterPath a, b;
+    a.addText(0, 0, font, before);
+    b.addText(0, 0, font, after);
+    const double scale = 100 / std::max(a.boundingRect().height(), b.boundingRect().height());
+    const double wa = a.boundingRect().width() * scale, wb = b.boundingRect().width() * scale;
+    const double heart = 104, gap = 14;
+    const int width = int(wa + wb + heart + 2 * gap + 40);
+    return Make(width, 180, [=](QPainter& p) {
+        Draw(p, FitText(before, font, QRectF(20, 40, wa, 100)), ink);
+        GlossyHeart(p, QPointF(20 + wa + gap + heart / 2, 94), heart, kCherry);
+        Draw(p, FitText(after, font, QRectF(20 + wa + 2 * gap + heart, 40, wb, 100)), ink);
+    });
 }
 
 void Sparkle(QPainter& p, QPointF c, double r, const QColor& colour) {
@@ -215,7 +212,7 @@ std::vector<Picture> LovePictures() {
     return {
         [] {
             return Make(280, 260,
-                        [](QPainter& p) { GlossyHeart(p, QPointF(140, 136), 230, kRed); });
+                        [](QPainter& p) { GlossyHeart(p, QPointF(140, 136), 230, kCherry); });
         },
         [] {
             return Make(300, 260, [](QPainter& p) {
@@ -226,7 +223,7 @@ std::vector<Picture> LovePictures() {
                 p.restore();
                 p.translate(184, 146);
                 p.rotate(12);
-                GlossyHeart(p, QPointF(0, 0), 170, kRed);
+                GlossyHeart(p, QPointF(0, 0), 170, kCherry);
             });
         },
         [] {
@@ -235,7 +232,7 @@ std::vector<Picture> LovePictures() {
                 const QPen shaft(QColor(0x8d, 0x6e, 0x63), 7, Qt::SolidLine, Qt::RoundCap);
                 p.setPen(shaft);
                 p.drawLine(a, b);
-                GlossyHeart(p, QPointF(150, 132), 190, kRed);
+                GlossyHeart(p, QPointF(150, 132), 190, kCherry);
                 p.setPen(shaft);
                 p.drawLine(a, QPointF(78, 180));
                 p.drawLine(QPointF(230, 76), b);
@@ -254,7 +251,7 @@ std::vector<Picture> LovePictures() {
             return Make(280, 260, [](QPainter& p) {
                 Draw(p, Heart(QPointF(140, 134), 226), Qt::NoBrush,
                      QPen(kPink, 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                GlossyHeart(p, QPointF(140, 130), 84, kRed);
+                GlossyHeart(p, QPointF(140, 130), 84, kCherry);
                 GlossyHeart(p, QPointF(92, 104), 38, kPink);
                 GlossyHeart(p, QPointF(186, 100), 30, kPink);
             });
@@ -266,18 +263,13 @@ std::vector<Picture> LovePictures() {
                 string.cubicTo(150, 230, 90, 260, 126, 312);
                 Draw(p, string, Qt::NoBrush, QPen(QColor(0x75, 0x75, 0x75), 2.5));
                 Draw(p, Polygon({QPointF(120, 186), QPointF(110, 200), QPointF(130, 200)}),
-                     kRed.darker(130));
-                GlossyHeart(p, QPointF(120, 102), 200, kRed);
+                     kCherry.darker(130));
+                GlossyHeart(p, QPointF(120, 102), 200, kCherry);
             });
         },
         [] {
-            return Make(340, 180, [](QPainter& p) {
-                const QFont f = Font(120, QFont::Black, kSerif);
-                const QColor ink(0xc2, 0x18, 0x5b);
-                Draw(p, FitText("L", f, QRectF(20, 40, 70, 100)), ink);
-                GlossyHeart(p, QPointF(134, 96), 92, kRed);
-                Draw(p, FitText("VE", f, QRectF(184, 40, 140, 100)), ink);
-            });
+            return HeartInWords("L", "VE", Font(120, QFont::Black, kSerif),
+                                QColor(0xc2, 0x18, 0x5b));
         },
         [] {
             return Make(280, 280, [](QPainter& p) {
@@ -319,7 +311,7 @@ std::vector<Picture> LovePictures() {
                      Polygon({r.topLeft() + QPointF(4, 4), QPointF(160, 140),
                               r.topRight() + QPointF(-4, 4)}),
                      QColor(0xff, 0xec, 0xb3), QPen(QColor(0xd7, 0xb0, 0x7a), 3));
-                GlossyHeart(p, QPointF(160, 134), 76, kRed);
+                GlossyHeart(p, QPointF(160, 134), 76, kCherry);
             });
         },
         [] {
@@ -336,30 +328,25 @@ std::vector<Picture> LovePictures() {
                              Vertical(QRectF(0, 90, 1, 100), Qt::white, QColor(0xe3, 0xf2, 0xfd)),
                              QPen(QColor(0x90, 0xa4, 0xae), 2));
                     }
-                GlossyHeart(p, QPointF(170, 124), 150, kRed);
+                GlossyHeart(p, QPointF(170, 124), 150, kCherry);
             });
         },
         [] {
-            return Make(360, 180, [](QPainter& p) {
-                const QFont f = Font(110, QFont::Black, kCondensed);
-                const QColor ink(0x37, 0x47, 0x4f);
-                Draw(p, FitText("I", f, QRectF(20, 40, 40, 100)), ink);
-                GlossyHeart(p, QPointF(118, 94), 100, kRed);
-                Draw(p, FitText("YOU", f, QRectF(176, 40, 166, 100)), ink);
-            });
+            return HeartInWords("I", "YOU", Font(110, QFont::Black, kCondensed),
+                                QColor(0x37, 0x47, 0x4f));
         },
         [] {
             return Make(300, 280, [](QPainter& p) {
                 GlossyHeart(p, QPointF(100, 150), 110, kPink);
                 GlossyHeart(p, QPointF(206, 128), 120, QColor(0xad, 0x14, 0x57));
-                GlossyHeart(p, QPointF(150, 176), 150, kRed);
+                GlossyHeart(p, QPointF(150, 176), 150, kCherry);
                 GlossyHeart(p, QPointF(84, 68), 56, QColor(0xf4, 0x8f, 0xb1));
                 GlossyHeart(p, QPointF(232, 216), 48, QColor(0xf4, 0x8f, 0xb1));
             });
         },
         [] {
             return Make(300, 300, [](QPainter& p) {
-                const QColor shades[] = {kRed, kPink, QColor(0xf4, 0x8f, 0xb1)};
+                const QColor shades[] = {kCherry, kPink, QColor(0xf4, 0x8f, 0xb1)};
                 for (int i = 0; i < 16; ++i) {
                     const double a = 2 * kPi * i / 16 - kPi / 2;
                     p.save();
@@ -378,7 +365,7 @@ std::vector<Picture> LovePictures() {
                 p.drawArc(QRectF(c.x() - 50, c.y() - 140, 100, 120), 0, 180 * 16);
                 p.drawLine(QPointF(c.x() - 50, c.y() - 80), QPointF(c.x() - 50, c.y() - 50));
                 p.drawLine(QPointF(c.x() + 50, c.y() - 80), QPointF(c.x() + 50, c.y() - 50));
-                GlossyHeart(p, c, 190, kRed);
+                GlossyHeart(p, c, 190, kCherry);
                 Draw(p, Circle(c + QPointF(0, -8), 11), QColor(0x4a, 0x0b, 0x0b));
                 Draw(p,
                      Polygon({c + QPointF(-6, -4), c + QPointF(6, -4), c + QPointF(9, 26),
@@ -482,7 +469,7 @@ std::vector<Picture> FestivalPictures() {
                     Draw(p, tier,
                          Vertical(tier.boundingRect(), green.lighter(130), green.darker(120)));
                 }
-                const QColor balls[] = {kRed, kGold, QColor(0x42, 0xa5, 0xf5),
+                const QColor balls[] = {kCherry, kGold, QColor(0x42, 0xa5, 0xf5),
                                         QColor(0xec, 0x40, 0x7a)};
                 const QPointF at[] = {{110, 120}, {160, 160}, {96, 196},  {150, 226},
                                       {190, 240}, {70, 250},  {130, 180}, {172, 110}};
@@ -562,7 +549,7 @@ std::vector<Picture> FestivalPictures() {
                 Draw(p, Circle(QPointF(140, 38), 20),
                      Ball(QPointF(140, 38), 20, QColor(0xec, 0x40, 0x7a)));
                 Random rnd(7);
-                const QColor bits[] = {kRed, kGold, QColor(0x42, 0xa5, 0xf5),
+                const QColor bits[] = {kCherry, kGold, QColor(0x42, 0xa5, 0xf5),
                                        QColor(0x66, 0xbb, 0x6a)};
                 for (int i = 0; i < 14; ++i) {
                     const QPointF at(rnd.range(10, 270), rnd.range(20, 220));
@@ -581,7 +568,7 @@ std::vector<Picture> FestivalPictures() {
                 line.moveTo(14, 34);
                 line.quadTo(190, 90, 366, 34);
                 Draw(p, line, Qt::NoBrush, QPen(QColor(0x79, 0x55, 0x48), 3));
-                const QColor flags[] = {kRed, kGold, QColor(0x42, 0xa5, 0xf5),
+                const QColor flags[] = {kCherry, kGold, QColor(0x42, 0xa5, 0xf5),
                                         QColor(0x66, 0xbb, 0x6a), QColor(0xab, 0x47, 0xbc)};
                 for (int i = 0; i < 9; ++i) {
                     const double t = (i + 0.5) / 9;
@@ -618,7 +605,7 @@ std::vector<Picture> FestivalPictures() {
                     Draw(p, t.map(leaf), QColor(0x38, 0x8e, 0x3c));
                 }
                 for (const QPointF& b : {QPointF(320, 52), QPointF(334, 54), QPointF(327, 40)})
-                    Draw(p, Circle(b, 8), Ball(b, 8, kRed));
+                    Draw(p, Circle(b, 8), Ball(b, 8, kCherry));
             });
         },
         [] {
@@ -649,7 +636,7 @@ std::vector<Picture> FestivalPictures() {
                      Vertical(QRectF(0, 48, 1, 22), kGoldLight, kGold));
                 Draw(p, RoundRect(QRectF(80, 232, 100, 22), 6),
                      Vertical(QRectF(0, 232, 1, 22), kGold, kGoldDark));
-                p.setPen(QPen(kRed, 3));
+                p.setPen(QPen(kCherry, 3));
                 for (int i = -3; i <= 3; ++i)
                     p.drawLine(QPointF(130 + i * 3, 254), QPointF(130 + i * 5, 310));
                 Draw(p, Circle(QPointF(130, 258), 7), kGold);
@@ -672,13 +659,13 @@ std::vector<Picture> FestivalPictures() {
                     loop.moveTo(140, 46);
                     loop.cubicTo(140 + side * 30, 0, 140 + side * 90, 20, 140 + side * 50, 58);
                     loop.closeSubpath();
-                    Draw(p, loop, kRed, QPen(kRed.darker(140), 2));
+                    Draw(p, loop, kCherry, QPen(kCherry.darker(140), 2));
                     Draw(p,
                          Polygon({QPointF(140, 48), QPointF(140 + side * 40, 110),
                                   QPointF(140 + side * 24, 104)}),
-                         kRed.darker(115));
+                         kCherry.darker(115));
                 }
-                Draw(p, Circle(QPointF(140, 46), 12), kRed.darker(115));
+                Draw(p, Circle(QPointF(140, 46), 12), kCherry.darker(115));
             });
         },
         [] {
@@ -1523,7 +1510,7 @@ std::vector<Picture> CutePictures() {
                      Vertical(QRectF(0, 60, 1, 136), QColor(0xfc, 0xe4, 0xec),
                               QColor(0xf4, 0x8f, 0xb1)),
                      QPen(QColor(0xec, 0x40, 0x7a), 2));
-                Draw(p, Circle(QPointF(140, 54), 16), Ball(QPointF(140, 54), 16, kRed));
+                Draw(p, Circle(QPointF(140, 54), 16), Ball(QPointF(140, 54), 16, kCherry));
                 Eyes(p, QPointF(140, 214), 30, 9);
                 Smile(p, QPointF(140, 236), 10);
             });

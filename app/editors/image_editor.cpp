@@ -190,6 +190,7 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document,
     KEEPLOOP = Check(this, QStringLiteral("Keep looping."), 627, 93, 110);
     KEEPLOOP->setChecked(true);
     KEEPLOOP->setToolTip(QStringLiteral("Play an animated picture again and again"));
+    KEEPLOOP->setStyleSheet(QStringLiteral("QCheckBox:disabled { color: #6a707a; }"));
     connect(KEEPLOOP, &QCheckBox::toggled, this, [this](bool on) {
         if (updating()) return;
         editSelected(QStringLiteral("Keep looping"),
@@ -312,7 +313,7 @@ void TADD_IMAGE_FORM::setRandomSource(std::unique_ptr<QRandomGenerator> random) 
 void TADD_IMAGE_FORM::paintPanel(QPainter& p) {
     EditorFrameForm::paintPanel(p);
     editor_look::PaintSection(p, QRect(497, 30, 231, 18), QStringLiteral("Picture"));
-    editor_look::PaintSection(p, QRect(497, 252, 231, 16), QStringLiteral("Tiling"));
+    editor_look::PaintSection(p, QRect(497, 258, 231, 12), QStringLiteral("Tiling"));
     editor_look::PaintSection(p, QRect(497, 300, 150, 14), QStringLiteral("Position"));
 }
 
@@ -404,12 +405,7 @@ void TADD_IMAGE_FORM::loadLayerControls(int index) {
         CurrentAlpha = layer->AlphaMask;
         PaintBox1->update();
     }
-    widthLeft_ = SizeKnob(s.WidthPercent);
-    heightLeft_ = SizeKnob(s.HeightPercent);
-    setKnobLeft(WIDTH_JD, widthLeft_);
-    setKnobLeft(HEIGHT_JD, heightLeft_);
-    Label15->setText(QString::number(s.WidthPercent));
-    Label18->setText(QString::number(s.HeightPercent));
+    showSize(s.WidthPercent, s.HeightPercent);
     setKnobLeft(TITLE_JD, TileKnob(s.TileSpacing));
     Label9->setText(QString::number(s.TileSpacing));
     TITLE_box->setCurrentIndex(s.TileMode ? 1 : 0);
@@ -424,12 +420,16 @@ void TADD_IMAGE_FORM::loadKeyControls(int index, int key) {
     const auto* layer = dynamic_cast<const TImageLayer*>(document().layer(index));
     if (!layer || key < 0 || key >= int(layer->Keys.size())) return;
     const TMyIMAGE_LAYER& k = *layer->Keys[size_t(key)];
-    widthLeft_ = SizeKnob(k.WidthPercent);
-    heightLeft_ = SizeKnob(k.HeightPercent);
+    showSize(k.WidthPercent, k.HeightPercent);
+}
+
+void TADD_IMAGE_FORM::showSize(int widthPercent, int heightPercent) {
+    widthLeft_ = SizeKnob(widthPercent);
+    heightLeft_ = SizeKnob(heightPercent);
     setKnobLeft(WIDTH_JD, widthLeft_);
     setKnobLeft(HEIGHT_JD, heightLeft_);
-    Label15->setText(QString::number(k.WidthPercent));
-    Label18->setText(QString::number(k.HeightPercent));
+    Label15->setText(QString::number(widthPercent));
+    Label18->setText(QString::number(heightPercent));
 }
 
 void TADD_IMAGE_FORM::showPosition(double x, double y) {
@@ -439,12 +439,8 @@ void TADD_IMAGE_FORM::showPosition(double x, double y) {
 
 void TADD_IMAGE_FORM::resetControls() {
     setKnobLeft(TITLE_JD, kTileKnobMin);
-    widthLeft_ = heightLeft_ = SizeKnob(100);
-    setKnobLeft(WIDTH_JD, widthLeft_);
-    setKnobLeft(HEIGHT_JD, heightLeft_);
+    showSize(100, 100);
     Label9->setText(QStringLiteral("0"));
-    Label15->setText(QStringLiteral("100"));
-    Label18->setText(QStringLiteral("100"));
 }
 
 // ---- edits -----------------------------------------------------------------------------------

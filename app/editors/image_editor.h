@@ -98,6 +98,8 @@ class TADD_IMAGE_FORM : public EditorFrameForm {
     // Loads the current picture from `path`; false, with everything left as it was, when the
     // file cannot be read as a picture (`why` says why).
     bool loadCurrentPicture(const QString& path, QString* why = nullptr);
+    // The size knobs and their labels at these percentages.
+    void showSize(int widthPercent, int heightPercent);
     void sizeKnobMoved(int which, int left);
     void storeSize(bool width, bool height);
     void autoSizeToggled(bool on);

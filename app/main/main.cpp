@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "editors/image_editor.h"
 #include "editors/shape_editor.h"
 #include "editors/text_editor.h"
 #include "main/app_state.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     AttachUpdateCheck(*form);
     // The watermark editors, one line each (see EditorFactoryOf).
     form->preview()->setEditorFactory(Preview::Editor::Text, EditorFactoryOf<TADD_TEXT_Form>());
+    form->preview()->setEditorFactory(Preview::Editor::Image, EditorFactoryOf<TADD_IMAGE_FORM>());
     form->preview()->setEditorFactory(Preview::Editor::Shape, EditorFactoryOf<TADD_SIGN_FORM>());
 
     {

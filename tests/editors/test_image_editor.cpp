@@ -44,13 +44,14 @@ struct EditorRig {
     platform::ScriptedDialogs dialogs;
     std::unique_ptr<TADD_IMAGE_FORM> editor;
 
-    EditorRig(const QString& name, const QString& clip) {
+    EditorRig(const QString& name, const QString& clip, int clipArt = 3) {
         state.DataFolder = MakeFolder(name + "_data") + "/";
         state.ProgramFolder = MakeFolder(name + "_program") + "/";
         if (!QDir(state.ProgramFolder + "Example/Protection").exists()) {
             CopyFiles(BuildDir() + "Example/Protection", state.ProgramFolder + "Example/Protection",
-                      3);
-            CopyFiles(BuildDir() + "Example/Animated", state.ProgramFolder + "Example/Animated", 2);
+                      clipArt);
+            CopyFiles(BuildDir() + "Example/Animated", state.ProgramFolder + "Example/Animated",
+                      clipArt - 1);
         }
         state.Media = LinkedMedia();
         state.FFDecoder = state.Media.decoder();
@@ -318,4 +319,48 @@ TEST(ImageEditor, TileAutoSizeAndUnreadablePictures) {
     rig.editor.reset();
     rig.make(false);
     EXPECT_EQ(rig.editor->currentPicture().size(), QSize(128, 128));
+}
+
+// The editor with a stamp multiplied into the corner and a spinning animation, and the
+// browser on two categories, drawn for a look; with STAMPORA_SCREENSHOT=folder the pictures
+// are saved there.
+TEST(ImageEditor, DrawsItselfAndTheBrowser) {
+    EditorRig rig("look", MakeTestClip("look.mp4", 640, 360, 3.0, false), 30);
+    TADD_IMAGE_FORM& ed = *rig.editor;
+    rig.pick(0, 0);
+    ed.ADD_TEXT_BUTTONClick();
+    ed.setEffect(3);
+    ed.dragKnob(0, -64);
+    ed.PositionButtonClick(8);
+    // A second layer, which then takes a spinning star from "Animated".
+    ed.ADD_TEXT_BUTTONClick();
+    rig.pick(9, 4);
+    EXPECT_TRUE(rig.layer(0).FileName.endsWith("Animated/013.gif"));
+    EXPECT_TRUE(rig.layer(1).FileName.endsWith("Protection/01.png"));
+    ed.PositionButtonClick(0);
+    ed.dragKnob(1, 20);
+    const QImage editor = ed.grab().toImage();
+    EXPECT_EQ(editor.size(), QSize(896, 585));
+
+    Twatermark_browse& b = ed.browser();
+    QSignalSpy drawn(&b, &Twatermark_browse::thumbnailsDrawn);
+    b.show();
+    ASSERT_TRUE(drawn.count() > 0 || drawn.wait(10000));
+    b.StripMouseDown(73 + 10);
+    const QImage protection = b.grab().toImage();
+    EXPECT_EQ(protection.size(), QSize(656, 188));
+    drawn.clear();
+    b.CategoryClick(9);
+    ASSERT_TRUE(drawn.count() > 0 || drawn.wait(10000));
+    QSignalSpy stepped(&b, &Twatermark_browse::animationStepped);
+    ASSERT_TRUE(stepped.wait(5000));
+    const QImage animated = b.grab().toImage();
+    b.CancelClick();
+
+    const QString folder = qEnvironmentVariable("STAMPORA_SCREENSHOT");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(editor.save(folder + "/image_editor.png"));
+        EXPECT_TRUE(protection.save(folder + "/browse_protection.png"));
+        EXPECT_TRUE(animated.save(folder + "/browse_animated.png"));
+    }
 }
