@@ -46,14 +46,14 @@ QImage HeartInWords(const QString& before, const QString& after, const QFont& fo
     QPainterPath a, b;
     a.addText(0, 0, font, before);
     b.addText(0, 0, font, after);
-    const double scale = 100 / std::max(a.boundingRect().height(), b.boundingRect().height());
+    const double scale = 90 / std::max(a.boundingRect().height(), b.boundingRect().height());
     const double wa = a.boundingRect().width() * scale, wb = b.boundingRect().width() * scale;
-    const double heart = 104, gap = 14;
-    const int width = int(wa + wb + heart + 2 * gap + 40);
+    const double heart = 96, gap = 12;
+    const int width = int(wa + wb + heart + 2 * gap + 24);
     return Make(width, 180, [=](QPainter& p) {
-        Draw(p, FitText(before, font, QRectF(20, 40, wa, 100)), ink);
-        GlossyHeart(p, QPointF(20 + wa + gap + heart / 2, 94), heart, kCherry);
-        Draw(p, FitText(after, font, QRectF(20 + wa + 2 * gap + heart, 40, wb, 100)), ink);
+        Draw(p, FitText(before, font, QRectF(12, 45, wa, 90)), ink);
+        GlossyHeart(p, QPointF(12 + wa + gap + heart / 2, 94), heart, kCherry);
+        Draw(p, FitText(after, font, QRectF(12 + wa + 2 * gap + heart, 45, wb, 90)), ink);
     });
 }
 
