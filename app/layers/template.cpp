@@ -514,10 +514,18 @@ bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettin
     return true;
 }
 
+QString TemplatePictureName(const QString& file, const QString& baseDir) {
+    if (file.isEmpty() || QDir::isRelativePath(file)) return file;
+    const QString rel = QDir(baseDir).relativeFilePath(file);
+    // Beside or below the template only; a name that merely starts with two dots ("..logo.png")
+    // is still beside it.
+    const bool outside = rel == ".." || rel.startsWith("../") || QDir::isAbsolutePath(rel);
+    return outside ? QDir::cleanPath(file) : rel;
+}
+
 QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings& effects,
                                   const QString& baseDir) {
     QJsonArray list;
-    const QDir base(baseDir);
     for (const auto& layer : layers) {
         QJsonObject o;
         if (auto* t = dynamic_cast<const TTextLayer*>(layer.get())) {
@@ -529,8 +537,7 @@ QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings
         } else if (auto* im = dynamic_cast<const TImageLayer*>(layer.get())) {
             o.insert("kind", "image");
             o.insert("Visible", im->Visible);
-            const QString rel = base.relativeFilePath(im->FileName);
-            o.insert("FileName", rel.startsWith("..") ? im->FileName : rel);
+            o.insert("FileName", TemplatePictureName(im->FileName, baseDir));
             o.insert("KeepLooping", im->KeepLooping);
             WriteFields(o, ImageFields(), im->Settings);
             o.insert("Keys", WriteKeys(im->Keys, ImageFields(), [](QJsonObject&, const auto&) {}));

@@ -29,6 +29,9 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
 bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
                            QString* error);
 
+// How a picture file is named in a template in `baseDir`: relative to it when the file lies
+// beside or below it, else the absolute path.
+QString TemplatePictureName(const QString& file, const QString& baseDir);
 // Writes the layers and effects as JSON; picture paths inside `baseDir` are written relative
 // to it.
 QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings& effects,

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "layers/template.h"
 #include "main/conversion_run.h"
 #include "main/effect_window.h"
 #include "main/info_window.h"
@@ -130,6 +131,9 @@ void TForm1::CreateMenu() {
     FileInformationItem = AddItem(file, QStringLiteral("File Information"), false);
     StartWatermarkingItem = AddItem(file, QStringLiteral("Start Watermarking"), false);
     file->addSeparator();
+    SaveWatermarkItem = AddItem(file, QStringLiteral("Save Watermark..."));
+    LoadWatermarkItem = AddItem(file, QStringLiteral("Load Watermark..."));
+    file->addSeparator();
     CloseItem = AddItem(file, QStringLiteral("Close"));
 
     QMenu* edit = bsSkinMainMenuBar1->addMenu(QStringLiteral("Edit"));
@@ -187,9 +191,65 @@ void TForm1::CreateMenu() {
     connect(SupportItem, &QAction::triggered, this, &TForm1::SupportClick);
     connect(ProductInfoItem, &QAction::triggered, this, &TForm1::ProductInfoClick);
     connect(AboutItem, &QAction::triggered, this, &TForm1::AboutClick);
+    connect(SaveWatermarkItem, &QAction::triggered, this, &TForm1::SaveWatermarkClick);
+    connect(LoadWatermarkItem, &QAction::triggered, this, &TForm1::LoadWatermarkClick);
     connect(UndoItem, &QAction::triggered, this, &TForm1::UndoClick);
     connect(RedoItem, &QAction::triggered, this, &TForm1::RedoClick);
     connect(&State.Document, &WatermarkDocument::undoStateChanged, this, &TForm1::ShowUndoState);
+}
+
+// ---------------------------------------------------------------------------------------
+// Watermark files: the template stampora-cli reads, so a watermark made here can be burnt
+// from a script and the other way round.
+
+namespace {
+const QString kWatermarkFilter = QStringLiteral("Watermark *.json|*.json|All Files *.*|*.*");
+const QString kWatermarkDirKey = QStringLiteral("WatermarkDIR");
+}  // namespace
+
+QString TForm1::WatermarkFolder() const {
+    const QString folder = platform::SetupIni(State.DataFolder)
+                               .readString(platform::kSetupSection, kWatermarkDirKey, QString());
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : State.DataFolder;
+}
+
+void TForm1::RememberWatermarkFolder(const QString& file) {
+    platform::SetupIni(State.DataFolder)
+        .writeString(platform::kSetupSection, kWatermarkDirKey, QFileInfo(file).absolutePath());
+}
+
+void TForm1::SaveWatermarkClick() {
+    QString path = Dialogs.saveFile(this, QStringLiteral("Save Watermark"), kWatermarkFilter,
+                                    WatermarkFolder() + QStringLiteral("/Watermark.json"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
+    QString error;
+    if (!SaveWatermarkTemplate(path, State.Document.layers(), State.Document.effects(), &error)) {
+        Dialogs.message(this, QStringLiteral("The watermark has not been saved.\n") + error,
+                        QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                        platform::MsgIcon::Warning);
+        return;
+    }
+    RememberWatermarkFolder(path);
+}
+
+void TForm1::LoadWatermarkClick() {
+    const QStringList names =
+        Dialogs.openFiles(this, QStringLiteral("Load Watermark"), kWatermarkFilter, 1, false);
+    if (names.isEmpty()) return;
+    TLayerList layers;
+    EffectSettings effects;
+    QString error;
+    // Read whole first: a file that cannot be read leaves the watermark as it was.
+    if (!LoadWatermarkTemplate(names.first(), layers, effects, &error)) {
+        Dialogs.message(this, QStringLiteral("The watermark could not be loaded.\n") + error,
+                        QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                        platform::MsgIcon::Warning);
+        return;
+    }
+    RememberWatermarkFolder(names.first());
+    State.SelectedLayer = -1;
+    State.Document.replaceAll(std::move(layers), effects);
 }
 
 void TForm1::UndoClick() { State.Document.undo(); }

@@ -50,6 +50,8 @@ class TForm1 : public QWidget {
     QAction* AddFolderItem = nullptr;
     QAction* FileInformationItem = nullptr;
     QAction* StartWatermarkingItem = nullptr;
+    QAction* SaveWatermarkItem = nullptr;
+    QAction* LoadWatermarkItem = nullptr;
     QAction* CloseItem = nullptr;
     QAction* RemoveItem = nullptr;
     QAction* ClearItem = nullptr;
@@ -137,6 +139,10 @@ class TForm1 : public QWidget {
     void VynButton1Click();
     void AboutClick();
 
+    // The layers and effects to and from a watermark template file (JSON, as stampora-cli
+    // reads it). A file that cannot be read or written is reported and changes nothing.
+    void SaveWatermarkClick();
+    void LoadWatermarkClick();
     // Undo and redo of the watermark document (every change the editors and windows made).
     void UndoClick();
     void RedoClick();
@@ -169,6 +175,9 @@ class TForm1 : public QWidget {
     void ShowInfoWindow();
     void StopPlayer();
     void ShowUndoState();
+    // The folder the watermark dialogs start in: the last one used, else the data folder.
+    QString WatermarkFolder() const;
+    void RememberWatermarkFolder(const QString& file);
     void OpenLink(const QString& target);
 
     bool firstShowDone_ = false;

@@ -127,6 +127,23 @@ TEST(Template, WriteAndReadBackKeepsEverything) {
               (TArrayOfFixedPoint{{ToFixed(1.5), ToFixed(2)}, {ToFixed(100), ToFixed(-7.25)}}));
 }
 
+TEST(Template, PicturesBesideOrBelowAreRelativeOthersAbsolute) {
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"/w/t/logo.png", "logo.png"},
+        {"/w/t/art/logo.png", "art/logo.png"},
+        {"/w/t/..logo.png", "..logo.png"},  // beside, only its name starts with two dots
+        {"/w/logo.png", "/w/logo.png"},
+        {"/w/t2/logo.png", "/w/t2/logo.png"},
+        {"/w/t/../u/logo.png", "/w/u/logo.png"},
+        {"/other/logo.png", "/other/logo.png"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TemplatePictureName(c.file, "/w/t"), c.name) << c.file;
+}
+
 TEST(Template, ErrorsNameTheField) {
     const QString dir = MakeFolder("errors");
     LogoIn(dir);

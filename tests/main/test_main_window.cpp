@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "layers/template.h"
 #include "main/info_window.h"
 #include "main/main_window.h"
 #include "main/video_list.h"
@@ -136,8 +137,9 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
             out << (a->isSeparator() ? QString("-") : a->text());
         return out;
     };
-    EXPECT_EQ(items(0), QStringList({"Add Files", "Add Folder", "File Information",
-                                     "Start Watermarking", "-", "Close"}));
+    EXPECT_EQ(items(0),
+              QStringList({"Add Files", "Add Folder", "File Information", "Start Watermarking", "-",
+                           "Save Watermark...", "Load Watermark...", "-", "Close"}));
     // Undo and redo of the watermark follow the items of the list, nothing to undo at start.
     EXPECT_EQ(items(1), QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape",
                                      "-", "Undo", "Redo"}));
@@ -419,4 +421,96 @@ TEST_F(MainWindowTest, DestructionFreesListsInOrder) {
     form.reset();
     EXPECT_TRUE(state.VideoList.empty());
     EXPECT_TRUE(state.EditorFrame.isNull());
+}
+
+// A watermark saved from the window, read back by the window and by stampora-cli; a file that
+// cannot be read changes nothing.
+TEST_F(MainWindowTest, SaveAndLoadWatermarkRoundTripAndBadFilesChangeNothing) {
+    const QString dir = testing_support::MakeFolder("marks");
+    const QString below = testing_support::MakeFolder("marks/art");
+    const QString outside = testing_support::MakeFolder("pictures");
+    QImage logo(32, 16, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(below + "/logo.png"));
+    ASSERT_TRUE(logo.save(outside + "/far.png"));
+
+    WatermarkDocument& doc = state.Document;
+    auto text = std::make_unique<TTextLayer>(QStringList{"Stampora", "2"});
+    text->Settings = DefaultTextSettings();
+    text->Settings.X = 33.5;
+    doc.insertLayer(0, std::move(text));
+    doc.insertLayer(1, std::make_unique<TImageLayer>(QImage(), below + "/logo.png"));
+    doc.insertLayer(2, std::make_unique<TImageLayer>(QImage(), outside + "/far.png"));
+    doc.setVisible(2, false);
+    EffectSettings fx;
+    fx.Mosaic = 4;
+    doc.setEffects(fx);
+    const QByteArray before = WriteWatermarkTemplate(doc.layers(), doc.effects(), "/");
+
+    // Saved without an extension: ".json" is added.
+    dialogs.fileAnswers.push_back({dir + "/mark"});
+    form->SaveWatermarkItem->trigger();
+    const QString file = dir + "/mark.json";
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(dialogs.messages().empty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray json = f.readAll();
+    EXPECT_TRUE(json.contains("\"FileName\": \"art/logo.png\"")) << json.constData();
+    EXPECT_TRUE(json.contains(("\"FileName\": \"" + outside + "/far.png\"").toUtf8()));
+
+    // The same file burns from a script.
+    const testing_support::CliResult cli =
+        testing_support::RunCli({"render", "--template", file, "--time", "0", "--size", "160x120",
+                                 "-o", testing_support::TempDir() + "/mark.png"});
+    EXPECT_EQ(cli.status, 0) << cli.err.toStdString();
+
+    // Loaded over something else: exactly what was saved, as one step that can be undone.
+    doc.replaceAll({}, {});
+    dialogs.fileAnswers.push_back({file});
+    form->LoadWatermarkItem->trigger();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(WriteWatermarkTemplate(doc.layers(), doc.effects(), "/"), before);
+    EXPECT_EQ(form->UndoItem->text(), "Undo Load Watermark");
+    form->UndoItem->trigger();
+    EXPECT_EQ(doc.count(), 0);
+    form->RedoItem->trigger();
+    EXPECT_EQ(doc.count(), 3);
+
+    // Unreadable, not a template, or naming a picture that is gone: told why, nothing changed,
+    // no step added.
+    const QString gone = dir + "/gone.json";
+    QFile g(gone);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray(json).replace("art/logo.png", "art/missing.png"));
+    g.close();
+    const QString cases[] = {dir + "/nothing-here.json", JunkFile("junk.json", "{\"layers\": 7"),
+                             JunkFile("foreign.json", "{\"title\": \"x\"}"), gone};
+    const QString undo = form->UndoItem->text();
+    for (const QString& bad : cases) {
+        dialogs.shown.clear();
+        dialogs.fileAnswers.push_back({bad});
+        form->LoadWatermarkItem->trigger();
+        ASSERT_EQ(dialogs.messages().size(), 1u) << bad.toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].text.startsWith("The watermark could not be loaded.\n"));
+        EXPECT_TRUE(dialogs.messages()[0].text.contains(QFileInfo(bad).fileName()))
+            << dialogs.messages()[0].text.toStdString();
+        EXPECT_EQ(WriteWatermarkTemplate(doc.layers(), doc.effects(), "/"), before);
+        EXPECT_EQ(form->UndoItem->text(), undo);
+    }
+
+    // A folder that cannot take the file: told, and no file half written.
+    dialogs.shown.clear();
+    dialogs.fileAnswers.push_back({dir + "/no-such-folder/mark.json"});
+    form->SaveWatermarkItem->trigger();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith("The watermark has not been saved.\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/no-such-folder"));
+
+    // Cancelled dialogs do nothing.
+    dialogs.shown.clear();
+    form->SaveWatermarkItem->trigger();
+    form->LoadWatermarkItem->trigger();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(doc.count(), 3);
 }
