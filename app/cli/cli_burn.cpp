@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/output_settings.h"
+#include "cli/usage.h"
 #include "ffpack/ffpack.h"
 #include "layers/layer_frame_plan.h"
 #include "layers/template.h"
@@ -38,20 +39,15 @@ struct ExpertArgs {
     int priority = 3;      // --priority 0..5, as the options window's "Thread Priority"
 };
 
-int burnUsage(const QString& why) {
-    if (!why.isEmpty()) std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(why));
-    std::fputs(
-        "usage: stampora-cli burn [output settings] [--template T.json] [--priority 0-5]"
-        " FILE...\n"
-        "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
-        "           [--output FILE]... [--ext .avi] [--template T.json] FILE...\n",
-        stderr);
-    return 2;
-}
+int burnUsage(const QString& why) { return UsageError("burn", why); }
 
 bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest, QString& error) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == "--") {
+            rest << args.mid(i);
+            break;
+        }
         const bool known = a == "--options" || a == "--input-options" || a == "--output" ||
                            a == "--ext" || a == "--priority";
         if (!known) {

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/output_settings.h"
+#include "cli/usage.h"
 #include "ffpack/ffpack.h"
 #include "layers/template.h"
 #include "main/probe.h"
@@ -18,8 +19,7 @@ int RunOptions(const QStringList& args) {
     OutputArguments parsed;
     QString error;
     if (!ParseOutputArguments(args, DefaultOutputFolder(), parsed, error)) {
-        std::fprintf(stderr, "stampora-cli options: %s\n", qPrintable(error));
-        return 2;
+        return UsageError("options", error);
     }
     TLayerList layers;
     EffectSettings effects;

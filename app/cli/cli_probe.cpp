@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/usage.h"
 #include "ffpack/ffpack.h"
 #include "main/probe.h"
 
@@ -58,17 +59,24 @@ QByteArray RecordJson(const TList_item& item) {
 }  // namespace
 
 int RunProbe(const QStringList& args) {
-    if (args.isEmpty()) {
-        std::fputs("usage: stampora-cli probe FILE...\n", stderr);
-        return 2;
+    QStringList files;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--") {
+            files << args.mid(i + 1);
+            break;
+        }
+        if (a.startsWith('-') && a != "-") return UsageError("probe", a + ": unknown option");
+        files << a;
     }
+    if (files.isEmpty()) return UsageError("probe", "no input files");
     std::unique_ptr<ffpack::Decoder> decoder(ffpack_create_decoder());
     if (!decoder) {
         std::fputs("stampora-cli probe: the media library offers no decoder\n", stderr);
         return 2;
     }
     int status = 0;
-    for (const QString& path : args) {
+    for (const QString& path : files) {
         QString why;
         const std::unique_ptr<TList_item> item = ProbeFile(*decoder, path, why, false);
         QByteArray line;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/usage.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 #include "layers/template.h"
@@ -18,6 +19,7 @@ namespace cli {
 namespace {
 
 int Fail(const QString& message, int status = 1) {
+    if (status == kExitUsage) return UsageError("render", message);
     std::fprintf(stderr, "stampora-cli render: %s\n", qPrintable(message));
     return status;
 }
@@ -67,8 +69,14 @@ int RunRender(const QStringList& args) {
             ok = value(framePath);
         else if (a == "-o" || a == "--output")
             ok = value(outPath);
+        else if (a == "--" && i + 1 < args.size())
+            return Fail("unexpected argument " + args[i + 1], 2);
+        else if (a == "--")
+            break;
+        else if (a.startsWith('-'))
+            return Fail(a + ": unknown option", 2);
         else
-            return Fail("unknown option " + a, 2);
+            return Fail("unexpected argument " + a, 2);
         if (!ok) return Fail(a + " needs a value", 2);
     }
     if (templatePath.isEmpty()) return Fail("--template is required", 2);

@@ -4,20 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/build_commit.h"
 #include "cli/commands.h"
+#include "cli/usage.h"
+#include "output/about_window.h"
 
 namespace {
-
-int usage() {
-    std::fputs(
-        "usage: stampora-cli probe FILE...\n"
-        "       stampora-cli render --template T.json --time US (--size WxH [--color #RRGGBB] | "
-        "--frame PICTURE) -o OUT.png\n"
-        "       stampora-cli options [output settings] [--template T.json] FILE...\n"
-        "       stampora-cli burn [output settings] [--template T.json] FILE...\n",
-        stderr);
-    return 2;
-}
 
 // Layers (text above all) need fonts and so a GUI application, but never a display. Without
 // layers the plain core application starts and ends faster: no platform plugin, no fonts.
@@ -40,13 +32,37 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QStringList args = app->arguments();
-    if (args.size() < 2) return usage();
+    const QStringList args = app->arguments();
+    if (args.size() < 2) {
+        cli::PrintUsage("", stderr);
+        return cli::kExitUsage;
+    }
     const QString command = args.at(1);
     const QStringList rest = args.mid(2);
+    if (command == "-h" || command == "--help" || command == "help") {
+        if (command == "help" && !rest.isEmpty()) {
+            if (!cli::PrintUsage(rest.first(), stdout))
+                return cli::UsageError("", "unknown command \"" + rest.first() + "\"");
+            return cli::kExitDone;
+        }
+        cli::PrintUsage("", stdout);
+        return cli::kExitDone;
+    }
+    if (command == "--version" || command == "-V") {
+        // The about window's version, so the two never disagree.
+        std::printf("stampora-cli %s (commit %s)\n", kProgramVersion, cli::BuildCommit());
+        return cli::kExitDone;
+    }
+    if (!cli::CommandNames().contains(command)) {
+        return cli::UsageError("", command.startsWith('-') ? command + ": unknown option"
+                                                           : "unknown command \"" + command + "\"");
+    }
+    if (cli::AsksForHelp(rest)) {
+        cli::PrintUsage(command, stdout);
+        return cli::kExitDone;
+    }
     if (command == "probe") return cli::RunProbe(rest);
     if (command == "render") return cli::RunRender(rest);
     if (command == "options") return cli::RunOptions(rest);
-    if (command == "burn") return cli::RunBurn(rest);
-    return usage();
+    return cli::RunBurn(rest);
 }

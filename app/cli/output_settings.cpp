@@ -35,9 +35,16 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
     // Name/value pairs first, so the profile can be applied before the lists that hang on it.
     QList<QPair<QString, QString>> pairs;
     const QStringList flags = {"--vbr", "--no-subtitle", "--original-folder"};
+    const QStringList valued = {"--profile",  "--size",   "--vbitrate",   "--vencoder", "--fps",
+                                "--aspect",   "--norm",   "--channels",   "--abitrate", "--rate",
+                                "--aencoder", "--volume", "--output-dir", "--template"};
     for (int i = 0; i < args.size(); ++i) {
         QString a = args.at(i);
-        if (!a.startsWith("--")) {
+        if (a == "--") {
+            out.files << args.mid(i + 1);
+            break;
+        }
+        if (!a.startsWith("-") || a == "-") {
             out.files << a;
             continue;
         }
@@ -46,7 +53,12 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
         if (eq > 0) {
             value = a.mid(eq + 1);
             a = a.left(eq);
-        } else if (!flags.contains(a)) {
+        }
+        if (!flags.contains(a) && !valued.contains(a)) {
+            error = a + ": unknown option";
+            return false;
+        }
+        if (eq < 0 && !flags.contains(a)) {
             if (i + 1 >= args.size()) {
                 error = a + ": missing value";
                 return false;

@@ -2,4 +2,5 @@
 stampora_gtest(NAME test_cli_options
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_cli_options.cpp
           ${CMAKE_SOURCE_DIR}/app/cli/cli_options.cpp
-          ${CMAKE_SOURCE_DIR}/app/cli/output_settings.cpp)
+          ${CMAKE_SOURCE_DIR}/app/cli/output_settings.cpp
+          ${CMAKE_SOURCE_DIR}/app/cli/usage.cpp)

@@ -1,0 +1,110 @@
+#include "cli/usage.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kOutputSettings =
+    "output settings (values are the output window's list entries; defaults are the window's):\n"
+    "  --profile avi|mpg|mp4|wmv|mkv|mov|rm|3gp|flv|swf|vcd|dvd\n"
+    "  --size S  --vbitrate B  --vbr  --vencoder E  --fps F  --aspect A  --norm N\n"
+    "  --channels C  --abitrate B  --rate R  --aencoder E  --volume V  --no-subtitle\n"
+    "  --output-dir DIR | --original-folder\n"
+    "  (--name=value works as well as --name value)\n";
+
+constexpr const char* kExitStatus =
+    "exit status:\n"
+    "  0    every file done\n"
+    "  1    some file failed or was refused\n"
+    "  2    bad usage (unknown option, missing value, unreadable template)\n"
+    "  130  interrupted by SIGINT, 143 by SIGTERM, 129 by SIGHUP (the process ends by\n"
+    "       the signal; shells report 128 + its number)\n";
+
+constexpr const char* kCommon =
+    "  -h, --help   this help      --   ends the options (for files whose names start with -)\n";
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* details;  // printed only by the command's own help
+};
+
+const Command kCommands[] = {
+    {"probe", "stampora-cli probe FILE...",
+     "Prints one JSON object a line per file: the video list's record of it, or\n"
+     "{\"SourcePath\": ..., \"error\": ...} for a file the list would refuse.\n"},
+    {"render",
+     "stampora-cli render --template T.json --time US (--size WxH [--color #RRGGBB] |\n"
+     "           --frame PICTURE) -o OUT.png",
+     "Paints the template's layers and effects at time US (microseconds) onto a blank frame\n"
+     "or a picture and saves it losslessly (.png, .bmp, .ppm or .tif).\n"},
+    {"options", "stampora-cli options [output settings] [--template T.json] FILE...",
+     "Prints per file one JSON line {\"input\", \"output\", \"options\"}: the output path and\n"
+     "option text a burn would use. Nothing is written.\n"},
+    {"burn",
+     "stampora-cli burn [output settings] [--template T.json] [--priority 0-5] FILE...\n"
+     "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
+     "           [--output FILE]... [--ext .avi] [--template T.json] FILE...",
+     "Converts every file like the Run button, with a progress line on stderr. Outputs are\n"
+     "named <name>_(new).<ext> in the output folder unless --output names them.\n"},
+};
+
+const Command* find(const QString& name) {
+    for (const Command& c : kCommands) {
+        if (name == QLatin1String(c.name)) return &c;
+    }
+    return nullptr;
+}
+
+bool takesOutputSettings(const QString& name) { return name == "options" || name == "burn"; }
+
+}  // namespace
+
+QStringList CommandNames() {
+    QStringList names;
+    for (const Command& c : kCommands) names << c.name;
+    return names;
+}
+
+bool PrintUsage(const QString& command, FILE* to) {
+    if (command.isEmpty()) {
+        std::fputs("usage: ", to);
+        bool first = true;
+        for (const Command& c : kCommands) {
+            std::fprintf(to, "%s%s\n", first ? "" : "       ", c.synopsis);
+            first = false;
+        }
+        std::fputs(
+            "       stampora-cli --version\n"
+            "       stampora-cli [COMMAND] --help\n\n"
+            "Watermarks videos with the engine of Tirel Stampora Pro.\n\n",
+            to);
+        std::fputs(kOutputSettings, to);
+        std::fputs("\n", to);
+        std::fputs(kExitStatus, to);
+        return true;
+    }
+    const Command* c = find(command);
+    if (!c) return false;
+    std::fprintf(to, "usage: %s\n\n%s\n", c->synopsis, c->details);
+    if (takesOutputSettings(command)) std::fprintf(to, "%s\n", kOutputSettings);
+    std::fprintf(to, "options every command takes:\n%s\n%s", kCommon, kExitStatus);
+    return true;
+}
+
+int UsageError(const QString& command, const QString& why) {
+    const QString prefix = command.isEmpty() ? QString("stampora-cli") : "stampora-cli " + command;
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(prefix),
+                 qPrintable(why), qPrintable(prefix));
+    return kExitUsage;
+}
+
+bool AsksForHelp(const QStringList& args) {
+    for (const QString& a : args) {
+        if (a == "--") return false;
+        if (a == "-h" || a == "--help") return true;
+    }
+    return false;
+}
+
+}  // namespace cli
