@@ -14,6 +14,9 @@ namespace {
 // Layers (text above all) need fonts and so a GUI application, but never a display. Without
 // layers the plain core application starts and ends faster: no platform plugin, no fonts.
 bool needsLayers(int argc, char** argv) {
+    QStringList args;
+    for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (cli::AsksForHelp(args)) return false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (i == 1 && a == "render") return true;
