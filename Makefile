@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all build run test deps clean format format-check bench tsan
+.PHONY: all build run test deps clean format format-check bench tsan deb
 
 all: build
 
@@ -30,6 +30,11 @@ tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPORA_SANITIZE=thread
 	@cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && ctest --output-on-failure -L tsan
+
+# The Debian package build/tirel-stampora-pro_<version>_<arch>.deb (install it with
+# `sudo apt install ./build/tirel-stampora-pro_*.deb`).
+deb: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
