@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace platform {
 
@@ -13,9 +17,53 @@ QStringList QtNameFilters(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        out << parts[i].trimmed() + " (" + patterns + ")";
+        // The dialog simplifies the blanks of every filter it is given; one given otherwise
+        // could not be selected by its own text afterwards.
+        out << (parts[i].trimmed() + " (" + patterns + ")").simplified();
     }
     return out;
+}
+
+void PrepareOpenDialog(QFileDialog& dialog, const QString& filter, int filterIndex, bool multiple) {
+    // Qt's own dialog on every desktop: it takes the program's palette, and its name box
+    // can be read back.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    const QStringList filters = QtNameFilters(filter);
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[filterIndex - 1]);
+}
+
+QStringList TypedFileNames(const QString& text, const QString& folder) {
+    QStringList names;
+    if (!text.contains('"')) {
+        if (!text.trimmed().isEmpty()) names << text.trimmed();
+    } else {
+        QString word;
+        bool quoted = false;
+        const auto take = [&] {
+            if (!word.trimmed().isEmpty()) names << (quoted ? word : word.trimmed());
+            word.clear();
+        };
+        for (const QChar c : text) {
+            if (c == '"') {
+                take();
+                quoted = !quoted;
+            } else if (!quoted && c.isSpace()) {
+                take();
+            } else {
+                word += c;
+            }
+        }
+        take();
+    }
+    const QDir dir(folder);
+    for (QString& name : names) {
+        if (name == "~" || name.startsWith("~/")) name.replace(0, 1, QDir::homePath());
+        name = QDir::cleanPath(dir.absoluteFilePath(name));
+    }
+    return names;
 }
 
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
@@ -66,16 +114,49 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
     }
 }
 
+namespace {
+
+// Keeps what the user last typed into the name box: the dialog rewrites the box as it picks
+// the typed names out of the folder's view, and drops the names the view does not show.
+class OpenDialog : public QFileDialog {
+  public:
+    OpenDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {}
+
+    void watchTyping() {
+        if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            connect(box, &QLineEdit::textEdited, this, [this](const QString& text) {
+                typed = text;
+                typedIn = directory().absolutePath();
+            });
+        }
+    }
+    QString typed;
+    QString typedIn;  // the folder the names were typed in
+};
+
+}  // namespace
+
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QString& filter,
                                  int filterIndex, bool multiple) {
-    QFileDialog dlg(parent, title);
-    dlg.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    const QStringList filters = QtNameFilters(filter);
-    dlg.setNameFilters(filters);
-    if (filterIndex >= 1 && filterIndex <= filters.size())
-        dlg.selectNameFilter(filters[filterIndex - 1]);
+    OpenDialog dlg(parent, title);
+    PrepareOpenDialog(dlg, filter, filterIndex, multiple);
+    dlg.watchTyping();
     if (dlg.exec() != QDialog::Accepted) return {};
-    return dlg.selectedFiles();
+    const QStringList chosen = dlg.selectedFiles();
+    if (!multiple) return chosen;
+    // When the dialog's choice came from a typed list, the whole list comes back, so that a
+    // name the dialog dropped is still probed and reported. A choice with a name that was
+    // not typed was made in the view after the typing.
+    QStringList typed = TypedFileNames(dlg.typed, dlg.typedIn);
+    const auto wasTyped = [&typed](const QString& name) {
+        const QString file = QFileInfo(name).fileName();
+        return std::any_of(typed.begin(), typed.end(),
+                           [&](const QString& t) { return QFileInfo(t).fileName() == file; });
+    };
+    if (typed.isEmpty() || !std::all_of(chosen.begin(), chosen.end(), wasTyped)) return chosen;
+    for (const QString& name : chosen)
+        if (!typed.contains(name)) typed << name;
+    return typed;
 }
 
 QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter,
@@ -107,9 +188,9 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, const QString&
     return r;
 }
 
-QStringList ScriptedDialogs::openFiles(QWidget*, const QString& title, const QString& filter, int,
-                                       bool) {
-    shown.push_back({"openFiles", filter, title});
+QStringList ScriptedDialogs::openFiles(QWidget*, const QString& title, const QString& filter,
+                                       int filterIndex, bool) {
+    shown.push_back({"openFiles", filter, title, MsgButtons::Ok, MsgIcon::None, filterIndex});
     if (fileAnswers.empty()) return {};
     QStringList r = fileAnswers.front();
     fileAnswers.pop_front();

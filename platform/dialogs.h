@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -50,8 +51,19 @@ class QtDialogs : public Dialogs {
     void beep() override;
 };
 
-// Converts "AVI *.avi|*.avi;*.avm|All Files *.*|*.*" into Qt's ";;"-separated name filters.
+// Converts "AVI *.avi|*.avi;*.avm|All Files *.*|*.*" into Qt's name filters, in the form the
+// file dialog keeps them (blanks simplified), so that each can be selected by its text.
 QStringList QtNameFilters(const QString& filter);
+
+// Sets up an open dialog on `filter`, showing entry `filterIndex` (1-based) first.
+void PrepareOpenDialog(QFileDialog& dialog, const QString& filter, int filterIndex, bool multiple);
+
+// The names typed into a file dialog's name box, in their order, made absolute against
+// `folder`: each quoted name, and the words outside quotes; the whole text when it holds no
+// quote. The dialog itself drops a bare word between quoted names and keeps only the last of
+// names with a folder part; the user's list must reach the caller whole, so that every name
+// that cannot be used is reported.
+QStringList TypedFileNames(const QString& text, const QString& folder);
 
 // For tests: answers from queues and a record of everything shown. An empty queue answers
 // Ok (or Yes), an empty file list, an empty folder and no colour.
@@ -63,6 +75,7 @@ class ScriptedDialogs : public Dialogs {
         QString caption;
         MsgButtons buttons = MsgButtons::Ok;
         MsgIcon icon = MsgIcon::None;
+        int filterIndex = 0;  // openFiles: the filter entry the dialog starts on
     };
 
     std::deque<MsgResult> messageAnswers;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -119,6 +120,15 @@ void TINFO_form::paintEvent(QPaintEvent* event) {
     p.fillRect(QRect(12, 207, 413, 1), QColor(0x3a, 0x41, 0x4c));
     p.fillRect(QRect(12, 325, 413, 1), QColor(0x3a, 0x41, 0x4c));
     p.fillRect(QRect(0, 470, 444, 1), QColor(0x3a, 0x41, 0x4c));
+}
+
+void TINFO_form::keyPressEvent(QKeyEvent* event) {
+    // OK is the window's only button: Return presses it, wherever the focus is.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ok_BUTTON->click();
+        return;
+    }
+    SkinDialog::keyPressEvent(event);
 }
 
 void TINFO_form::Fill(const VideoInfoTexts& t) {

@@ -64,6 +64,7 @@ class TINFO_form : public skin::SkinDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:

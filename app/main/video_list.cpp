@@ -16,11 +16,14 @@ const QString& VideoFileFilter() {
         "*.m1v;*.mp2;*.DAT|Windows Media *.wmv;*.wm;*.asf|*.wmv;*.wm;*.asf|DVD *.vob|*.vob|"
         "MicroSoft TV *.dvr-ms|*.dvr-ms|RealMedia *.rm;*.rmvb|*.rm;*.rmvb|Flash Video *.flv;*.swf|"
         "*.flv;*.swf|QuickTime *.mov|*.mov|Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;"
-        "*.ifo;*.nsv;*.m2ts;*.mts|*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts|"
+        "*.ifo;*.nsv;*.m2ts;*.mts;*.webm;*.m4v;*.ogv;*.3g2|*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;"
+        "*.nsv;*.m2ts;*.mts;*.webm;*.m4v;*.ogv;*.3g2|"
         "All Supported Video Files  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;"
-        "*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS|"
+        "*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS;"
+        "*.WEBM;*.M4V;*.OGV;*.3G2|"
         "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;"
-        "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS|All Files *.*|*.*");
+        "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS;*.WEBM;*.M4V;*.OGV;*.3G2|"
+        "All Files *.*|*.*");
     return filter;
 }
 

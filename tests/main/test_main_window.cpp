@@ -193,6 +193,7 @@ TEST_F(MainWindowTest, AddThroughTheDialogSelectsTheLastVideo) {
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown[0].kind, "openFiles");
     EXPECT_EQ(dialogs.shown[0].text, videolist::VideoFileFilter());
+    EXPECT_EQ(dialogs.shown[0].filterIndex, videolist::VideoFilterIndex());
     ASSERT_EQ(state.VideoList.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(state.VideoList[size_t(i)]->SourcePath, clips[i]);
     EXPECT_EQ(state.VideoList[0]->Width, 160);
@@ -258,12 +259,18 @@ TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
     ASSERT_TRUE(QFile::copy(clips[1], folder.path() + "/.hidden.mp4"));
     ASSERT_TRUE(QDir(folder.path()).mkdir("sub.mp4"));
     QFile::copy(clips[1], folder.path() + "/sub.mp4/c.mp4");
+    // A VP9 WebM, as browsers and phones save them.
+    const QString webm = testing_support::MakeClip(
+        "folder.webm", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:d=1", "-c:v",
+                        "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"});
+    ASSERT_TRUE(QFile::copy(webm, folder.path() + "/w.webm"));
     dialogs.folderAnswers.push_back(folder.path());
     form->AddFolderItem->trigger();
     EXPECT_EQ(dialogs.shown[0].kind, "folder");
     EXPECT_EQ(dialogs.shown[0].caption, "Please Select Folder...");
-    ASSERT_EQ(state.VideoList.size(), 1u);
+    ASSERT_EQ(state.VideoList.size(), 2u);
     EXPECT_EQ(state.VideoList[0]->SourcePath, folder.path() + "/a.mp4");
+    EXPECT_EQ(state.VideoList[1]->SourcePath, folder.path() + "/w.webm");
     const auto msgs = dialogs.messages();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].text,
@@ -271,7 +278,7 @@ TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
 
     // Cancel does nothing.
     form->AddFolderItem->trigger();
-    EXPECT_EQ(state.VideoList.size(), 1u);
+    EXPECT_EQ(state.VideoList.size(), 2u);
 }
 
 TEST_F(MainWindowTest, TwelveRefusedFilesListNineNames) {
@@ -376,6 +383,12 @@ TEST_F(MainWindowTest, InfoWindowReadsTheCurrentFile) {
     EXPECT_FALSE(form->INFO_form->edit13->text().isEmpty());
     EXPECT_EQ(form->INFO_form->size(), QSize(444, 510));
     EXPECT_EQ(form->INFO_form->windowTitle(), "Video Info");
+    // Return presses OK, also from a field that has the focus.
+    form->INFO_form->setResult(QDialog::Rejected);
+    form->INFO_form->show();
+    QTest::keyClick(form->INFO_form->edit8, Qt::Key_Return);
+    EXPECT_FALSE(form->INFO_form->isVisible());
+    EXPECT_EQ(form->INFO_form->result(), int(QDialog::Accepted));
 
     // A file that is gone: the window does not open.
     state.VideoList[0]->SourcePath = testing_support::TempDir() + "/gone.mp4";

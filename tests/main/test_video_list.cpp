@@ -44,8 +44,8 @@ TEST(VideoListGeometry, WheelMovesThirtyPixelsPerNotchInTheTurnedDirection) {
 }
 
 TEST(VideoListFilter, ExtensionTestOfTheFolderWay) {
-    for (const char* ok :
-         {"/v/a.mp4", "/v/A.MKV", "/v/b.Avi", "/v/c.m2ts", "/v/d.dvr-ms", "/v/e.dat", "/v/f.tp"})
+    for (const char* ok : {"/v/a.mp4", "/v/A.MKV", "/v/b.Avi", "/v/c.m2ts", "/v/d.dvr-ms",
+                           "/v/e.dat", "/v/f.tp", "/v/g.webm", "/v/h.M4V", "/v/i.ogv", "/v/j.3g2"})
         EXPECT_TRUE(ExtensionAccepted(ok)) << ok;
     for (const char* bad : {"/v/a.txt", "/v/b.jpg", "/v/noext", "/v/dir.mp4/readme", "/v/x."})
         EXPECT_FALSE(ExtensionAccepted(bad)) << bad;

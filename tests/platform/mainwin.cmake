@@ -1,2 +1,3 @@
 stampora_gtest(NAME test_platform_settings SOURCES test_ini_file.cpp test_folders.cpp)
 stampora_gtest(NAME test_single_instance SOURCES test_single_instance.cpp TIMEOUT 60)
+stampora_gtest(NAME test_dialogs SOURCES test_dialogs.cpp TIMEOUT 60)
