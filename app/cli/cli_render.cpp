@@ -1,7 +1,9 @@
 // stampora-cli render: paints a watermark template onto one frame (a blank frame of a given
 // size and colour, or a picture) at a given time, applies the effects and saves the result
-// in a lossless format.
+// in a lossless format. The frame shows what a burn shows at that time: animations are played
+// up to it and the old film takes the grain clip's frame a burn would reach.
 #include <QColor>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -10,9 +12,11 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "ffpack/ffpack.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 #include "layers/template.h"
+#include "main/film_clip.h"
 
 namespace cli {
 
@@ -23,6 +27,9 @@ int Fail(const QString& message, int status = 1) {
     std::fprintf(stderr, "stampora-cli render: %s\n", qPrintable(message));
     return status;
 }
+
+// The picture stands for a video of 25 frames a second, the rate of a still picture's burn.
+constexpr int64_t kStillFrameStep = 40000;
 
 // Frames larger than this are refused: a typo in --size must not eat the machine's memory.
 constexpr int kMaxSide = 16384;
@@ -48,7 +55,7 @@ bool LosslessFormat(const QString& path, QByteArray& format) {
 }  // namespace
 
 int RunRender(const QStringList& args) {
-    QString templatePath, framePath, outPath, sizeText, colorText, timeText;
+    QString templatePath, framePath, outPath, sizeText, colorText, timeText, seedText;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString& into) {
@@ -67,6 +74,8 @@ int RunRender(const QStringList& args) {
             ok = value(colorText);
         else if (a == "--frame")
             ok = value(framePath);
+        else if (a == "--seed")
+            ok = value(seedText);
         else if (a == "-o" || a == "--output")
             ok = value(outPath);
         else if (a == "--" && i + 1 < args.size())
@@ -89,6 +98,14 @@ int RunRender(const QStringList& args) {
     bool timeOk = false;
     const qint64 time = timeText.toLongLong(&timeOk);
     if (!timeOk) return Fail("--time takes whole microseconds, not \"" + timeText + "\"", 2);
+    // The old film's scratches and speckle are random, as in a burn; a seed repeats them.
+    uint64_t seed = 0;  // the effects stage picks a random one
+    if (!seedText.isEmpty()) {
+        bool seedOk = false;
+        const uint64_t n = seedText.toULongLong(&seedOk);
+        if (!seedOk) return Fail("--seed takes a whole number, not \"" + seedText + "\"", 2);
+        seed = n + 1 == 0 ? 1 : n + 1;  // 0 would mean "random" to the stage
+    }
     QByteArray format;
     if (!LosslessFormat(outPath, format))
         return Fail("the output must be a lossless picture (.png, .bmp, .ppm or .tif): " + outPath,
@@ -130,8 +147,24 @@ int RunRender(const QStringList& args) {
     QString error;
     if (!LoadWatermarkTemplate(templatePath, layers, effects, &error)) return Fail(error);
 
+    PlayLayersUntil(layers, time, kStillFrameStep);
     PaintLayers(layers, frame, true, time);
-    ApplyEffectsOnce(frame, effects);
+
+    std::unique_ptr<DecoderFilmClip> clip;
+    if (effects.OldFilm > 0) {
+        clip = std::make_unique<DecoderFilmClip>(
+            std::unique_ptr<ffpack::Decoder>(ffpack_create_decoder()));
+        const int64_t videoFrame = std::max<int64_t>(0, time) / kStillFrameStep;
+        if (!clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/")) ||
+            !SkipFilmClip(*clip, videoFrame)) {
+            clip.reset();
+            std::fputs(
+                "stampora-cli render: the old-film grain clip is missing; the look is made "
+                "without it\n",
+                stderr);
+        }
+    }
+    ApplyEffectsOnce(frame, effects, clip.get(), seed);
 
     QSaveFile file(outPath);
     if (!file.open(QIODevice::WriteOnly))

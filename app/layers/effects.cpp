@@ -1403,6 +1403,22 @@ void EffectsStage::run(QImage& frame, bool ToFrame, const EffectSettings& settin
     if (s.OldFilm > 0) effects::Saturate(a, effects::OldFilmSaturation(s.OldFilm));
 }
 
+bool SkipFilmClip(FilmClipSource& clip, int64_t videoFrames) {
+    if (!clip.isOpen() || !clip.rewind()) return false;
+    QImage scratch;
+    auto skip = [&](int64_t frames) {
+        int64_t done = 0;
+        while (done < frames && clip.next(scratch)) ++done;
+        return done;
+    };
+    // A conversion takes pairs until one is incomplete, then starts the clip again: its
+    // frames repeat every (clip length) div 2 video frames.
+    const int64_t pairs = skip(INT64_MAX) / 2;
+    if (pairs == 0 || !clip.rewind()) return false;
+    const int64_t frames = 2 * (std::max<int64_t>(0, videoFrames) % pairs);
+    return skip(frames) == frames;
+}
+
 void ApplyEffectsOnce(QImage& frame, const EffectSettings& settings, FilmClipSource* clip,
                       uint64_t seed) {
     EffectsStage stage(settings, seed);

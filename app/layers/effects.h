@@ -149,6 +149,12 @@ class EffectsStage {
     QImage clipFrame_;
 };
 
+// Moves the clip on as `videoFrames` frames of a conversion would (two clip frames a video
+// frame, starting over at the clip's end): the next two frames it gives are the two that the
+// conversion decodes for its video frame `videoFrames`. Reads the clip about twice through.
+// False when the clip gives no pair of frames.
+bool SkipFilmClip(FilmClipSource& clip, int64_t videoFrames);
+
 // The chain applied once to a single picture, for tools that render one frame (stampora-cli
 // render): scratch lines are created for the old-film look and the clip is optional.
 void ApplyEffectsOnce(QImage& frame, const EffectSettings& settings, FilmClipSource* clip = nullptr,

@@ -1,9 +1,11 @@
 // Picture layer: loading frames (with alpha and GIF timing), the size rules, tiling and the
 // straight or turned blend. Decoded frames, scaled pictures and tiled squares are kept
 // between paints and rebuilt only when their inputs change.
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "layers/blend.h"
@@ -20,7 +22,63 @@ constexpr int64_t kMaxFrameCacheBytes = int64_t(96) << 20;
 struct Frame {
     QImage picture;
     QImage mask;
+    int delay = 0;  // hundredths of a second, as the file gives it
 };
+
+// The delay of every image of a GIF file, in hundredths of a second, as each image's graphic
+// control extension gives it (0 for an image without one). Qt's reader reports delays of 0 and
+// 1 as a tenth of a second and 2 as 20 ms, so the raise of short delays to 3 would never see
+// them. Empty when the data is not a GIF; a damaged file gives the images up to the damage.
+std::vector<int> GifDelays(const uchar* data, qint64 size) {
+    std::vector<int> delays;
+    if (size < 13 || std::memcmp(data, "GIF8", 4) != 0) return delays;
+    qint64 at = 13;
+    if (data[10] & 0x80) at += 3 * (qint64(1) << ((data[10] & 7) + 1));  // global colour table
+    // Skips a chain of data sub-blocks; false when the file ends inside it.
+    auto skipSubBlocks = [&]() {
+        while (at < size) {
+            const int n = data[at++];
+            if (n == 0) return true;
+            at += n;
+        }
+        return false;
+    };
+    int pending = 0;
+    while (at < size) {
+        const uchar block = data[at++];
+        if (block == 0x3B) break;  // trailer
+        if (block == 0x21) {
+            if (at >= size) break;
+            const uchar label = data[at++];
+            if (label == 0xF9 && at + 5 <= size && data[at] >= 4)
+                pending = data[at + 2] | (data[at + 3] << 8);
+            if (!skipSubBlocks()) break;
+        } else if (block == 0x2C) {
+            if (at + 9 > size) break;
+            const uchar flags = data[at + 8];
+            at += 9;
+            if (flags & 0x80) at += 3 * (qint64(1) << ((flags & 7) + 1));  // local colour table
+            ++at;                                                          // code size
+            if (at > size) break;
+            delays.push_back(pending);
+            pending = 0;  // an extension governs the one image that follows it
+            if (!skipSubBlocks()) break;
+        } else {
+            break;  // not a GIF block: the rest cannot be read
+        }
+    }
+    return delays;
+}
+
+std::vector<int> GifDelays(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const qint64 size = file.size();
+    if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
+        return GifDelays(mapped, size);
+    const QByteArray bytes = file.readAll();
+    return GifDelays(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+}
 
 // Splits a decoded image into the colour picture (un-premultiplied colour, white where fully
 // transparent) and its alpha as a grey mask.
@@ -60,6 +118,7 @@ struct TImageLayer::Cache {
     // Decoded frames of the file, by index (empty entries not decoded yet).
     QString framesOf;
     std::vector<Frame> frames;
+    std::vector<int> gifDelays;  // per image, from the file itself (empty: not a GIF)
     int64_t frameBytes = 0;
     // Scaled picture and mask.
     qint64 scaledPictureKey = -1, scaledMaskKey = -1;
@@ -99,10 +158,16 @@ bool TImageLayer::LoadFrame(int32_t index) {
         c.framesOf = FileName;
         c.frames.clear();
         c.frameBytes = 0;
+        c.gifDelays = GifDelays(FileName);
     }
+    // Every frame brings its own delay, whether decoded now or taken from the cache.
+    auto show = [&](const Frame& f) {
+        FrameDelay = std::max(3, f.delay);
+        Picture = f.picture;
+        AlphaMask = f.mask;
+    };
     if (wanted < static_cast<int32_t>(c.frames.size()) && !c.frames[wanted].picture.isNull()) {
-        Picture = c.frames[wanted].picture;
-        AlphaMask = c.frames[wanted].mask;
+        show(c.frames[wanted]);
         return true;
     }
     // Multi-frame formats are read in sequence: frames before the wanted one are decoded on
@@ -114,11 +179,12 @@ bool TImageLayer::LoadFrame(int32_t index) {
     if (wanted >= count) return false;
     ++c.decodes;
     Frame found;
-    int delay = 0;
     for (int i = 0; i <= wanted; ++i) {
         QImage image;
         if (!reader.read(&image) || image.isNull()) return false;
-        if (i == wanted) delay = reader.nextImageDelay();
+        const int delay = c.gifDelays.empty()                        ? reader.nextImageDelay() / 10
+                          : i < static_cast<int>(c.gifDelays.size()) ? c.gifDelays[size_t(i)]
+                                                                     : 0;
         const bool cacheIt =
             count >= 2 && c.frameBytes + image.sizeInBytes() <= kMaxFrameCacheBytes;
         if (i != wanted && !cacheIt) continue;
@@ -128,6 +194,7 @@ bool TImageLayer::LoadFrame(int32_t index) {
         }
         Frame split = SplitAlpha(image);
         if (split.picture.isNull()) return false;
+        split.delay = delay;
         if (cacheIt) {
             if (static_cast<int>(c.frames.size()) <= i) c.frames.resize(i + 1);
             c.frames[i] = split;
@@ -136,10 +203,8 @@ bool TImageLayer::LoadFrame(int32_t index) {
         if (i == wanted) found = split;
     }
     FrameCount = count;
-    FrameDelay = std::max(3, delay / 10);
     Animated = FrameCount >= 2;
-    Picture = found.picture;
-    AlphaMask = found.mask;
+    show(found);
     return true;
 }
 
@@ -164,16 +229,9 @@ QSize ImageDrawnSize(const TMyIMAGE_LAYER& s, int pictureWidth, int pictureHeigh
     return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 
-void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
-    (void)Final;
-    if (!ResolveKeys(Time)) return;
-    if (Settings.Opacity <= 0) return;
-    if (Frame.isNull()) return;
-    if (Frame.depth() != 32) Frame = Frame.convertToFormat(QImage::Format_RGB32);
-    const int fw = Frame.width(), fh = Frame.height();
-    const int px = static_cast<int>(RoundEven(fw * static_cast<long double>(Settings.X) / 100));
-    const int py = static_cast<int>(RoundEven(fh * static_cast<long double>(Settings.Y) / 100));
-
+bool TImageLayer::StepAnimation(int64_t Time) {
+    if (!ResolveKeys(Time)) return false;
+    if (Settings.Opacity <= 0) return false;
     if (Animated && FrameCount > 0) {
         const int64_t elapsed = Keys.empty() ? Time : Time - Keys.front()->KeyTime;
         int64_t v = RoundEven(static_cast<long double>(elapsed) / 10000 / std::max(3, FrameDelay));
@@ -184,6 +242,17 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
                 CurrentFrame = static_cast<int32_t>(v);
         }
     }
+    return true;
+}
+
+void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
+    (void)Final;
+    if (Frame.isNull()) return;
+    if (!StepAnimation(Time)) return;
+    if (Frame.depth() != 32) Frame = Frame.convertToFormat(QImage::Format_RGB32);
+    const int fw = Frame.width(), fh = Frame.height();
+    const int px = static_cast<int>(RoundEven(fw * static_cast<long double>(Settings.X) / 100));
+    const int py = static_cast<int>(RoundEven(fh * static_cast<long double>(Settings.Y) / 100));
     if (Picture.isNull()) return;
     if (AlphaMask.size() != Picture.size()) AlphaMask = SolidMask(Picture.size(), 255);
 
@@ -315,4 +384,13 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
 
     BlendMaskedMode(*pic, *mask, Frame, mode, opacity, drawX, drawY);
     Settings.Bounds = TRect{px, py, px + w, py + h};
+}
+
+void PlayLayersUntil(const TLayerList& layers, int64_t time, int64_t frameStep) {
+    if (frameStep <= 0) return;
+    for (const auto& layer : layers) {
+        auto* image = dynamic_cast<TImageLayer*>(layer.get());
+        if (!image || !image->Visible || !image->Animated) continue;
+        for (int64_t t = 0; t < time; t += frameStep) image->StepAnimation(t);
+    }
 }

@@ -237,6 +237,10 @@ class TImageLayer : public TLayer {
     bool CopyFrom(const TLayer& other) override;
     bool ResolveKeys(int64_t Time);
 
+    // What a paint at `Time` does before drawing: resolves the key frames and moves the
+    // animation on to the frame due then. False when a paint at that time draws nothing.
+    bool StepAnimation(int64_t Time);
+
     // Loads frame `index` of FileName into Picture and AlphaMask (the first frame unless the
     // picture is already known to be animated). False when the file is missing or unreadable;
     // the pictures are then left as they were.
@@ -263,6 +267,12 @@ class TImageLayer : public TLayer {
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };
+
+// An animation's frame at a time depends on the frames shown before it (each frame brings its
+// own delay, and without KeepLooping the last one stays). This moves the visible animated
+// pictures on as the paints of a conversion with frames `frameStep` microseconds apart would,
+// from 0 up to (not including) `time`; a paint at `time` then shows what that conversion shows.
+void PlayLayersUntil(const TLayerList& layers, int64_t time, int64_t frameStep);
 
 // The picture's size after the size rules for a frame of `frameWidth` (both at least 1).
 QSize ImageDrawnSize(const TMyIMAGE_LAYER& s, int pictureWidth, int pictureHeight, int frameWidth);

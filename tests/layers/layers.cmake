@@ -4,6 +4,7 @@ stampora_gtest(NAME test_blend SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_blend.cpp
 stampora_gtest(NAME test_layer_keys SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_layer_keys.cpp
   LIBS stampora_layers TIMEOUT 120)
 stampora_gtest(NAME test_image_layer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_image_layer.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/gif_writer.cpp
   LIBS stampora_layers TIMEOUT 120)
 stampora_gtest(NAME test_template SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_template.cpp
   LIBS stampora_layers TIMEOUT 180)

@@ -9,11 +9,14 @@
 #include "layers/blend.h"
 #include "layers/layer.h"
 #include "support/fixtures.h"
+#include "support/gif_writer.h"
 
 namespace {
 
+using testing_support::GifFrame;
 using testing_support::MakeClip;
 using testing_support::TempDir;
+using testing_support::WriteGif;
 
 QString SavePng(const QString& name, const QImage& image) {
     const QString path = TempDir() + "/" + name;
@@ -146,6 +149,81 @@ TEST(ImageAnimation, ShortDelaysBecomeThreeHundredths) {
     ASSERT_FALSE(gif.isEmpty());
     TImageLayer layer(QImage(), gif, QImage());
     EXPECT_EQ(layer.FrameDelay, 3);
+}
+
+// Five frames in five colours with delays of 0, 1, 2, 5 and 50 hundredths: the first three
+// are shown for 3 hundredths each.
+const std::vector<GifFrame> kMixedDelays = {{qRgb(255, 0, 0), 0},
+                                            {qRgb(0, 255, 0), 1},
+                                            {qRgb(0, 0, 255), 2},
+                                            {qRgb(255, 255, 255), 5},
+                                            {qRgb(0, 0, 0), 50}};
+
+TEST(ImageAnimation, EveryFrameBringsTheDelayItsFileGives) {
+    const QString gif = WriteGif(TempDir() + "/mixed.gif", QSize(8, 6), kMixedDelays);
+    TImageLayer layer(QImage(), gif, QImage());
+    ASSERT_TRUE(layer.Animated);
+    ASSERT_EQ(layer.FrameCount, 5);
+    const int expected[] = {3, 3, 3, 5, 50};
+    // In order (decoded), then backwards and skipping about (from the frame cache).
+    for (int i : {0, 1, 2, 3, 4, 3, 0, 4, 2, 1}) {
+        ASSERT_TRUE(layer.LoadFrame(i));
+        EXPECT_EQ(layer.FrameDelay, expected[i]) << "frame " << i;
+        EXPECT_EQ(layer.Picture.pixel(3, 3), kMixedDelays[size_t(i)].colour) << "frame " << i;
+    }
+}
+
+// The frames a conversion at 25 frames a second shows, by the rule that each frame's own
+// delay decides when the next is due.
+TEST(ImageAnimation, FramesShownAtVideoFrameTimes) {
+    const QString gif = WriteGif(TempDir() + "/mixed.gif", QSize(8, 6), kMixedDelays);
+    struct Case {
+        bool loop;
+        const char* frames;  // frame shown at 0, 40, 80 ... ms
+    };
+    for (const Case c : {Case{true, "0132023112341241134223334201"},
+                         Case{false, "0132222222222222222222222222"}}) {
+        TImageLayer layer(QImage(), gif, QImage());
+        layer.Settings = DefaultImageSettings();
+        layer.KeepLooping = c.loop;
+        QImage frame = Solid(16, 16, qRgb(9, 9, 9));
+        const std::string want = c.frames;
+        std::string shown;
+        for (size_t n = 0; n < want.size(); ++n) {
+            layer.Paint(frame, true, int64_t(n) * 40000);
+            shown += char('0' + layer.CurrentFrame);
+        }
+        EXPECT_EQ(shown, want) << "KeepLooping " << c.loop;
+        // A layer built afresh and played up to a time shows what the run showed there.
+        for (size_t n : {size_t(3), size_t(9), want.size() - 1}) {
+            TLayerList list;
+            list.push_back(std::make_unique<TImageLayer>(QImage(), gif, QImage()));
+            auto& fresh = static_cast<TImageLayer&>(*list.front());
+            fresh.Settings = DefaultImageSettings();
+            fresh.KeepLooping = c.loop;
+            PlayLayersUntil(list, int64_t(n) * 40000, 40000);
+            fresh.Paint(frame, true, int64_t(n) * 40000);
+            EXPECT_EQ(fresh.CurrentFrame, want[n] - '0') << "at frame " << n;
+        }
+    }
+}
+
+TEST(ImageAnimation, DamagedGifsAreReadUpToTheDamage) {
+    const QByteArray whole = testing_support::GifBytes(QSize(64, 48), kMixedDelays);
+    // Cut inside the third image: the frames before it keep their delays; the layer never
+    // fails on the rest.
+    const QString cut = TempDir() + "/cut.gif";
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(whole.left(whole.size() * 5 / 10));
+    f.close();
+    TImageLayer layer(QImage(), cut, QImage());
+    ASSERT_FALSE(layer.Picture.isNull());
+    EXPECT_EQ(layer.FrameDelay, 3);
+    QImage frame = Solid(16, 16, qRgb(9, 9, 9));
+    layer.Settings = DefaultImageSettings();
+    layer.KeepLooping = true;
+    for (int64_t t = 0; t < 2000000; t += 40000) layer.Paint(frame, true, t);
 }
 
 TEST(ImageSize, SizeRules) {
