@@ -430,8 +430,10 @@ void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
             cache.TileMask = QImage(cw, ch, QImage::Format_Grayscale8);
             cache.TileColour.fill(Qt::black);
             cache.TileMask.fill(0);
-            TilePicture(colour, cache.TileColour, 0);
-            TilePicture(grayMask, cache.TileMask, 0);
+            // The cell is one block with its gap, which stays empty: the turned tiling is the
+            // straight tiling turned.
+            TilePicture(colour, cache.TileColour, std::max(0, s.TileSpacing));
+            TilePicture(grayMask, cache.TileMask, std::max(0, s.TileSpacing));
         } else {
             cache.TileColour = QImage(pw, ph, QImage::Format_RGB32);
             cache.TileMask = QImage(pw, ph, QImage::Format_Grayscale8);

@@ -509,3 +509,32 @@ TEST(TextTile, TurnedPatternFillsTallFramesToTheCorners) {
             << corner.x() << "," << corner.y();
     }
 }
+
+// A turned tiling is the straight tiling turned about the frame centre (clockwise on screen):
+// the same pitch, the same gaps, the same share of the frame covered.
+TEST(TextTile, TurnedTilingIsTheStraightTilingTurned) {
+    auto layer = MakeText({"CONFIDENTIAL"}, 40);
+    layer->Settings.TileMode = true;
+    layer->Settings.TileSpacing = 60;
+    constexpr int kSide = 800;
+    const QImage straight = Painted(*layer, true, 0, kSide, kSide);
+    layer->Settings.Rotation = 90;
+    const QImage quarter = Painted(*layer, true, 0, kSide, kSide);
+    // A quarter turn clockwise takes frame pixel (x, y) to (side - 1 - y, x). The turned blend
+    // samples whole pixels there, up to the rounding of its weights.
+    int worst = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const QRgb a = quarter.pixel(kSide - 1 - y, x), b = straight.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 1);
+
+    layer->Settings.Rotation = 30;
+    const QImage turned = Painted(*layer, true, 0, kSide, kSide);
+    const double covered = CountChanged(SolidFrame(kSide, kSide), straight);
+    const double coveredTurned = CountChanged(SolidFrame(kSide, kSide), turned);
+    ASSERT_GT(covered, 0);
+    EXPECT_NEAR(coveredTurned / covered, 1.0, 0.05) << covered << " " << coveredTurned;
+}
