@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/probe.h"
 #include "ffpack/ffpack.h"
-#include "main/probe.h"
 
 namespace {
 

@@ -16,15 +16,13 @@
 #include "cli/commands.h"
 #include "cli/output_settings.h"
 #include "cli/usage.h"
+#include "core/batch_service.h"
+#include "core/film_clip.h"
+#include "core/media_api.h"
+#include "core/output_options.h"
+#include "core/probe.h"
 #include "ffpack/ffpack.h"
-#include "layers/layer_frame_plan.h"
 #include "layers/template.h"
-#include "layers/text_render.h"
-#include "main/app_state.h"
-#include "main/film_clip.h"
-#include "main/probe.h"
-#include "output/output_options.h"
-#include "output/silent_wav.h"
 
 namespace cli {
 
@@ -37,6 +35,7 @@ struct ExpertArgs {
     QStringList outputs;   // --output, one per input file, in order
     QString ext;           // --ext: the output extension with --options and no --output
     int priority = 3;      // --priority 0..5, as the options window's "Thread Priority"
+    bool verbose = false;  // --verbose: the activity log's lines on stderr
 };
 
 int burnUsage(const QString& why) { return UsageError("burn", why); }
@@ -47,6 +46,10 @@ bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest,
         if (a == "--") {
             rest << args.mid(i);
             break;
+        }
+        if (a == "--verbose") {
+            out.verbose = true;
+            continue;
         }
         const bool known = a == "--options" || a == "--input-options" || a == "--output" ||
                            a == "--ext" || a == "--priority";
@@ -83,14 +86,6 @@ bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest,
     return true;
 }
 
-// The first free "<base>_(new)<ext>", then "<base>_(new_1)<ext>" and so on; names given to
-// earlier files of the run count as taken.
-QString freeOutputName(const QString& base, const QString& ext, const QSet<QString>& claimed) {
-    return UniqueOutputPath(base, ext, [&claimed](const QString& p) {
-        return claimed.contains(p) || QFileInfo::exists(p);
-    });
-}
-
 // Runs the main thread's events until `done` says so. The loop sleeps until an event comes
 // (the encoder's events wake it); a slow timer is only a safety net, so the main thread
 // does not spin and take a core away from the encoder.
@@ -124,25 +119,22 @@ int RunBurn(const QStringList& args) {
         return 1;
     }
 
-    AppState state;
-    state.Media.createDecoder = &ffpack_create_decoder;
-    state.Media.createPlayer = &ffpack_create_player;
-    state.Media.createEncoder = &ffpack_create_encoder;
-    state.Media.playSound = &ffpack_play_sound;
-    TLayerList layers;
-    EffectSettings effectSettings;
+    MediaApi media;
+    media.createDecoder = &ffpack_create_decoder;
+    media.createPlayer = &ffpack_create_player;
+    media.createEncoder = &ffpack_create_encoder;
+    media.playSound = &ffpack_play_sound;
+    WatermarkSnapshot watermark;
     if (!parsed.templatePath.isEmpty() &&
-        !LoadWatermarkTemplate(parsed.templatePath, layers, effectSettings, &error)) {
+        !LoadWatermarkTemplate(parsed.templatePath, watermark.Layers, watermark.Effects, &error)) {
         std::fprintf(stderr, "stampora-cli burn: %s: %s\n", qPrintable(parsed.templatePath),
                      qPrintable(error));
         return 2;
     }
-    const bool hookNeeded = VideoHookNeeded(layers, effectSettings);
-    EffectsStage effects(effectSettings);
-    const bool anyEffect = effectSettings.Any();
-    if (effectSettings.OldFilm != 0) {
+    EffectsStage effects;
+    if (watermark.Effects.OldFilm != 0) {
         // The old-film grain comes from the clip beside the program, as in the window.
-        auto clip = std::make_unique<DecoderFilmClip>(state.Media.decoder());
+        auto clip = std::make_unique<DecoderFilmClip>(media.decoder());
         if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
             effects.setClip(std::move(clip));
         } else {
@@ -153,45 +145,36 @@ int RunBurn(const QStringList& args) {
         }
     }
 
-    // Fonts take a moment to set up the first time: do it while the files are probed rather
-    // than on the first frame. The painting waits for it.
-    std::vector<const TTextLayer*> texts;
-    for (const auto& l : layers) {
-        if (auto* t = dynamic_cast<const TTextLayer*>(l.get()); t && l->Visible) texts.push_back(t);
-    }
-    std::shared_future<void> fontsReady;
-    if (!texts.empty()) {
-        fontsReady = std::async(std::launch::async, [texts] { WarmUpTextFonts(texts); }).share();
-    }
-    const auto waitForFonts = [fontsReady] {
-        if (fontsReady.valid()) fontsReady.wait();
-    };
-
-    std::unique_ptr<ffpack::Encoder> encoder = state.Media.encoder();
-    std::unique_ptr<ffpack::Decoder> decoder = state.Media.decoder();
+    std::unique_ptr<ffpack::Encoder> encoder = media.encoder();
+    std::unique_ptr<ffpack::Decoder> decoder = media.decoder();
     if (!encoder || !decoder) {
         std::fputs("stampora-cli burn: the media library is incomplete\n", stderr);
         return 2;
     }
-    QObject context;
+    std::atomic<bool> wavBusy{false};
+    BatchService batch(*encoder, media, QCoreApplication::applicationDirPath() + "/", wavBusy);
+    batch.begin(watermark, &effects, {&ffpack_default_encoder_name, &ffpack_encoder_available});
+    if (expert.verbose) {
+        QObject::connect(&batch, &BatchService::logLine, [](const QString& line) {
+            std::fprintf(stderr, "\r\033[K%s\n", qPrintable(line));
+        });
+    }
     bool ended = false;
     int finished = 0;
     const int total = int(parsed.files.size());
-    ffpack::EncoderEvents events;
-    events.progress = [&](const ffpack::ProgressReport& r) {
+    QObject::connect(&batch, &BatchService::progress, [&](const ffpack::ProgressReport& r) {
         const std::optional<int> p = ClipPercent(r.timeDone, r.totalTime);
         std::fprintf(stderr, "\r[%d/%d] %s %3d %%  %s / %s\033[K", r.taskIndex + 1, total,
-                     qPrintable(QFileInfo(encoder->outputFile(r.taskIndex)).fileName()),
-                     p.value_or(0), qPrintable(FormatClock(r.timeDone)),
-                     qPrintable(FormatClock(r.totalTime)));
+                     qPrintable(QFileInfo(batch.outputFile(r.taskIndex)).fileName()), p.value_or(0),
+                     qPrintable(FormatClock(r.timeDone)), qPrintable(FormatClock(r.totalTime)));
         std::fflush(stderr);
-    };
-    events.taskEnd = [&](const ffpack::TaskEndReport& r) {
+    });
+    QObject::connect(&batch, &BatchService::taskEnded, [&](const ffpack::TaskEndReport& r) {
         if (r.taskIndex < 0) {
             ended = true;
             return;
         }
-        const QString out = encoder->outputFile(r.taskIndex);
+        const QString out = batch.outputFile(r.taskIndex);
         if (r.finished) {
             ++finished;
             std::fprintf(stderr, "\r[%d/%d] %s done\033[K\n", r.taskIndex + 1, total,
@@ -200,36 +183,11 @@ int RunBurn(const QStringList& args) {
             std::fprintf(stderr, "\r[%d/%d] %s %s: %s\033[K\n", r.taskIndex + 1, total,
                          qPrintable(out), r.failed ? "failed" : "stopped", qPrintable(r.errorText));
         }
-    };
-    encoder->setEvents(&context, events);
+    });
     encoder->setThreadPriority(expert.priority);
-    // The layers, then the effects, into every frame on the encoding thread; the effects
-    // stage never skips a frame here.
-    // Only the part of each frame the layers change is turned into a picture; the effects
-    // change every pixel.
-    encoder->setVideoHookRegion(
-        [&layers, anyEffect, waitForFonts](int width, int height, int64_t time) {
-            waitForFonts();
-            return PrepareLayerFrame(layers, width, height, time, anyEffect);
-        });
-    encoder->setVideoInputHook(
-        [&layers, &effects, anyEffect, waitForFonts](QImage& frame, int64_t time) {
-            waitForFonts();
-            PaintPreparedLayers(layers, frame, time);
-            if (anyEffect) effects.ApplyEffects(frame, true);
-        });
 
     // Silent tracks for files without sound, as the Run button makes them.
     QTemporaryDir wavDir;
-    TForm_WAVEFILE wavWriter(state);
-    BuildContext ctx;
-    ctx.names = {&ffpack_default_encoder_name, &ffpack_encoder_available};
-    ctx.hook = hookNeeded;
-    ctx.processors = QThread::idealThreadCount();
-    QSet<QString> claimed;
-    ctx.exists = [&claimed](const QString& p) {
-        return claimed.contains(p) || QFileInfo::exists(p);
-    };
 
     // A file the video list would refuse stops the run before anything is written.
     const auto probe = [&decoder](const QString& file) {
@@ -257,55 +215,53 @@ int RunBurn(const QStringList& args) {
         const QString& file = parsed.files[i];
         std::unique_ptr<TList_item> item;
         if (!probeAlongside && !(item = probe(file))) return quit(1);
-        OutputOptions o;
+        BatchJob job;
+        job.input = file;
+        job.inputOptions = expert.inputOptions;
         if (expertMode) {
-            o.optionText = expert.options;
-            o.videoInputHook = hookNeeded;
+            job.output.optionText = expert.options;
+            job.output.videoInputHook = batch.drawsFrames();
             if (!expert.outputs.isEmpty()) {
-                o.outputPath = expert.outputs[i];
+                job.output.outputPath = expert.outputs[i];
             } else {
                 const QFileInfo fi(file);
                 const QString folder = settings.toNewFolder ? settings.outputFolder : fi.path();
                 const QString ext = expert.ext.isEmpty() ? ProfileExt(settings.format) : expert.ext;
-                o.outputPath =
-                    freeOutputName(QDir(folder).filePath(fi.completeBaseName()), ext, claimed);
+                job.output.outputPath =
+                    UniqueOutputPath(QDir(folder).filePath(fi.completeBaseName()), ext,
+                                     [&batch](const QString& p) { return batch.taken(p); });
             }
+            batch.claim(job.output.outputPath);
         } else {
-            o = BuildOutputOptions(settings, *item, ctx);
-        }
-        claimed.insert(o.outputPath);
-
-        const int task = encoder->addTask(file, expert.inputOptions);
-        if (task < 0) {
-            if (probeAlongside && !probe(file)) return quit(1);  // the probe's reason is clearer
-            std::fprintf(stderr, "stampora-cli burn: File open error: %s\n",
-                         qPrintable(encoder->lastError()));
-            return quit(1);
-        }
-        if (!expertMode && item->AudioChannels < 1) {
-            if (!wavWriter.FFEncoder1 && !wavWriter.FormCreate()) {
-                std::fputs("stampora-cli burn: the media library is incomplete\n", stderr);
-                return quit(2);
+            job.output = batch.plan(settings, *item);
+            if (item->AudioChannels < 1) {
+                job.silentSeconds = SilentWavSeconds(item->Duration);
+                job.silentTrackPath = wavDir.filePath(QString("temp%1.wav").arg(i));
             }
-            const QString wav = wavDir.filePath(QString("temp%1.wav").arg(i));
-            if (wavWriter.WriteSilentWav(wav, SilentWavSeconds(item->Duration))) {
-                waitFor([&state] { return !state.WavBusy; });
-            }
-            if (encoder->addInput(task, wav, "") < 0) {
-                std::fprintf(stderr, "stampora-cli burn: Cannot do convert, Error: %s\n",
-                             qPrintable(encoder->lastError()));
+        }
+        BatchFailure failure;
+        if (!batch.queue(job, &failure)) {
+            // With the probe left for later, its reason is clearer than the encoder's.
+            if (failure.step == BatchFailure::OpenInput && probeAlongside && !probe(file))
                 return quit(1);
+            switch (failure.step) {
+                case BatchFailure::OpenInput:
+                    std::fprintf(stderr, "stampora-cli burn: File open error: %s\n",
+                                 qPrintable(failure.error));
+                    break;
+                case BatchFailure::SilentTrack:
+                    std::fprintf(stderr, "stampora-cli burn: Cannot do convert, Error: %s\n",
+                                 qPrintable(failure.error));
+                    break;
+                default:
+                    std::fprintf(stderr, "stampora-cli burn: Can't process! %s: %s\n",
+                                 qPrintable(job.output.outputPath), qPrintable(failure.error));
+                    break;
             }
-            o.optionText = WithSilentTrack(o.optionText);
-        }
-        if (encoder->setOutput(task, o.outputPath, o.optionText.trimmed()) < 0) {
-            std::fprintf(stderr, "stampora-cli burn: Can't process! %s: %s\n",
-                         qPrintable(o.outputPath), qPrintable(encoder->lastError()));
             return quit(1);
         }
-        encoder->setVideoInputHookSwitch(task, o.videoInputHook);
         if (!started) {
-            if (!encoder->startTask(1)) {
+            if (!batch.start()) {
                 std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
                 return 1;
             }

@@ -8,10 +8,10 @@
 #include "cli/commands.h"
 #include "cli/output_settings.h"
 #include "cli/usage.h"
+#include "core/output_options.h"
+#include "core/probe.h"
 #include "ffpack/ffpack.h"
 #include "layers/template.h"
-#include "main/probe.h"
-#include "output/output_options.h"
 
 namespace cli {
 

@@ -8,8 +8,8 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "core/probe.h"
 #include "ffpack/ffpack.h"
-#include "main/probe.h"
 
 namespace cli {
 

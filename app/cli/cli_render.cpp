@@ -12,11 +12,11 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "core/film_clip.h"
 #include "ffpack/ffpack.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 #include "layers/template.h"
-#include "main/film_clip.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 #include "cli/build_commit.h"
 #include "cli/commands.h"
 #include "cli/usage.h"
-#include "output/about_window.h"
+#include "core/version.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "output/output_options.h"
+#include "core/output_options.h"
 
 namespace cli {
 

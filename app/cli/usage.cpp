@@ -44,11 +44,14 @@ const Command kCommands[] = {
      "Prints per file one JSON line {\"input\", \"output\", \"options\"}: the output path and\n"
      "option text a burn would use. Nothing is written.\n"},
     {"burn",
-     "stampora-cli burn [output settings] [--template T.json] [--priority 0-5] FILE...\n"
+     "stampora-cli burn [output settings] [--template T.json] [--priority 0-5] [--verbose]\n"
+     "           FILE...\n"
      "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
      "           [--output FILE]... [--ext .avi] [--template T.json] FILE...",
      "Converts every file like the Run button, with a progress line on stderr. Outputs are\n"
-     "named <name>_(new).<ext> in the output folder unless --output names them.\n"},
+     "named <name>_(new).<ext> in the output folder unless --output names them. --verbose\n"
+     "prints the lines the window's activity log gets: each file queued with its option\n"
+     "text, how each task ended (with FFmpeg's error) and the end of the run.\n"},
 };
 
 const Command* find(const QString& name) {

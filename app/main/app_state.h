@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/media_api.h"
+#include "core/video_item.h"
 #include "core/watermark_document.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
-#include "main/media_api.h"
-#include "main/video_item.h"
 
 struct AppState {
     QString ProgramFolder;  // with a trailing "/"

@@ -5,14 +5,14 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include "core/layer_painter.h"
+#include "core/activity_log.h"
+#include "core/batch_service.h"
+#include "core/output_options.h"
+#include "core/shorten_path.h"
 #include "layers/effects.h"
-#include "layers/layer_frame_plan.h"
 #include "main/main_window.h"
-#include "main/shorten_path.h"
 #include "output/about_window.h"
 #include "output/option_window.h"
-#include "output/output_options.h"
 #include "output/output_window.h"
 #include "platform/power.h"
 #include "platform/settings.h"
@@ -43,7 +43,21 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
     output_->setWindowFlag(Qt::Dialog);
     output_->MainWindow = &Form;
     output_->MinimiseToTray = [this] { minimiseToTray(); };
-    output_->BurnWatermark = [this](const WatermarkSnapshot& w) { BurnWatermark(w); };
+    if (state.FFEncoder) {
+        batch_ = new BatchService(*state.FFEncoder, state.Media, state.ProgramFolder, state.WavBusy,
+                                  this);
+        connect(batch_, &BatchService::progress, this,
+                [this](const ffpack::ProgressReport& r) { FFEncoderProgress(r); });
+        connect(batch_, &BatchService::taskEnded, this,
+                [this](const ffpack::TaskEndReport& r) { FFEncoderTerminate(r); });
+        connect(batch_, &BatchService::logLine, this,
+                [this](const QString& line) { ActivityLog(Form.State.DataFolder).append(line); });
+    }
+    output_->Batch = batch_;
+    output_->BeginRun = [this] {
+        AppState& s = Form.State;
+        batch_->begin(*s.Document.published(), stage_, EncoderNamesFrom(s.Media));
+    };
 
     TrayPopupMenu2 = new QMenu(&Form);
     TrayPopupMenu2->setStyleSheet(skin::MenuStyle());
@@ -79,27 +93,9 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
         connect(Form.Timer_close, &QTimer::timeout, this, [this] { Timer_closeTimer(); });
     connect(&Form, &TForm1::optionsRequested, this, [this] { ShowOptionWindow(Form); });
     connect(&Form, &TForm1::aboutRequested, this, [this] { ShowAboutWindow(Form); });
-    AttachEncoder();
 }
 
 ConversionRun::~ConversionRun() = default;
-
-void ConversionRun::AttachEncoder() {
-    ffpack::Encoder* enc = Form.State.FFEncoder.get();
-    if (!enc) return;
-    ffpack::EncoderEvents events;
-    events.progress = [this](const ffpack::ProgressReport& r) { FFEncoderProgress(r); };
-    events.taskEnd = [this](const ffpack::TaskEndReport& r) { FFEncoderTerminate(r); };
-    enc->setEvents(this, events);
-    // Only the part of each frame the layers change is turned into a picture; the effects
-    // change every pixel.
-    enc->setVideoHookRegion([this](int width, int height, int64_t time) {
-        if (!burn_) return QRegion();
-        return PrepareLayerFrame(burn_->layers(), width, height, time, burn_->effects().Any());
-    });
-    enc->setVideoInputHook(
-        [this](QImage& frame, int64_t time) { FFEncoderVideoInputHook(frame, time); });
-}
 
 void ConversionRun::Start() {
     AppState& state = Form.State;
@@ -115,22 +111,9 @@ void ConversionRun::Start() {
     }
     if (state.FFPlayer) state.FFPlayer->stop(false);
     if (stage_) stage_->rewindClip();
-    AttachEncoder();
     if (state.FFEncoder) state.FFEncoder->setThreadPriority(OptionWindow(Form).priority());
     skin::CentreOnScreen(output_);
     output_->exec();
-}
-
-void ConversionRun::BurnWatermark(const WatermarkSnapshot& watermark) {
-    burn_ = std::make_unique<LayerPainter>(watermark);
-}
-
-void ConversionRun::FFEncoderVideoInputHook(QImage& frame, int64_t time) {
-    if (!burn_) return;
-    PaintPreparedLayers(burn_->layers(), frame, time);
-    // The output always gets the effects: wait for the preview's run instead of skipping.
-    const EffectSettings& effects = burn_->effects();
-    if (stage_ && effects.Any()) stage_->ApplyEffects(frame, true, effects);
 }
 
 void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {

@@ -13,8 +13,7 @@
 class TForm1;
 class TOutPut_form;
 class EffectsStage;
-class LayerPainter;
-struct WatermarkSnapshot;
+class BatchService;
 namespace platform {
 class Power;
 }
@@ -40,12 +39,9 @@ class ConversionRun : public QObject {
     // RUN_Button, "Start Watermarking", "Convert to...". Shows the output window modally
     // (returns when it closes).
     void Start();
-    // Attaches the hook and events to the main window's encoder (done by Start as well).
-    void AttachEncoder();
+    // The batch the output window's Run fills (none without an encoder).
+    BatchService* Batch() const { return batch_; }
 
-    // The layers and effects the next run burns, taken when it starts (the encoder is idle).
-    void BurnWatermark(const WatermarkSnapshot& watermark);
-    void FFEncoderVideoInputHook(QImage& frame, int64_t time);
     void FFEncoderProgress(const ffpack::ProgressReport& r);
     void FFEncoderTerminate(const ffpack::TaskEndReport& r);
     void VynButton2Click();  // open the destination folder
@@ -70,6 +66,5 @@ class ConversionRun : public QObject {
     std::unique_ptr<platform::Power> ownPower_;
     platform::Power* power_ = nullptr;
     EffectsStage* stage_ = nullptr;
-    // The encoder thread's own copy of the watermark of the running conversion.
-    std::unique_ptr<LayerPainter> burn_;
+    BatchService* batch_ = nullptr;
 };

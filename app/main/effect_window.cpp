@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/film_clip.h"
 #include "main/conversion_run.h"
-#include "main/film_clip.h"
 #include "main/main_window.h"
 #include "main/preview.h"
 

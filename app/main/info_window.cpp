@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "main/probe.h"
+#include "core/probe.h"
 #include "ui/skin/artwork.h"
 
 namespace {

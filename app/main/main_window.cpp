@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "core/probe.h"
 #include "layers/template.h"
 #include "main/conversion_run.h"
 #include "main/effect_window.h"
 #include "main/info_window.h"
 #include "main/preview.h"
-#include "main/probe.h"
 #include "main/video_list.h"
 #include "platform/settings.h"
 #include "platform/shell.h"

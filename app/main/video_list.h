@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/video_item.h"
+#include "core/video_item.h"
 
 namespace videolist {
 

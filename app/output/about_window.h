@@ -3,13 +3,11 @@
 
 #include <QLabel>
 
+#include "core/version.h"
 #include "ui/skin/skin.h"
 
 struct AppState;
 class TForm1;
-
-// The program's version as the update check reads it.
-inline constexpr const char* kProgramVersion = "5.2";
 
 // The "About" window with the program's version and the support and home-page links.
 class TABOUT_Form : public skin::SkinDialog {

@@ -8,10 +8,12 @@
 #include <QGroupBox>
 #include <QThread>
 
+#include "core/activity_log.h"
+#include "core/batch_service.h"
 #include "main/app_state.h"
 #include "output/form_style.h"
-#include "output/silent_wav.h"
 #include "platform/settings.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -118,6 +120,9 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     back_button = new skin::ImageButton(skin::Glyph::Tray, QStringLiteral("To Tray"), this);
     back_button->setGeometry(16, 530, 100, 52);
     back_button->setEnabled(false);
+    log_button = new skin::ImageButton(skin::Glyph::Info, QStringLiteral("Log"), this);
+    log_button->setGeometry(348, 496, 80, 24);
+    log_button->setToolTip(QStringLiteral("The activity log of the conversions"));
     run_button = new skin::ImageButton(skin::Glyph::Run, QStringLiteral("Start"), this, true);
     run_button->setGeometry(162, 524, 120, 62);
     pause = new skin::ImageButton(skin::Glyph::Pause, QStringLiteral("Pause"), this, true);
@@ -141,6 +146,8 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     connect(pause, &QAbstractButton::clicked, this, [this] { pauseClick(); });
     connect(VynButton2, &QAbstractButton::clicked, this, [this] { VynButton2Click(); });
     connect(back_button, &QAbstractButton::clicked, this, [this] { back_buttonClick(); });
+    connect(log_button, &QAbstractButton::clicked, this, [this] { LogButtonClick(); });
+    OpenLog = [](const QString& path) { platform::ShellOpen(path); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
 
@@ -262,21 +269,9 @@ void TOutPut_form::openfolderbuttonClick() {
     ini.writeString(platform::kSetupSection, kOutputDir, Edit1->text());
 }
 
-bool TOutPut_form::writeSilentTrack(const QString& path, const QString& seconds) {
-    if (!WaveWriter) {
-        ownWaveWriter_ = std::make_unique<TForm_WAVEFILE>(state_);
-        if (!ownWaveWriter_->FormCreate()) {
-            ownWaveWriter_.reset();
-            return false;
-        }
-        WaveWriter = ownWaveWriter_.get();
-    }
-    return WaveWriter->WriteSilentWav(path, seconds);
-}
-
 void TOutPut_form::run_buttonClick() {
     ffpack::Encoder* enc = state_.FFEncoder.get();
-    if (!enc) return;
+    if (!enc || !Batch) return;
     if (enc->working()) {
         enc->resume();
     } else {
@@ -291,39 +286,30 @@ void TOutPut_form::run_buttonClick() {
         const int n = int(state_.VideoList.size());
         if (n == 0) return;
         SetGauge(Gauge, 0);
-        // Output names given to earlier videos of this run count as taken: nothing is written
-        // before the queue starts, and two sources of the same name must not share one file.
-        QSet<QString> claimed;
-        BuildContext ctx;
-        ctx.names = EncoderNamesFrom(state_.Media);
         // The layers as they are now are what this run burns, whatever changes afterwards.
-        const std::shared_ptr<const WatermarkSnapshot> watermark = state_.Document.published();
-        ctx.hook = VideoHookNeeded(watermark->Layers, watermark->Effects);
-        ctx.processors = QThread::idealThreadCount();
-        ctx.exists = [&claimed](const QString& p) {
-            return claimed.contains(p) || QFileInfo::exists(p);
-        };
+        if (BeginRun) BeginRun();
         for (int i = 0; i < n; ++i) {
             const TList_item item = *state_.VideoList[size_t(i)];
-            QString wav;
+            BatchJob job;
+            job.input = item.SourcePath;
+            job.output = Batch->plan(settings(), item);
             if (item.AudioChannels < 1) {
-                wav = state_.DataFolder + "temp" + QString::number(i) + ".wav";
-                if (writeSilentTrack(wav, SilentWavSeconds(std::max<int64_t>(0, item.Duration)))) {
-                    while (state_.WavBusy) pumpMessages();
-                }
+                job.silentSeconds = SilentWavSeconds(std::max<int64_t>(0, item.Duration));
+                job.silentTrackPath = state_.DataFolder + "temp" + QString::number(i) + ".wav";
             }
-            const OutputOptions o = BuildOutputOptions(settings(), item, ctx);
-            if (RadioButton2->isChecked()) Edit1->setText(o.outputFolder);
-            if (!AddConversionTask(item.SourcePath, o, wav)) return;
-            claimed.insert(o.outputPath);
+            if (RadioButton2->isChecked()) Edit1->setText(job.output.outputFolder);
+            BatchFailure failure;
+            if (!Batch->queue(job, &failure)) {
+                showQueueFailure(failure);
+                return;
+            }
             SetGauge(Gauge, i * (100 / n));
             pumpMessages();
         }
         SetGauge(Gauge, 0);
         setSettingsEnabled(false);
         state_.LastOutputFile.clear();
-        if (BurnWatermark) BurnWatermark(*watermark);
-        enc->startTask(1);
+        Batch->start();
         back_button->setEnabled(true);
     }
     run_button->hide();
@@ -332,30 +318,34 @@ void TOutPut_form::run_buttonClick() {
     Timer1->start();
 }
 
-bool TOutPut_form::AddConversionTask(const QString& input, const OutputOptions& output,
-                                     const QString& wavFile) {
-    ffpack::Encoder* enc = state_.FFEncoder.get();
-    auto fail = [&](const QString& text) {
-        const QString error = enc->lastError();
-        enc->clearTasks();
-        dialogs_.message(this, text + error, kAppTitle, platform::MsgButtons::Ok,
-                         platform::MsgIcon::Warning);
-        return false;
-    };
-    const int task = enc->addTask(input, QString());
-    if (task < 0) return fail(QStringLiteral("File open error: "));
-    QString options = output.optionText;
-    if (!wavFile.isEmpty()) {
-        if (enc->addInput(task, wavFile, QString()) < 0)
-            return fail(QStringLiteral("Cannot do convert, Error: "));
-        options = WithSilentTrack(options);
+void TOutPut_form::showQueueFailure(const BatchFailure& failure) {
+    QString text;
+    switch (failure.step) {
+        case BatchFailure::OpenInput:
+            text = QStringLiteral("File open error: ");
+            break;
+        case BatchFailure::SilentTrack:
+            text = QStringLiteral("Cannot do convert, Error: ");
+            break;
+        default:
+            text = QStringLiteral(
+                "Can't process! Please:\n\n1. Set a new output folder such as D:\\\n2. Manually "
+                "set the parameters Resolution/Bit Rate/Encoder/Frame Rate/...\n");
+            break;
     }
-    if (enc->setOutput(task, output.outputPath, options) < 0) {
-        return fail(QStringLiteral(
-            "Can't process! Please:\n\n1. Set a new output folder such as D:\\\n2. Manually set "
-            "the parameters Resolution/Bit Rate/Encoder/Frame Rate/...\n"));
+    dialogs_.message(this, text + failure.error, kAppTitle, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Warning);
+}
+
+void TOutPut_form::LogButtonClick() {
+    const ActivityLog log(state_.DataFolder);
+    if (!QFileInfo(log.path()).isFile()) {
+        dialogs_.message(this, QStringLiteral("No conversion has been logged yet."),
+                         QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Information);
+        return;
     }
-    return true;
+    if (OpenLog) OpenLog(log.path());
 }
 
 void TOutPut_form::pauseClick() {

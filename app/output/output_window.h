@@ -13,14 +13,14 @@
 #include <cstdint>
 #include <functional>
 
-#include "output/output_options.h"
+#include "core/output_options.h"
 #include "platform/dialogs.h"
 #include "ui/skin/skin.h"
 
 struct AppState;
 class QAction;
-class TForm_WAVEFILE;
-struct WatermarkSnapshot;
+class BatchService;
+struct BatchFailure;
 
 class TOutPut_form : public skin::SkinDialog {
     Q_OBJECT
@@ -29,13 +29,14 @@ class TOutPut_form : public skin::SkinDialog {
     ~TOutPut_form() override;
 
     // The main window side: its window (hidden to the tray by back_button), the tray menu's
-    // "Pause" item, and the silent track writer (created here on first need when not given).
+    // "Pause" item, the batch the Run button fills and starts, what starts a new run of it
+    // (the watermark taken from the document), and how the activity log is shown.
     QWidget* MainWindow = nullptr;
     std::function<void()> MinimiseToTray;
     QAction* Pause1 = nullptr;
-    TForm_WAVEFILE* WaveWriter = nullptr;
-    // Receives the watermark a run burns, taken from the document when Run starts it.
-    std::function<void(const WatermarkSnapshot&)> BurnWatermark;
+    BatchService* Batch = nullptr;
+    std::function<void()> BeginRun;
+    std::function<void(const QString& path)> OpenLog;
 
     // The settings as the controls hold them.
     OutputSettings settings() const;
@@ -51,14 +52,11 @@ class TOutPut_form : public skin::SkinDialog {
     void pauseClick();
     void VynButton2Click();
     void back_buttonClick();
+    void LogButtonClick();
     void Timer1Timer();
     void Timer2Timer();
     bool FormCloseQuery();
     void FormClose();
-
-    // Queues one video; false (queue cleared, message shown) stops the run.
-    bool AddConversionTask(const QString& input, const OutputOptions& output,
-                           const QString& wavFile);
 
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
@@ -87,6 +85,7 @@ class TOutPut_form : public skin::SkinDialog {
     skin::ImageButton* pause = nullptr;
     skin::ImageButton* VynButton2 = nullptr;
     skin::ImageButton* back_button = nullptr;
+    skin::ImageButton* log_button = nullptr;  // the activity log
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 
@@ -103,11 +102,11 @@ class TOutPut_form : public skin::SkinDialog {
 
   private:
     void setSettingsEnabled(bool on);
-    bool writeSilentTrack(const QString& path, const QString& seconds);
+    // A video that could not be queued: the message of the step that failed.
+    void showQueueFailure(const BatchFailure& failure);
 
     AppState& state_;
     platform::Dialogs& dialogs_;
-    std::unique_ptr<TForm_WAVEFILE> ownWaveWriter_;
     QLabel* elapsedCaption_ = nullptr;
     QLabel* slashLabel_ = nullptr;
 };

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/film_clip.h"
 #include "layers/effects.h"
-#include "main/film_clip.h"
 #include "support/fixtures.h"
 #include "support/gif_writer.h"
 

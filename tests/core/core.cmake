@@ -1,3 +1,5 @@
-# The watermark document, its published copies and the painters that follow them.
+# The watermark document, its published copies and the painters that follow them; the
+# activity log file.
 stampora_gtest(NAME test_watermark_document
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watermark_document.cpp LIBS stampora_core TIMEOUT 120)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watermark_document.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/test_activity_log.cpp LIBS stampora_core TIMEOUT 120)

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/film_clip.h"
 #include "main/effect_window.h"
-#include "main/film_clip.h"
 #include "main/main_window.h"
 #include "support/fixtures.h"
 

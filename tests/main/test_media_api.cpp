@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "main/media_api.h"
+#include "core/media_api.h"
 #include "support/fixtures.h"
 
 using testing_support::BuildDir;

@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include "main/probe.h"
-#include "main/shorten_path.h"
+#include "core/probe.h"
+#include "core/shorten_path.h"
 #include "support/fixtures.h"
 
 using testing_support::MakeClip;

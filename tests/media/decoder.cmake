@@ -6,8 +6,8 @@ add_executable(test_decoder_fuzz
   test_decoder_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/media/src/decoder.cpp
   ${CMAKE_SOURCE_DIR}/media/src/upright.cpp
-  ${CMAKE_SOURCE_DIR}/app/main/probe.cpp
-  ${CMAKE_SOURCE_DIR}/app/main/shorten_path.cpp)
+  ${CMAKE_SOURCE_DIR}/app/core/probe.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/shorten_path.cpp)
 target_include_directories(test_decoder_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/media/src
   ${CMAKE_SOURCE_DIR}/media/include ${CMAKE_SOURCE_DIR}/app)
 target_link_libraries(test_decoder_fuzz PRIVATE Qt6::Gui PkgConfig::FFMPEG GTest::gtest)

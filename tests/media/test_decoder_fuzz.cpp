@@ -17,8 +17,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "core/probe.h"
 #include "decoder.h"
-#include "main/probe.h"
 
 namespace {
 

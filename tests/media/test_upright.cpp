@@ -9,8 +9,8 @@
 #include <QTest>
 #include <memory>
 
+#include "core/probe.h"
 #include "ffpack/ffpack.h"
-#include "main/probe.h"
 #include "support/fixtures.h"
 
 using testing_support::FrameAt;

@@ -3,3 +3,4 @@ stampora_gtest(NAME test_output_options SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_o
 stampora_gtest(NAME test_option_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_option_window.cpp)
 stampora_gtest(NAME test_conversion_run SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_conversion_run.cpp
   TIMEOUT 300)
+add_dependencies(test_conversion_run stampora-cli)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/activity_log.h"
+#include "core/probe.h"
 #include "ffpack/ffpack.h"
 #include "main/conversion_run.h"
 #include "main/main_window.h"
@@ -90,6 +92,10 @@ class ConversionRunTest : public ::testing::Test {
         QStringList m;
         for (const auto& s : dialogs.messages()) m << s.text;
         return m;
+    }
+    QString Log() const {
+        QFile f(ActivityLog(state.DataFolder).path());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     QTemporaryDir data;
@@ -216,6 +222,9 @@ TEST_F(ConversionRunTest, PauseResumeAndStop) {
     out->VynButton2->click();
     EXPECT_FALSE(out->isVisible());
     EXPECT_TRUE(state.StopRequested);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return Log().contains("Run ended: 0 of 1 finished, 1 stopped");
+    })) << Log().toStdString();
     ASSERT_GE(Messages().size(), 2);
     EXPECT_EQ(dialogs.messages()[0].caption, "Warning");
     EXPECT_TRUE(Messages()[0].contains("Are you sure to stop converting?"));
@@ -303,4 +312,86 @@ TEST_F(ConversionRunTest, DestinationFolderWithoutALastFile) {
     run->VynButton2Click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith("|"));
+}
+
+namespace {
+
+// Queued option texts from a log: the text between the quotes of each "Queued:" line.
+QStringList QueuedOptions(const QString& log) {
+    QStringList out;
+    for (const QString& line : log.split('\n')) {
+        const int at = line.indexOf(" with \"");
+        if (line.contains("  Queued: ") && at > 0) out << line.mid(at + 7).chopped(1);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The window's Run and stampora-cli burn are one batch: the same videos (one of them silent)
+// with the same settings get the same option texts and the same outputs, and both tell the
+// activity log's lines (the window into the data folder, the command line with --verbose).
+TEST_F(ConversionRunTest, TheWindowAndTheCommandLineRunTheSameBatch) {
+    const QString a = MakeTestClip("same_a.mp4", 160, 120, 1.0, true);
+    const QString b = MakeTestClip("same_b.mkv", 160, 120, 1.0, false);
+    auto decoder = state.Media.decoder();
+    for (const QString& path : {a, b}) {
+        auto item = ProbeFile(*decoder, path);
+        ASSERT_TRUE(item) << path.toStdString();
+        state.VideoList.push_back(std::move(item));
+    }
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
+    state.AfterDone = 0;
+    // Nothing logged yet: the Log button says so.
+    out->log_button->click();
+    ASSERT_EQ(Messages(), QStringList{"No conversion has been logged yet."});
+    dialogs.shown.clear();
+    RunToEnd();
+    EXPECT_EQ(Messages(), QStringList{"Watermarking process has finished!"});
+
+    const QString log = Log();
+    const QStringList windowOptions = QueuedOptions(log);
+    ASSERT_EQ(windowOptions.size(), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("Queued: " + a + " -> " + outDir + "/same_a_(new).avi"));
+    EXPECT_TRUE(log.contains("Finished: " + outDir + "/same_b_(new).avi"));
+    EXPECT_TRUE(log.contains("Run ended: 2 of 2 finished"));
+    QStringList logs;
+    out->OpenLog = [&](const QString& path) { logs << path; };
+    out->log_button->click();
+    EXPECT_EQ(logs, QStringList{ActivityLog(state.DataFolder).path()});
+
+    const QString cliDir = data.path() + "/cli";
+    QDir().mkpath(cliDir);
+    const QString t = WriteFile(data.path() + "/t.json", R"({"layers": [
+        {"kind": "text", "Lines": ["Stampora"]}]})");
+    const CliResult cli =
+        RunCli({"burn", "--verbose", "--template", t, "--output-dir", cliDir, a, b});
+    ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+    EXPECT_EQ(QueuedOptions(cli.err), windowOptions) << cli.err.toStdString();
+    EXPECT_TRUE(cli.err.contains("Run ended: 2 of 2 finished")) << cli.err.toStdString();
+    for (const char* name : {"/same_a_(new).avi", "/same_b_(new).avi"}) {
+        SCOPED_TRACE(name);
+        const QString w = outDir + name, c = cliDir + name;
+        for (const char* entry : {"stream=codec_name,width,height", "stream=channels"})
+            EXPECT_EQ(Probe(w, entry), Probe(c, entry)) << entry;
+        EXPECT_NEAR(Probe(w, "format=duration").toDouble(), Probe(c, "format=duration").toDouble(),
+                    0.1);
+    }
+}
+
+// A task that fails is told with FFmpeg's own words, in the log as well.
+TEST(BatchLog, AFailedTaskIsLoggedWithItsError) {
+    const QString good = MakeTestClip("log_good.mp4", 160, 120, 1.0, true);
+    const QString dir = MakeFolder("log_fail");
+    const CliResult r = RunCli({"burn", "--verbose", "--options", "-c:v wmv3", "--output",
+                                dir + "/x.wmv", "--output", dir + "/y.mp4", good, good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("Failed: " + dir + "/x.wmv: Unknown video encoder 'wmv3'"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Run ended: 0 of 2 finished")) << r.err.toStdString();
+    // Without --verbose the lines stay out of the way.
+    const CliResult quiet =
+        RunCli({"burn", "--options", "-c:v mpeg4", "--output", dir + "/z.avi", good});
+    EXPECT_EQ(quiet.status, 0) << quiet.err.toStdString();
+    EXPECT_FALSE(quiet.err.contains("Queued: ")) << quiet.err.toStdString();
 }

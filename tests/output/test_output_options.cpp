@@ -3,8 +3,8 @@
 
 #include <QSet>
 
+#include "core/output_options.h"
 #include "ffpack/ffpack.h"
-#include "output/output_options.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QThread>
 #include <algorithm>
 
+#include "core/silent_wav.h"
 #include "main/app_state.h"
-#include "output/silent_wav.h"
 #include "support/fixtures.h"
 
 using testing_support::LinkedMedia;
@@ -72,7 +72,7 @@ class SilentWavTest : public ::testing::Test {
         ASSERT_TRUE(writer.FormCreate());
     }
     AppState state;
-    TForm_WAVEFILE writer{state};
+    TForm_WAVEFILE writer{state.Media, state.ProgramFolder, state.WavBusy};
 };
 
 }  // namespace

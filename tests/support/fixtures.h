@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "main/media_api.h"
+#include "core/media_api.h"
 
 namespace testing_support {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
+#include "core/video_item.h"
 #include "ffpack/decoder.h"
-#include "main/video_item.h"
 
 // The probed record, or nullptr when the list must refuse the file (it does not open,
 // yields no picture, or is a single 40 ms frame such as a still picture). The decoder's

@@ -1,4 +1,4 @@
-#include "main/media_api.h"
+#include "core/media_api.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // The old-film grain clip over the media library's decoder.
-#include "main/film_clip.h"
+#include "core/film_clip.h"
 
 DecoderFilmClip::DecoderFilmClip(std::unique_ptr<ffpack::Decoder> decoder)
     : decoder_(std::move(decoder)) {}

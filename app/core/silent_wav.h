@@ -4,20 +4,24 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "core/media_api.h"
 #include "ffpack/encoder.h"
 #include "ffpack/wave_input.h"
 
-struct AppState;
-
 class TForm_WAVEFILE : public QObject {
+    Q_OBJECT
   public:
     // Blocks the adapter gives before it reports the end of its data (about 3 h 32 min).
     static constexpr int64_t MaxBlocks = 550000;
 
-    explicit TForm_WAVEFILE(AppState& state, QObject* parent = nullptr);
+    // `media` is loaded from `programFolder` + "Data" when it is not yet; `busy` (the program's
+    // `WavBusy`) is set while a track is being written.
+    TForm_WAVEFILE(MediaApi& media, const QString& programFolder, std::atomic<bool>& busy,
+                   QObject* parent = nullptr);
     ~TForm_WAVEFILE() override;
 
     // Loads the media library when that has not happened yet and makes the wave input
@@ -34,6 +38,12 @@ class TForm_WAVEFILE : public QObject {
     std::unique_ptr<ffpack::Encoder> FFEncoder1;
     ffpack::TWaveInputAdapter WIA;
 
+  signals:
+    // The write started by WriteSilentWav has ended (`busy` is clear again).
+    void written();
+
   private:
-    AppState& state_;
+    MediaApi& media_;
+    const QString programFolder_;
+    std::atomic<bool>& busy_;
 };

@@ -1,11 +1,11 @@
 // The silent audio track writer.
-#include "output/silent_wav.h"
+#include "core/silent_wav.h"
 
 #include <cstring>
 
-#include "main/app_state.h"
-
-TForm_WAVEFILE::TForm_WAVEFILE(AppState& state, QObject* parent) : QObject(parent), state_(state) {
+TForm_WAVEFILE::TForm_WAVEFILE(MediaApi& media, const QString& programFolder,
+                               std::atomic<bool>& busy, QObject* parent)
+    : QObject(parent), media_(media), programFolder_(programFolder), busy_(busy) {
     setObjectName("Form_WAVEFILE");
     WIA.OnReadWaveData = [this](void* sender, uint8_t* data, const ffpack::TWaveInfo& info) {
         return WIAReadWaveData(sender, data, info);
@@ -19,10 +19,8 @@ TForm_WAVEFILE::~TForm_WAVEFILE() {
 }
 
 bool TForm_WAVEFILE::FormCreate() {
-    if (!state_.Media.loaded() && !LoadMediaLibrary(state_.ProgramFolder + "Data", state_.Media)) {
-        return false;
-    }
-    FFEncoder1 = state_.Media.encoder();
+    if (!media_.loaded() && !LoadMediaLibrary(programFolder_ + "Data", media_)) return false;
+    FFEncoder1 = media_.encoder();
     if (!FFEncoder1) return false;
     ffpack::EncoderEvents events;
     events.taskEnd = [this](const ffpack::TaskEndReport& r) { FFEncoder1Terminate(r); };
@@ -41,9 +39,9 @@ bool TForm_WAVEFILE::WriteSilentWav(const QString& path, const QString& seconds)
         FFEncoder1->removeTask(task);
         return false;
     }
-    state_.WavBusy = true;
+    busy_ = true;
     if (!FFEncoder1->startTask(1)) {
-        state_.WavBusy = false;
+        busy_ = false;
         return false;
     }
     return true;
@@ -61,5 +59,8 @@ int TForm_WAVEFILE::WIAReadWaveData(void*, uint8_t* data, const ffpack::TWaveInf
 void TForm_WAVEFILE::FFEncoder1Terminate(const ffpack::TaskEndReport& report) {
     // Only the end of the queue: the task's own end report comes first, and clearing on it
     // would let a late queue-end report clear the flag of the next write.
-    if (report.taskIndex < 0) state_.WavBusy = false;
+    if (report.taskIndex < 0) {
+        busy_ = false;
+        emit written();
+    }
 }

@@ -9,9 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "core/video_item.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
-#include "main/video_item.h"
 
 struct MediaApi;
 

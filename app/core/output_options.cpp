@@ -1,12 +1,12 @@
 // Option text, output name and run arithmetic of the output window.
-#include "output/output_options.h"
+#include "core/output_options.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "main/media_api.h"
+#include "core/media_api.h"
 
 namespace {
 

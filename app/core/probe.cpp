@@ -1,11 +1,11 @@
 // Probing of one file for the video list: the record's texts are read out of the decoder's
 // information text by the same fixed rules the file information window uses.
-#include "main/probe.h"
+#include "core/probe.h"
 
 #include <QPainter>
 #include <cmath>
 
-#include "main/shorten_path.h"
+#include "core/shorten_path.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Shortening of long paths for the video list and the progress line.
-#include "main/shorten_path.h"
+#include "core/shorten_path.h"
 
 QString ShortenPath(const QString& path, int limit, QChar separator) {
     const QString marker = QString(separator) + "..";
