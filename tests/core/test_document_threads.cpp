@@ -2,11 +2,14 @@
 // conversion runs, with the real player and encoder: the painting threads follow or keep their
 // own copies. Run under ThreadSanitizer by `make tsan`, where any shared state shows up.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/layer_painter.h"
 #include "core/watermark_document.h"
@@ -15,12 +18,39 @@
 #include "layers/layer_frame_plan.h"
 #include "support/fixtures.h"
 
-using testing_support::FrameAt;
-using testing_support::MakeClip;
-using testing_support::MakeTestClip;
 using testing_support::TempDir;
 
 namespace {
+
+// Runs ffmpeg to its end through fork(). Not QProcess: Qt starts a child the way vfork does,
+// and the child's calls land in the thread checker's state of the parent's thread, which then
+// stops seeing that thread's locks and reports races that are not there.
+bool Ffmpeg(const QStringList& args) {
+    std::vector<QByteArray> bytes{"ffmpeg", "-y", "-hide_banner", "-loglevel", "error"};
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("ffmpeg", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+QString Clip(const QString& name, const QString& source) {
+    const QString path = TempDir() + '/' + name;
+    return Ffmpeg({"-f", "lavfi", "-i", source, "-c:v", "ffv1", path}) ? path : QString();
+}
+
+QImage FrameAt(const QString& video, double seconds) {
+    const QString png = video + ".png";
+    if (!Ffmpeg({"-ss", QString::number(seconds), "-i", video, "-frames:v", "1", png})) return {};
+    return QImage(png);
+}
 
 std::unique_ptr<TTextLayer> Text(const QString& line, double x, double y) {
     auto t = std::make_unique<TTextLayer>(QStringList{line});
@@ -93,7 +123,7 @@ void EditOnce(WatermarkDocument& doc, int step) {
 }  // namespace
 
 TEST(DocumentThreads, ThePreviewFollowsEveryChangeWhileTheClipPlays) {
-    const QString clip = MakeTestClip("doc_play.mkv", 160, 120, 20.0, false);
+    const QString clip = Clip("doc_play.mkv", "testsrc=size=160x120:rate=25:d=20");
     ASSERT_FALSE(clip.isEmpty());
     WatermarkDocument doc;
     doc.insertLayer(0, Text("Hello", 10, 10));
@@ -130,8 +160,7 @@ TEST(DocumentThreads, ThePreviewFollowsEveryChangeWhileTheClipPlays) {
 
 TEST(DocumentThreads, AConversionBurnsTheLayersAsTheyWereAtItsStart) {
     // Black, so that red in the output can only come from the layer.
-    const QString clip = MakeClip(
-        "doc_burn.mkv", {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=25:d=4", "-c:v", "ffv1"});
+    const QString clip = Clip("doc_burn.mkv", "color=c=black:s=160x120:r=25:d=4");
     ASSERT_FALSE(clip.isEmpty());
     WatermarkDocument doc;
     doc.insertLayer(0, Text("Hello", 10, 10));
