@@ -53,6 +53,24 @@ void BM_PictureTurned(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureTurned)->Unit(benchmark::kMillisecond);
 
+// A picture that spins a degree a frame (key-framed turn): nothing can be kept between frames.
+void BM_PictureSpinning(benchmark::State& state) {
+    QImage frame = Frame();
+    auto layer = Logo();
+    layer->Settings.KeyTime = 0;
+    layer->AddKey();
+    layer->Settings.Rotation = 3600;
+    layer->Settings.KeyTime = int64_t(3600) * 40000;
+    layer->AddKey();
+    int64_t t = 40000;
+    for (auto _ : state) {
+        layer->Paint(frame, true, t);
+        t += 40000;
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_PictureSpinning)->Unit(benchmark::kMillisecond);
+
 void BM_PictureScaledScreen(benchmark::State& state) {
     QImage frame = Frame();
     auto layer = Logo();

@@ -51,26 +51,54 @@ void BM_TextPlainStroked(benchmark::State& state) {
 }
 BENCHMARK(BM_TextPlainStroked)->Unit(benchmark::kMillisecond);
 
+// Two key frames: the settings as they are at time 0, and with `change` made at `time`.
+template <class Change>
+void KeyTo(TTextLayer& layer, int64_t time, Change change) {
+    layer.Settings.KeyTime = 0;
+    layer.AddKey();
+    change(layer.Settings);
+    layer.Settings.KeyTime = time;
+    layer.AddKey();
+}
+
 // Moving text: a key-frame animation changes the position on every frame.
 void BM_TextMoving(benchmark::State& state) {
     auto layer = Text();
-    layer->Settings.KeyTime = 0;
-    layer->AddKey();
-    layer->Settings.X = 80;
-    layer->Settings.KeyTime = 1000000000;
-    layer->AddKey();
+    KeyTo(*layer, 1000000000, [](TMyTEXT_LAYER& s) { s.X = 80; });
     RunText(state, *layer);
 }
 BENCHMARK(BM_TextMoving)->Unit(benchmark::kMillisecond);
 
-void BM_TextTiled(benchmark::State& state) {
+std::unique_ptr<TTextLayer> Tiled(int64_t rotation) {
     auto layer = Text();
     layer->Settings.TileMode = true;
     layer->Settings.TileSpacing = 40;
-    layer->Settings.Rotation = state.range(0);
+    layer->Settings.Rotation = rotation;
+    return layer;
+}
+
+void BM_TextTiled(benchmark::State& state) {
+    auto layer = Tiled(state.range(0));
     RunText(state, *layer);
 }
 BENCHMARK(BM_TextTiled)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// Tiled text turned 30 degrees with key frames moving it: the tiling does not depend on the
+// place, so its turned picture is kept.
+void BM_TextTiledMoving(benchmark::State& state) {
+    auto layer = Tiled(30);
+    KeyTo(*layer, 1000000000, [](TMyTEXT_LAYER& s) { s.X = 80; });
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextTiledMoving)->Unit(benchmark::kMillisecond);
+
+// Tiled text that turns a degree a frame: the whole turned pattern is made anew every frame.
+void BM_TextTiledSpinning(benchmark::State& state) {
+    auto layer = Tiled(1);
+    KeyTo(*layer, int64_t(3600) * 40000, [](TMyTEXT_LAYER& s) { s.Rotation = 3601; });
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextTiledSpinning)->Unit(benchmark::kMillisecond);
 
 void BM_TextScrolling(benchmark::State& state) {
     auto layer = Text();

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -142,6 +144,44 @@ WIDE int BlendNormalRunWide(const uchar* s, const uchar* m, uchar* d, int count,
 }
 #endif
 
+// One row of blending: `count` pixels of the picture `s` through the mask `m` (one byte a pixel
+// when grey, else four) into the frame `d`, with bias = opacity - 255.
+template <int Mode, bool GrayMask>
+void BlendRow(const uchar* s, const uchar* m, uchar* d, int count, int bias) {
+    int i = 0;
+    if constexpr (Mode == bmNormal) {
+        auto skip = [&](int done) {
+            i += done;
+            s += 4 * done;
+            d += 4 * done;
+            m += (GrayMask ? 1 : 4) * done;
+        };
+#if defined(__x86_64__)
+        if (gBlendWide) skip(BlendNormalRunWide<GrayMask>(s, m, d, count - i, bias));
+#endif
+#if defined(__SSE2__)
+        skip(BlendNormalRun<GrayMask>(s, m, d, count - i, bias));
+#endif
+    }
+    for (; i < count; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
+        if constexpr (GrayMask) {
+            const int a = m[0] + bias;
+            if (a <= 0) continue;
+            for (int c = 0; c < 3; ++c) {
+                const int dv = d[c];
+                d[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s[c], dv) - dv)) >> 8));
+            }
+        } else {
+            for (int c = 0; c < 3; ++c) {
+                const int a = m[c] + bias;
+                if (a <= 0) continue;
+                const int dv = d[c];
+                d[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s[c], dv) - dv)) >> 8));
+            }
+        }
+    }
+}
+
 template <int Mode, bool GrayMask>
 void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
                      int y) {
@@ -154,74 +194,37 @@ void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, i
     if (i0 >= i1 || j0 >= j1) return;
     const int bias = opacity - 255;
     for (int j = j0; j < j1; ++j) {
-        const uchar* s = picture.constScanLine(j) + 4 * i0;
-        const uchar* m = mask.constScanLine(j) + (GrayMask ? 1 : 4) * i0;
-        uchar* d = frame.scanLine(j + y) + 4 * (i0 + x);
-        int i = i0;
-        if constexpr (Mode == bmNormal) {
-            auto skip = [&](int done) {
-                i += done;
-                s += 4 * done;
-                d += 4 * done;
-                m += (GrayMask ? 1 : 4) * done;
-            };
-#if defined(__x86_64__)
-            if (gBlendWide) skip(BlendNormalRunWide<GrayMask>(s, m, d, i1 - i, bias));
-#endif
-#if defined(__SSE2__)
-            skip(BlendNormalRun<GrayMask>(s, m, d, i1 - i, bias));
-#endif
-        }
-        for (; i < i1; ++i, s += 4, d += 4, m += GrayMask ? 1 : 4) {
-            if constexpr (GrayMask) {
-                const int a = m[0] + bias;
-                if (a <= 0) continue;
-                for (int c = 0; c < 3; ++c) {
-                    const int dv = d[c];
-                    d[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s[c], dv) - dv)) >> 8));
-                }
-            } else {
-                for (int c = 0; c < 3; ++c) {
-                    const int a = m[c] + bias;
-                    if (a <= 0) continue;
-                    const int dv = d[c];
-                    d[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s[c], dv) - dv)) >> 8));
-                }
-            }
-        }
+        BlendRow<Mode, GrayMask>(picture.constScanLine(j) + 4 * i0,
+                                 mask.constScanLine(j) + (GrayMask ? 1 : 4) * i0,
+                                 frame.scanLine(j + y) + 4 * (i0 + x), i1 - i0, bias);
     }
 }
 
-template <int Mode>
-void BlendMaskedDispatchMask(const QImage& picture, const QImage& mask, QImage& frame, int opacity,
-                             int x, int y) {
-    if (IsGray(mask))
-        BlendMaskedRows<Mode, true>(picture, mask, frame, opacity, x, y);
-    else
-        BlendMaskedRows<Mode, false>(picture, mask, frame, opacity, x, y);
+// Calls f(std::integral_constant<int, mode>) so that each mode gets its own loops; unknown modes
+// blend as "Normal".
+template <class F>
+void WithBlendMode(int32_t mode, F&& f) {
+    switch (mode) {
+        case bmLinearDodge:
+            return f(std::integral_constant<int, bmLinearDodge>{});
+        case bmLinearBurn:
+            return f(std::integral_constant<int, bmLinearBurn>{});
+        case bmMultiply:
+            return f(std::integral_constant<int, bmMultiply>{});
+        case bmScreen:
+            return f(std::integral_constant<int, bmScreen>{});
+        case bmLighten:
+            return f(std::integral_constant<int, bmLighten>{});
+        case bmDarken:
+            return f(std::integral_constant<int, bmDarken>{});
+        case bmExclusion:
+            return f(std::integral_constant<int, bmExclusion>{});
+        case bmDifference:
+            return f(std::integral_constant<int, bmDifference>{});
+        default:
+            return f(std::integral_constant<int, bmNormal>{});
+    }
 }
-
-// Rounds half to even and clamps to a byte.
-// Round to nearest, halves to even (the default rounding mode), without a library call.
-inline long RoundNearest(double v) {
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    return std::lrint(v);
-#endif
-}
-
-inline int ClampByte(double v) {
-    const long r = RoundNearest(v);
-    return r < 0 ? 0 : (r > 255 ? 255 : static_cast<int>(r));
-}
-
-// Where a column or row of the (possibly virtual) picture is read from: itself, or its
-// place in the repeated cell of a tiled picture.
-struct SourceIndex {
-    const int* Columns = nullptr;
-    const int* Rows = nullptr;
-};
 
 // The turn of a picture about its pivot, and the frame pixels it can reach: [X0, X1) x [Y0, Y1).
 struct RotationFit {
@@ -263,161 +266,485 @@ RotationFit FitRotation(int fw, int fh, int pw, int ph, bool centred, double tur
     return f;
 }
 
-template <int Mode, bool GrayMask, bool Wrap>
-void BlendRotatedRows(const QImage& picture, const QImage& mask, int pw, int ph, SourceIndex index,
-                      QImage& frame, bool centred, double turn, int opacity, int cx, int cy) {
-    const int fw = frame.width();
-    const int fh = frame.height();
-    if (pw <= 0 || ph <= 0) return;
-    const RotationFit fit = FitRotation(fw, fh, pw, ph, centred, turn, cx, cy);
-    const double ct = fit.Ct, st = fit.St, ox = fit.Ox, oy = fit.Oy;
-    const int x0 = fit.X0, x1 = fit.X1, y0 = fit.Y0, y1 = fit.Y1;
-    const int bias = opacity - 255;
-    constexpr int kStride = GrayMask ? 1 : 4;
-    const uchar* const pictureBits = picture.constBits();
-    const uchar* const maskBits = mask.constBits();
-    const qsizetype pictureLine = picture.bytesPerLine();
-    const qsizetype maskLine = mask.bytesPerLine();
-    for (int y = y0; y < y1; ++y) {
-        const double v = 2.0 * (y - cy) + 1;
-        uchar* d = frame.scanLine(y);
-        // Along a row sx and sy are linear in x: narrow the row to where both can round into
-        // the picture (a pixel of slack each side; the exact test stays below).
-        int rx0 = x0, rx1 = x1;
-        {
-            const double bx = ((1.0 - 2.0 * cx) * ct - v * st - 1) / 2 + ox;
-            const double by = ((1.0 - 2.0 * cx) * st + v * ct - 1) / 2 + oy;
-            double lo = x0, hi = x1;
-            auto narrow = [&](double a, double b, double limit) {
-                if (std::abs(a) < 1e-12) {
-                    if (b < -0.5 || b > limit + 0.5) hi = lo - 1;
-                    return;
-                }
-                double e0 = (-0.5 - b) / a, e1 = (limit + 0.5 - b) / a;
-                if (e0 > e1) std::swap(e0, e1);
-                lo = std::max(lo, e0);
-                hi = std::min(hi, e1);
-            };
-            narrow(ct, bx, pw - 1);
-            narrow(st, by, ph - 1);
-            if (hi < lo) continue;
-            rx0 = std::max(x0, static_cast<int>(std::floor(lo)) - 1);
-            rx1 = std::min(x1, static_cast<int>(std::ceil(hi)) + 2);
-        }
-        for (int x = rx0; x < rx1; ++x) {
-            const double u = 2.0 * (x - cx) + 1;
-            const double sx = (u * ct - v * st - 1) / 2 + ox;
-            const double sy = (u * st + v * ct - 1) / 2 + oy;
-            const long i = RoundNearest(sx);
-            const long j = RoundNearest(sy);
-            if (i < 0 || j < 0 || i >= pw || j >= ph) continue;
-            const double fx = sx - i;
-            const double fy = sy - j;
-            const int i1 = static_cast<int>(std::clamp<long>(i + 1, 0, pw - 1));
-            const int j1 = static_cast<int>(std::clamp<long>(j + 1, 0, ph - 1));
-            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy);
-            const double w01 = (1 - fx) * fy, w11 = fx * fy;
-            qsizetype ri0 = j, ri1 = j1, ci0 = i, ci1 = i1;
-            if constexpr (Wrap) {
-                ri0 = index.Rows[j];
-                ri1 = index.Rows[j1];
-                ci0 = index.Columns[i];
-                ci1 = index.Columns[i1];
-            }
-            const uchar* p0 = pictureBits + ri0 * pictureLine;
-            const uchar* p1 = pictureBits + ri1 * pictureLine;
-            const uchar* m0 = maskBits + ri0 * maskLine;
-            const uchar* m1 = maskBits + ri1 * maskLine;
-            const uchar* s00 = p0 + 4 * ci0;
-            const uchar* s10 = p0 + 4 * ci1;
-            const uchar* s01 = p1 + 4 * ci0;
-            const uchar* s11 = p1 + 4 * ci1;
-            const uchar* k00 = m0 + kStride * ci0;
-            const uchar* k10 = m0 + kStride * ci1;
-            const uchar* k01 = m1 + kStride * ci0;
-            const uchar* k11 = m1 + kStride * ci1;
-            uchar* dp = d + 4 * x;
-            int gray = 0;
-            if constexpr (GrayMask) {
-                if ((k00[0] | k10[0] | k01[0] | k11[0]) == 0) continue;
-                gray = ClampByte(k00[0] * w00 + k10[0] * w10 + k01[0] * w01 + k11[0] * w11);
-                if (gray + bias <= 0) continue;
-            }
-            for (int c = 0; c < 3; ++c) {
-                int k = gray;
-                if constexpr (!GrayMask) {
-                    k = ClampByte(k00[c] * w00 + k10[c] * w10 + k01[c] * w01 + k11[c] * w11);
-                }
-                const int a = k + bias;
-                if (a <= 0) continue;
-                const int s = ClampByte(s00[c] * w00 + s10[c] * w10 + s01[c] * w01 + s11[c] * w11);
-                const int dv = dp[c];
-                dp[c] = static_cast<uchar>(dv + ((a * (Apply<Mode>(s, dv) - dv)) >> 8));
-            }
-        }
-    }
-}
-
-template <int Mode>
-void BlendRotatedDispatchMask(const QImage& picture, const QImage& mask, int pw, int ph,
-                              SourceIndex index, QImage& frame, bool centred, double turn,
-                              int opacity, int cx, int cy) {
-    const bool wrap = index.Columns != nullptr;
-    const bool gray = IsGray(mask);
-    if (wrap && gray)
-        BlendRotatedRows<Mode, true, true>(picture, mask, pw, ph, index, frame, centred, turn,
-                                           opacity, cx, cy);
-    else if (wrap)
-        BlendRotatedRows<Mode, false, true>(picture, mask, pw, ph, index, frame, centred, turn,
-                                            opacity, cx, cy);
-    else if (gray)
-        BlendRotatedRows<Mode, true, false>(picture, mask, pw, ph, index, frame, centred, turn,
-                                            opacity, cx, cy);
-    else
-        BlendRotatedRows<Mode, false, false>(picture, mask, pw, ph, index, frame, centred, turn,
-                                             opacity, cx, cy);
-}
-
-void BlendRotatedAny(const QImage& p, const QImage& m, int pw, int ph, SourceIndex index,
-                     QImage& frame, bool centred, double turn, int32_t mode, int opacity, int cx,
-                     int cy) {
-#define STAMPORA_ROT(M) \
-    BlendRotatedDispatchMask<M>(p, m, pw, ph, index, frame, centred, turn, opacity, cx, cy)
-    switch (mode) {
-        case bmLinearDodge:
-            STAMPORA_ROT(bmLinearDodge);
-            break;
-        case bmLinearBurn:
-            STAMPORA_ROT(bmLinearBurn);
-            break;
-        case bmMultiply:
-            STAMPORA_ROT(bmMultiply);
-            break;
-        case bmScreen:
-            STAMPORA_ROT(bmScreen);
-            break;
-        case bmLighten:
-            STAMPORA_ROT(bmLighten);
-            break;
-        case bmDarken:
-            STAMPORA_ROT(bmDarken);
-            break;
-        case bmExclusion:
-            STAMPORA_ROT(bmExclusion);
-            break;
-        case bmDifference:
-            STAMPORA_ROT(bmDifference);
-            break;
-        default:
-            STAMPORA_ROT(bmNormal);
-            break;
-    }
-#undef STAMPORA_ROT
-}
-
 QRect RotatedReach(const QImage& frame, int pw, int ph, bool centred, double turn, int cx, int cy) {
     const RotationFit f = FitRotation(frame.width(), frame.height(), pw, ph, centred, turn, cx, cy);
     return QRect(QPoint(f.X0, f.Y0), QPoint(f.X1 - 1, f.Y1 - 1)) & frame.rect();
+}
+
+// ---------------------------------------------------------------------------------------
+// Resampling of a turned picture, in fixed point.
+//
+// Along a frame row the source position moves by (cos t, sin t) per pixel. It is worked out in
+// floating point for the row's first pixel, as the turn's mapping gives it, and then stepped in
+// 32.32 fixed point (the steps drift by less than a millionth of a pixel over a row). The
+// position is rounded to the source pixel (i, j); the rest, -0.5 to 0.5, becomes an 11-bit
+// weight. The four neighbours are mixed across (kept to 1/64 of a level), then down, rounded
+// to the nearest level and clamped. The plain loop and the vector loop do exactly this, so they
+// give the same bytes; against the same arithmetic in doubles a value can differ by one level
+// where the exact result lies within a few hundredths of a level of a rounding edge.
+
+constexpr int kPositionShift = 14;  // 32.32 to 14.18: 32 bits hold sources up to 8191 pixels
+constexpr int kWeightShift = 7;     // 18 fraction bits to 11
+constexpr int kWeightOne = 1 << 11;
+// Sources up to this size take the vector loop.
+constexpr int kWideSourceLimit = 8000;
+
+inline int MixChannel(int p00, int p10, int p01, int p11, int wx0, int wx1, int wy0, int wy1) {
+    const int top = (p00 * wx0 + p10 * wx1) >> 5;
+    const int bottom = (p01 * wx0 + p11 * wx1) >> 5;
+    const int r = (top * wy0 + bottom * wy1 + (1 << 16)) >> 17;
+    return r < 0 ? 0 : (r > 255 ? 255 : r);
+}
+
+// What a turned blend reads. With a grey mask, colour and coverage come together in one 32-bit
+// picture (the coverage in the fourth byte), so one load gives both; a per-channel mask is read
+// apart. A tiled picture is read through its cell: Columns and Rows give each column's and
+// row's place in it.
+struct TurnSource {
+    const uchar* Bits = nullptr;
+    qsizetype Line = 0;
+    const uchar* MaskBits = nullptr;  // per-channel masks only
+    qsizetype MaskLine = 0;
+    int Width = 0, Height = 0;  // of the whole (tiled) picture
+    const int* Columns = nullptr;
+    const int* Rows = nullptr;
+};
+
+// Resamples `count` frame pixels of a row from source position (x, y) (32.32) with steps
+// (dx, dy) into colour (B, G, R and, with a grey mask, the coverage) and mask (one byte a
+// pixel when grey, else four). Pixels whose source lies outside the picture get coverage 0.
+template <bool Gray, bool Wrap>
+void ResampleSpan(const TurnSource& src, int64_t x, int64_t y, int64_t dx, int64_t dy, int count,
+                  uint32_t* colour, uchar* mask) {
+    const int pw = src.Width, ph = src.Height;
+    for (int k = 0; k < count; ++k, x += dx, y += dy) {
+        const int64_t x18 = x >> kPositionShift, y18 = y >> kPositionShift;
+        const int64_t i = (x18 + (1 << 17)) >> 18, j = (y18 + (1 << 17)) >> 18;
+        if (i < 0 || j < 0 || i >= pw || j >= ph) {
+            colour[k] = 0;
+            if constexpr (Gray)
+                mask[k] = 0;
+            else
+                std::memset(mask + 4 * k, 0, 4);
+            continue;
+        }
+        const int fx = int((x18 - (i << 18) + (1 << (kWeightShift - 1))) >> kWeightShift);
+        const int fy = int((y18 - (j << 18) + (1 << (kWeightShift - 1))) >> kWeightShift);
+        const int wx0 = kWeightOne - fx, wy0 = kWeightOne - fy;
+        int c0 = int(i), c1 = int(std::min<int64_t>(i + 1, pw - 1));
+        int r0 = int(j), r1 = int(std::min<int64_t>(j + 1, ph - 1));
+        if constexpr (Wrap) {
+            c0 = src.Columns[c0];
+            c1 = src.Columns[c1];
+            r0 = src.Rows[r0];
+            r1 = src.Rows[r1];
+        }
+        auto mix = [&](const uchar* bits, qsizetype line, int c) {
+            const uchar* a = bits + r0 * line;
+            const uchar* b = bits + r1 * line;
+            return MixChannel(a[4 * c0 + c], a[4 * c1 + c], b[4 * c0 + c], b[4 * c1 + c], wx0, fx,
+                              wy0, fy);
+        };
+        uchar out[4] = {0, 0, 0, 0};
+        for (int c = 0; c < (Gray ? 4 : 3); ++c) out[c] = uchar(mix(src.Bits, src.Line, c));
+        std::memcpy(colour + k, out, 4);
+        if constexpr (Gray) {
+            mask[k] = out[3];
+        } else {
+            for (int c = 0; c < 3; ++c) mask[4 * k + c] = uchar(mix(src.MaskBits, src.MaskLine, c));
+            mask[4 * k + 3] = 0;
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// Positions of eight pixels in 14.18: bits 14 to 45 of each 32.32 position base + step. A
+// logical shift leaves those bits as an arithmetic one would.
+WIDE inline __m256i Fixed18(int64_t base, __m256i lowSteps, __m256i highSteps, __m256i lowDwords) {
+    const __m256i b = _mm256_set1_epi64x(base);
+    const __m256i lo = _mm256_srli_epi64(_mm256_add_epi64(b, lowSteps), kPositionShift);
+    const __m256i hi = _mm256_srli_epi64(_mm256_add_epi64(b, highSteps), kPositionShift);
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(lo, lowDwords),
+                                     _mm256_permutevar8x32_epi32(hi, lowDwords), 0x20);
+}
+
+// p0 x w0 + p1 x w1 for each channel of pixels (0, 4), (1, 5), (2, 6) and (3, 7), in units of
+// 1/64 of a level; w holds each pixel's weight pair as two 16-bit halves.
+struct Across {
+    __m256i P04, P15, P26, P37;
+};
+WIDE inline Across MixAcross(__m256i p0, __m256i p1, __m256i w) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_unpacklo_epi8(p0, p1), hi = _mm256_unpackhi_epi8(p0, p1);
+    Across a;
+    a.P04 = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_shuffle_epi32(w, 0x00)), 5);
+    a.P15 = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_shuffle_epi32(w, 0x55)), 5);
+    a.P26 = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), _mm256_shuffle_epi32(w, 0xAA)), 5);
+    a.P37 = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), _mm256_shuffle_epi32(w, 0xFF)), 5);
+    return a;
+}
+
+// top x w0 + bottom x w1 rounded to whole levels (top and bottom fit 16 bits).
+WIDE inline __m256i MixDown(__m256i top, __m256i bottom, __m256i w) {
+    const __m256i pair = _mm256_or_si256(_mm256_and_si256(top, _mm256_set1_epi32(0xFFFF)),
+                                         _mm256_slli_epi32(bottom, 16));
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(pair, w), _mm256_set1_epi32(1 << 16)), 17);
+}
+
+// ResampleSpan for grey masks, eight pixels at a time with gathered loads. Returns how many
+// pixels it did (a multiple of 8). The source must be at most kWideSourceLimit pixels a side.
+template <bool Wrap>
+WIDE int ResampleSpanWide(const TurnSource& src, int64_t x, int64_t y, int64_t dx, int64_t dy,
+                          int count, uint32_t* colour, uchar* mask) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lastColumn = _mm256_set1_epi32(src.Width - 1);
+    const __m256i lastRow = _mm256_set1_epi32(src.Height - 1);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i half = _mm256_set1_epi32(1 << 17);
+    const __m256i weightHalf = _mm256_set1_epi32(1 << (kWeightShift - 1));
+    const __m256i weightOne = _mm256_set1_epi32(kWeightOne);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i pixelsPerLine = _mm256_set1_epi32(static_cast<int>(src.Line / 4));
+    const __m256i lowDwords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    // The fourth byte of each pixel to the front of its 128-bit half, then both halves together.
+    const __m256i coverageBytes =
+        _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 7, 11, 15,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i coverageJoin = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    const __m256i stepLow = _mm256_setr_epi64x(0, dx, 2 * dx, 3 * dx);
+    const __m256i stepHigh = _mm256_setr_epi64x(4 * dx, 5 * dx, 6 * dx, 7 * dx);
+    const __m256i stepLowY = _mm256_setr_epi64x(0, dy, 2 * dy, 3 * dy);
+    const __m256i stepHighY = _mm256_setr_epi64x(4 * dy, 5 * dy, 6 * dy, 7 * dy);
+    const int* bits = reinterpret_cast<const int*>(src.Bits);
+    int done = 0;
+    for (; done + 8 <= count; done += 8, x += 8 * dx, y += 8 * dy) {
+        const __m256i x18 = Fixed18(x, stepLow, stepHigh, lowDwords);
+        const __m256i y18 = Fixed18(y, stepLowY, stepHighY, lowDwords);
+        const __m256i i = _mm256_srai_epi32(_mm256_add_epi32(x18, half), 18);
+        const __m256i j = _mm256_srai_epi32(_mm256_add_epi32(y18, half), 18);
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(i, minusOne), _mm256_cmpgt_epi32(j, minusOne)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(lastColumn, one), i),
+                             _mm256_cmpgt_epi32(_mm256_add_epi32(lastRow, one), j)));
+        if (_mm256_testz_si256(inside, inside)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour + done), zero);
+            std::memset(mask + done, 0, 8);
+            continue;
+        }
+        const __m256i fx = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_sub_epi32(x18, _mm256_slli_epi32(i, 18)), weightHalf),
+            kWeightShift);
+        const __m256i fy = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_sub_epi32(y18, _mm256_slli_epi32(j, 18)), weightHalf),
+            kWeightShift);
+        // Outside lanes are read from the picture's corner and dropped below.
+        __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(i, zero), lastColumn);
+        __m256i r0 = _mm256_min_epi32(_mm256_max_epi32(j, zero), lastRow);
+        __m256i c1 = _mm256_min_epi32(_mm256_add_epi32(c0, one), lastColumn);
+        __m256i r1 = _mm256_min_epi32(_mm256_add_epi32(r0, one), lastRow);
+        if constexpr (Wrap) {
+            c0 = _mm256_i32gather_epi32(src.Columns, c0, 4);
+            c1 = _mm256_i32gather_epi32(src.Columns, c1, 4);
+            r0 = _mm256_i32gather_epi32(src.Rows, r0, 4);
+            r1 = _mm256_i32gather_epi32(src.Rows, r1, 4);
+        }
+        const __m256i top = _mm256_mullo_epi32(r0, pixelsPerLine);
+        const __m256i bottom = _mm256_mullo_epi32(r1, pixelsPerLine);
+        const __m256i p00 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(top, c0), 4);
+        const __m256i p10 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(top, c1), 4);
+        const __m256i p01 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(bottom, c0), 4);
+        const __m256i p11 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(bottom, c1), 4);
+        // Weight pairs (w0, w1) as two 16-bit halves.
+        const __m256i wx = _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi32(weightOne, fx), low16),
+                                           _mm256_slli_epi32(fx, 16));
+        const __m256i wy = _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi32(weightOne, fy), low16),
+                                           _mm256_slli_epi32(fy, 16));
+        const Across upper = MixAcross(p00, p10, wx);
+        const Across lower = MixAcross(p01, p11, wx);
+        const __m256i m04 = MixDown(upper.P04, lower.P04, _mm256_shuffle_epi32(wy, 0x00));
+        const __m256i m15 = MixDown(upper.P15, lower.P15, _mm256_shuffle_epi32(wy, 0x55));
+        const __m256i m26 = MixDown(upper.P26, lower.P26, _mm256_shuffle_epi32(wy, 0xAA));
+        const __m256i m37 = MixDown(upper.P37, lower.P37, _mm256_shuffle_epi32(wy, 0xFF));
+        // Clamped to 0..255 by the saturating packs; pixels come out in order 0 to 7.
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packus_epi32(m04, m15), _mm256_packus_epi32(m26, m37));
+        const __m256i result = _mm256_and_si256(packed, inside);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour + done), result);
+        const __m256i coverage =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(result, coverageBytes), coverageJoin);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(mask + done), _mm256_castsi256_si128(coverage));
+    }
+    return done;
+}
+#endif
+
+}  // namespace
+
+// Everything a turned blend reads, made ready once: the source and the pictures it points into.
+struct TurnInput {
+    QImage Combined;                 // grey masks: colour with the coverage in the fourth byte
+    QImage Picture, Mask;            // per-channel masks: both 32-bit
+    std::vector<int> Columns, Rows;  // tiled pictures: places in the cell
+    TurnSource Source;
+    bool Gray = true;
+    bool Valid() const { return Source.Bits != nullptr; }
+};
+
+namespace {
+
+// `picture` and `mask` (any formats) read as a width x height picture: the pair itself, or
+// when `tiled` copies of the pair from the top-left corner.
+TurnInput MakeTurnInput(const QImage& picture, const QImage& mask, int width, int height,
+                        bool tiled) {
+    TurnInput in;
+    QImage ph, mh;
+    const QImage& p = Readable32(picture, ph);
+    const QImage& m = ReadableMask(mask, mh);
+    const int cw = std::min(p.width(), m.width());
+    const int ch = std::min(p.height(), m.height());
+    if (cw <= 0 || ch <= 0 || width <= 0 || height <= 0) return in;
+    in.Gray = IsGray(m);
+    if (in.Gray) {
+        in.Combined = QImage(cw, ch, QImage::Format_ARGB32);
+        if (in.Combined.isNull()) return in;
+        for (int y = 0; y < ch; ++y) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(p.constScanLine(y));
+            const uchar* k = m.constScanLine(y);
+            uint32_t* o = reinterpret_cast<uint32_t*>(in.Combined.scanLine(y));
+            for (int x = 0; x < cw; ++x) o[x] = (s[x] & 0x00FFFFFFu) | (uint32_t(k[x]) << 24);
+        }
+        in.Source.Bits = in.Combined.constBits();
+        in.Source.Line = in.Combined.bytesPerLine();
+    } else {
+        in.Picture = p;
+        in.Mask = m;
+        in.Source.Bits = in.Picture.constBits();
+        in.Source.Line = in.Picture.bytesPerLine();
+        in.Source.MaskBits = in.Mask.constBits();
+        in.Source.MaskLine = in.Mask.bytesPerLine();
+    }
+    if (tiled) {
+        // Each column and row of the tiled picture is read from the cell, which stays small
+        // enough to be read from the cache.
+        in.Columns.resize(size_t(width));
+        in.Rows.resize(size_t(height));
+        for (int i = 0; i < width; ++i) in.Columns[size_t(i)] = i % cw;
+        for (int j = 0; j < height; ++j) in.Rows[size_t(j)] = j % ch;
+        in.Source.Columns = in.Columns.data();
+        in.Source.Rows = in.Rows.data();
+        in.Source.Width = width;
+        in.Source.Height = height;
+    } else {
+        in.Source.Width = std::min(cw, width);
+        in.Source.Height = std::min(ch, height);
+    }
+    return in;
+}
+
+// For every frame row the turned picture reaches: the frame columns [x0, x0 + count) where
+// its source may lie, resampled into the thread's row buffers and handed to
+// row(y, x0, count, colour, mask).
+template <bool Gray, bool Wrap, class Row>
+void ForTurnedRowsOf(const TurnSource& src, int fw, int fh, bool centred, double turn, int cx,
+                     int cy, Row&& row) {
+    const int pw = src.Width, ph = src.Height;
+    if (pw <= 0 || ph <= 0) return;
+    const RotationFit fit = FitRotation(fw, fh, pw, ph, centred, turn, cx, cy);
+    if (fit.X0 >= fit.X1 || fit.Y0 >= fit.Y1) return;
+    const double ct = fit.Ct, st = fit.St, ox = fit.Ox, oy = fit.Oy;
+    constexpr double kOne = 4294967296.0;  // 2^32
+    const int64_t dx = std::llround(ct * kOne), dy = std::llround(st * kOne);
+    thread_local std::vector<uint32_t> colour;
+    thread_local std::vector<uchar> mask;
+    colour.resize(size_t(fw));
+    mask.resize(size_t(fw) * (Gray ? 1 : 4));
+#if defined(__x86_64__)
+    const bool wide = Gray && gBlendWide && pw <= kWideSourceLimit && ph <= kWideSourceLimit;
+#endif
+    for (int y = fit.Y0; y < fit.Y1; ++y) {
+        const double v = 2.0 * (y - cy) + 1;
+        // Along a row sx and sy are linear in x: narrow the row to where both can round into
+        // the picture (a pixel of slack each side; the exact test is the resampling's).
+        const double bx = ((1.0 - 2.0 * cx) * ct - v * st - 1) / 2 + ox;
+        const double by = ((1.0 - 2.0 * cx) * st + v * ct - 1) / 2 + oy;
+        double lo = fit.X0, hi = fit.X1;
+        auto narrow = [&](double a, double b, double limit) {
+            if (std::abs(a) < 1e-12) {
+                if (b < -0.5 || b > limit + 0.5) hi = lo - 1;
+                return;
+            }
+            double e0 = (-0.5 - b) / a, e1 = (limit + 0.5 - b) / a;
+            if (e0 > e1) std::swap(e0, e1);
+            lo = std::max(lo, e0);
+            hi = std::min(hi, e1);
+        };
+        narrow(ct, bx, pw - 1);
+        narrow(st, by, ph - 1);
+        if (hi < lo) continue;
+        const int x0 = std::max(fit.X0, static_cast<int>(std::floor(lo)) - 1);
+        const int x1 = std::min(fit.X1, static_cast<int>(std::ceil(hi)) + 2);
+        if (x0 >= x1) continue;
+        const double u = 2.0 * (x0 - cx) + 1;
+        const int64_t sx = std::llround(((u * ct - v * st - 1) / 2 + ox) * kOne);
+        const int64_t sy = std::llround(((u * st + v * ct - 1) / 2 + oy) * kOne);
+        const int count = x1 - x0;
+        int done = 0;
+#if defined(__x86_64__)
+        if (wide)
+            done = ResampleSpanWide<Wrap>(src, sx, sy, dx, dy, count, colour.data(), mask.data());
+#endif
+        ResampleSpan<Gray, Wrap>(src, sx + done * dx, sy + done * dy, dx, dy, count - done,
+                                 colour.data() + done, mask.data() + (Gray ? 1 : 4) * done);
+        row(y, x0, count, colour.data(), mask.data());
+    }
+}
+
+template <class Row>
+void ForTurnedRows(const TurnInput& in, int fw, int fh, bool centred, double turn, int cx, int cy,
+                   Row&& row) {
+    const bool wrap = in.Source.Columns != nullptr;
+    if (in.Gray && wrap)
+        ForTurnedRowsOf<true, true>(in.Source, fw, fh, centred, turn, cx, cy, row);
+    else if (in.Gray)
+        ForTurnedRowsOf<true, false>(in.Source, fw, fh, centred, turn, cx, cy, row);
+    else if (wrap)
+        ForTurnedRowsOf<false, true>(in.Source, fw, fh, centred, turn, cx, cy, row);
+    else
+        ForTurnedRowsOf<false, false>(in.Source, fw, fh, centred, turn, cx, cy, row);
+}
+
+// The turned blend itself: each resampled row blended straight into the frame, with the very
+// loops of BlendMaskedMode.
+void BlendTurned(const TurnInput& in, QImage& frame, bool centred, double turn, int32_t mode,
+                 int opacity, int cx, int cy) {
+    if (!in.Valid() || !PrepareFrame(frame)) return;
+    const int bias = std::clamp(opacity, 0, 255) - 255;
+    WithBlendMode(mode, [&](auto m) {
+        constexpr int M = decltype(m)::value;
+        ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy,
+                      [&](int y, int x0, int count, const uint32_t* colour, const uchar* mask) {
+                          uchar* d = frame.scanLine(y) + 4 * x0;
+                          const uchar* s = reinterpret_cast<const uchar*>(colour);
+                          if (in.Gray)
+                              BlendRow<M, true>(s, mask, d, count, bias);
+                          else
+                              BlendRow<M, false>(s, mask, d, count, bias);
+                      });
+    });
+}
+
+// Notes a turned blend in the active recording; true when there was one.
+bool NoteTurned(std::shared_ptr<const TurnInput> in, int width, int height, QImage& frame,
+                bool centred, double turn, int32_t mode, int opacity, int cx, int cy) {
+    BlendRecording* r = BlendRecording::Active();
+    if (!r) return false;
+    r->Note(RotatedReach(frame, width, height, centred, turn, cx, cy),
+            [in = std::move(in), centred, turn, mode, opacity, cx, cy](QImage& f) {
+                BlendTurned(*in, f, centred, turn, mode, opacity, cx, cy);
+            });
+    return true;
+}
+
+}  // namespace
+
+// A turned picture as TurnedBlend keeps it: for each frame row, the runs of pixels it covers,
+// their colour and coverage packed one run after another. Only covered pixels are read and
+// written when it is blended, so a turned pattern that leaves most of the frame alone costs
+// about what a straight one does.
+struct TurnedRuns {
+    struct Run {
+        int Y = 0, X = 0, Count = 0;
+        size_t At = 0;  // first pixel in Colour (and Mask)
+    };
+    std::vector<Run> Runs;
+    std::vector<uint32_t> Colour;
+    std::vector<uchar> Mask;  // one byte a pixel when grey, else four
+    bool Gray = true;
+    QRect Reach;  // the frame pixels the runs cover, for recordings
+};
+
+namespace {
+
+// Runs split where at least this many pixels in a row have no coverage; shorter gaps are
+// blended along (at no effect) rather than paid for as another run.
+constexpr int kRunGap = 16;
+
+TurnedRuns MakeTurnedRuns(const TurnInput& in, QSize frame, bool centred, double turn, int cx,
+                          int cy) {
+    TurnedRuns out;
+    out.Gray = in.Gray;
+    const int maskBytes = in.Gray ? 1 : 4;
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy,
+                  [&](int y, int x0, int count, const uint32_t* colour, const uchar* mask) {
+                      auto covered = [&](int k) {
+                          if (in.Gray) return mask[k] != 0;
+                          return (mask[4 * k] | mask[4 * k + 1] | mask[4 * k + 2]) != 0;
+                      };
+                      int k = 0;
+                      while (k < count) {
+                          while (k < count && !covered(k)) ++k;
+                          if (k == count) break;
+                          const int first = k;
+                          int last = k, gap = 0;
+                          for (; k < count && gap < kRunGap; ++k) {
+                              if (covered(k)) {
+                                  last = k;
+                                  gap = 0;
+                              } else {
+                                  ++gap;
+                              }
+                          }
+                          k = last + 1;
+                          const int n = last + 1 - first;
+                          out.Runs.push_back({y, x0 + first, n, out.Colour.size()});
+                          out.Colour.insert(out.Colour.end(), colour + first, colour + first + n);
+                          out.Mask.insert(out.Mask.end(), mask + maskBytes * first,
+                                          mask + maskBytes * (first + n));
+                          left = std::min(left, x0 + first);
+                          right = std::max(right, x0 + last);
+                          top = std::min(top, y);
+                          bottom = std::max(bottom, y);
+                      }
+                  });
+    if (!out.Runs.empty()) out.Reach = QRect(QPoint(left, top), QPoint(right, bottom));
+    return out;
+}
+
+void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity) {
+    if (runs.Runs.empty() || !PrepareFrame(frame)) return;
+    // The frame is the size the runs were made for (the key holds it); a recording may be
+    // replayed into a smaller one.
+    if (!runs.Reach.isEmpty() && !frame.rect().contains(runs.Reach)) return;
+    const int bias = std::clamp(opacity, 0, 255) - 255;
+    const uchar* colour = reinterpret_cast<const uchar*>(runs.Colour.data());
+    const uchar* mask = runs.Mask.data();
+    WithBlendMode(mode, [&](auto modeTag) {
+        constexpr int M = decltype(modeTag)::value;
+        for (const TurnedRuns::Run& r : runs.Runs) {
+            uchar* d = frame.scanLine(r.Y) + 4 * r.X;
+            if (runs.Gray)
+                BlendRow<M, true>(colour + 4 * r.At, mask + r.At, d, r.Count, bias);
+            else
+                BlendRow<M, false>(colour + 4 * r.At, mask + 4 * r.At, d, r.Count, bias);
+        }
+    });
+}
+
+bool NoteRuns(std::shared_ptr<const TurnedRuns> runs, QImage& frame, int32_t mode, int opacity) {
+    BlendRecording* r = BlendRecording::Active();
+    if (!r) return false;
+    const QRect reach = runs->Reach & frame.rect();
+    r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f) {
+        BlendRuns(*runs, f, mode, opacity);
+    });
+    return true;
 }
 
 thread_local BlendRecording* activeRecording = nullptr;
@@ -495,35 +822,13 @@ void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, i
     QImage ph, mh;
     const QImage& p = Readable32(picture, ph);
     const QImage& m = ReadableMask(mask, mh);
-    switch (mode) {
-        case bmLinearDodge:
-            BlendMaskedDispatchMask<bmLinearDodge>(p, m, frame, opacity, x, y);
-            break;
-        case bmLinearBurn:
-            BlendMaskedDispatchMask<bmLinearBurn>(p, m, frame, opacity, x, y);
-            break;
-        case bmMultiply:
-            BlendMaskedDispatchMask<bmMultiply>(p, m, frame, opacity, x, y);
-            break;
-        case bmScreen:
-            BlendMaskedDispatchMask<bmScreen>(p, m, frame, opacity, x, y);
-            break;
-        case bmLighten:
-            BlendMaskedDispatchMask<bmLighten>(p, m, frame, opacity, x, y);
-            break;
-        case bmDarken:
-            BlendMaskedDispatchMask<bmDarken>(p, m, frame, opacity, x, y);
-            break;
-        case bmExclusion:
-            BlendMaskedDispatchMask<bmExclusion>(p, m, frame, opacity, x, y);
-            break;
-        case bmDifference:
-            BlendMaskedDispatchMask<bmDifference>(p, m, frame, opacity, x, y);
-            break;
-        default:
-            BlendMaskedDispatchMask<bmNormal>(p, m, frame, opacity, x, y);
-            break;
-    }
+    WithBlendMode(mode, [&](auto modeTag) {
+        constexpr int M = decltype(modeTag)::value;
+        if (IsGray(m))
+            BlendMaskedRows<M, true>(p, m, frame, opacity, x, y);
+        else
+            BlendMaskedRows<M, false>(p, m, frame, opacity, x, y);
+    });
 }
 
 void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
@@ -534,24 +839,17 @@ void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool
 void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
                       double turn, int32_t mode, int opacity, int cx, int cy) {
     if (picture.isNull() || mask.isNull() || frame.isNull()) return;
+    const int w = std::min(picture.width(), mask.width());
+    const int h = std::min(picture.height(), mask.height());
+    if (w <= 0 || h <= 0) return;
     if (BlendRecording* r = BlendRecording::Active()) {
-        const int w = std::min(picture.width(), mask.width());
-        const int h = std::min(picture.height(), mask.height());
-        if (w <= 0 || h <= 0) return;
         r->Note(RotatedReach(frame, w, h, centred, turn, cx, cy), [=](QImage& f) {
             BlendRotatedMode(picture, mask, f, centred, turn, mode, opacity, cx, cy);
         });
         return;
     }
-    if (!PrepareFrame(frame)) return;
-    opacity = std::clamp(opacity, 0, 255);
-    QImage ph, mh;
-    const QImage& p = Readable32(picture, ph);
-    const QImage& m = ReadableMask(mask, mh);
-    const int w = std::min(p.width(), m.width());
-    const int h = std::min(p.height(), m.height());
-    if (w <= 0 || h <= 0) return;
-    BlendRotatedAny(p, m, w, h, SourceIndex{}, frame, centred, turn, mode, opacity, cx, cy);
+    BlendTurned(MakeTurnInput(picture, mask, w, h, false), frame, centred, turn, mode, opacity, cx,
+                cy);
 }
 
 void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width, int height,
@@ -565,21 +863,70 @@ void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width
         });
         return;
     }
-    if (!PrepareFrame(frame)) return;
-    opacity = std::clamp(opacity, 0, 255);
-    QImage ph, mh;
-    const QImage& p = Readable32(cell, ph);
-    const QImage& m = ReadableMask(cellMask, mh);
-    const int cw = std::min(p.width(), m.width());
-    const int ch = std::min(p.height(), m.height());
-    if (cw <= 0 || ch <= 0) return;
-    // The tiled picture is never made: each of its columns and rows is looked up in the cell,
-    // which stays small enough to be read from the cache.
-    std::vector<int> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height));
-    for (int i = 0; i < width; ++i) columns[size_t(i)] = i % cw;
-    for (int j = 0; j < height; ++j) rows[size_t(j)] = j % ch;
-    BlendRotatedAny(p, m, width, height, SourceIndex{columns.data(), rows.data()}, frame, centred,
-                    turn, mode, opacity, cx, cy);
+    BlendTurned(MakeTurnInput(cell, cellMask, width, height, true), frame, centred, turn, mode,
+                opacity, cx, cy);
+}
+
+void TurnedBlend::Blend(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
+                        double turn, int32_t mode, int opacity, int cx, int cy) {
+    if (picture.isNull() || mask.isNull() || frame.isNull()) return;
+    const int w = std::min(picture.width(), mask.width());
+    const int h = std::min(picture.height(), mask.height());
+    if (w <= 0 || h <= 0) return;
+    blend(
+        Key{picture.cacheKey(), mask.cacheKey(), w, h, false, frame.size(), centred, turn, cx, cy},
+        picture, mask, frame, mode, opacity);
+}
+
+void TurnedBlend::BlendTiled(const QImage& cell, const QImage& cellMask, int width, int height,
+                             QImage& frame, bool centred, double turn, int32_t mode, int opacity,
+                             int cx, int cy) {
+    if (cell.isNull() || cellMask.isNull() || width <= 0 || height <= 0 || frame.isNull()) return;
+    blend(Key{cell.cacheKey(), cellMask.cacheKey(), width, height, true, frame.size(), centred,
+              turn, cx, cy},
+          cell, cellMask, frame, mode, opacity);
+}
+
+void TurnedBlend::Clear() {
+    seen_.reset();
+    keptKey_.reset();
+    kept_.reset();
+    input_.reset();
+}
+
+void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mask, QImage& frame,
+                        int32_t mode, int opacity) {
+    if (kept_ && keptKey_ && *keptKey_ == key) {
+        if (!NoteRuns(kept_, frame, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
+        return;
+    }
+    // The source pictures, read ready for turning, are kept while they stay the same: a
+    // picture that spins is prepared once.
+    if (!input_ || !seen_ || seen_->Picture != key.Picture || seen_->Mask != key.Mask ||
+        seen_->Width != key.Width || seen_->Height != key.Height || seen_->Tiled != key.Tiled) {
+        input_ = std::make_shared<const TurnInput>(
+            MakeTurnInput(picture, mask, key.Width, key.Height, key.Tiled));
+    }
+    const bool again = seen_ && *seen_ == key;
+    seen_ = key;
+    if (!again) {
+        // A turn seen for the first time is blended straight; whatever was kept for another
+        // turn is let go.
+        keptKey_.reset();
+        kept_.reset();
+        if (NoteTurned(input_, key.Width, key.Height, frame, key.Centred, key.Turn, mode, opacity,
+                       key.Cx, key.Cy))
+            return;
+        BlendTurned(*input_, frame, key.Centred, key.Turn, mode, opacity, key.Cx, key.Cy);
+        return;
+    }
+    // The same turn twice in a row: turn the picture once and from now on blend only that.
+    if (!input_->Valid()) return;
+    kept_ = std::make_shared<const TurnedRuns>(
+        MakeTurnedRuns(*input_, frame.size(), key.Centred, key.Turn, key.Cx, key.Cy));
+    keptKey_ = key;
+    ++builds_;
+    if (!NoteRuns(kept_, frame, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
 }
 
 void TilePicture(const QImage& source, QImage& destination, int gap) {

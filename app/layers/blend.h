@@ -14,6 +14,8 @@
 #include <QRegion>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // Blend modes, in the order the image editor lists them.
@@ -93,6 +95,48 @@ void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, 
 void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width, int height,
                            QImage& frame, bool centred, double turn, int32_t mode, int opacity,
                            int cx, int cy);
+
+struct TurnInput;   // blend.cpp
+struct TurnedRuns;  // blend.cpp
+
+// A turned blend that keeps its work. The first call with a given picture, mask, frame size
+// and turn blends directly; when the same turn comes again, the turned picture is made once
+// (clipped to the frame: the runs of pixels it covers, with their colour and coverage) and
+// from then on only blended, with the very pixels BlendRotatedMode gives. A picture that turns
+// a little on every frame keeps nothing but its source, ready for turning. Memory: a picture
+// and mask of the frame's size at most. One per painting copy of a layer, used by one thread at a
+// time; pictures are recognised by QImage::cacheKey(), which changes with every change.
+class TurnedBlend {
+  public:
+    void Blend(const QImage& picture, const QImage& mask, QImage& frame, bool centred, double turn,
+               int32_t mode, int opacity, int cx, int cy);
+    // The tiled picture of BlendRotatedTiledMode.
+    void BlendTiled(const QImage& cell, const QImage& cellMask, int width, int height,
+                    QImage& frame, bool centred, double turn, int32_t mode, int opacity, int cx,
+                    int cy);
+    void Clear();
+    // How often a turned picture was made (for tests and benchmarks).
+    int64_t Builds() const { return builds_; }
+
+  private:
+    struct Key {
+        qint64 Picture = 0, Mask = 0;
+        int Width = 0, Height = 0;
+        bool Tiled = false;
+        QSize Frame;
+        bool Centred = false;
+        double Turn = 0;
+        int Cx = 0, Cy = 0;
+        bool operator==(const Key&) const = default;
+    };
+    void blend(const Key& key, const QImage& picture, const QImage& mask, QImage& frame,
+               int32_t mode, int opacity);
+
+    std::optional<Key> seen_, keptKey_;
+    std::shared_ptr<const TurnInput> input_;
+    std::shared_ptr<const TurnedRuns> kept_;
+    int64_t builds_ = 0;
+};
 
 // Fills `destination` with copies of `source` in cells of (w + gap) x (h + gap), starting at
 // the top-left corner; the gap part of each cell keeps the destination's earlier content.

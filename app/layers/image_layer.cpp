@@ -1,6 +1,6 @@
 // Picture layer: loading frames (with alpha and GIF timing), the size rules, tiling and the
-// straight or turned blend. Decoded frames, scaled pictures and tiled squares are kept
-// between paints and rebuilt only when their inputs change.
+// straight or turned blend. Decoded frames, scaled and tiled pictures and the turned picture are
+// kept between paints and rebuilt only when their inputs change.
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -124,11 +124,16 @@ struct TImageLayer::Cache {
     qint64 scaledPictureKey = -1, scaledMaskKey = -1;
     QSize scaledSize;
     QImage scaledPicture, scaledMask;
-    // Tiled squares.
+    // Tiled pictures: straight, the part of the tiled square that covers the frame; turned,
+    // one cell (the picture and its gap) that the turned blend repeats.
     qint64 tiledPictureKey = -1, tiledMaskKey = -1;
     int tiledSide = -1, tiledGap = -1;
+    bool tiledTurned = false;
+    QSize tiledFrame;
     QImage tiledPicture, tiledMask;
-    QImage tiledCell, tiledCellMask;  // one period of the tiled pictures, for turned tiles
+    QPoint tiledAt;
+    // The turned picture, kept while the turn stays the same.
+    TurnedBlend turned;
 };
 
 TImageLayer::TImageLayer(const QImage& picture, const QString& fileName, const QImage& alphaMask)
@@ -314,33 +319,47 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
         const int side = static_cast<int>(RoundEven(
             std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh)));
         const int gap = std::max(0, Settings.TileSpacing);
+        const bool turned = Settings.Rotation != 0;
         if (c.tiledPictureKey != pic->cacheKey() || c.tiledMaskKey != mask->cacheKey() ||
-            c.tiledSide != side || c.tiledGap != gap) {
-            c.tiledPicture = QImage(side, side, QImage::Format_RGB32);
-            c.tiledMask = QImage(side, side, QImage::Format_Grayscale8);
+            c.tiledSide != side || c.tiledGap != gap || c.tiledTurned != turned ||
+            c.tiledFrame != Frame.size()) {
+            // The square's pattern repeats every picture plus gap from its top-left corner.
+            const int cellW =
+                static_cast<int>(std::min<int64_t>(int64_t(pic->width()) + gap, side));
+            const int cellH =
+                static_cast<int>(std::min<int64_t>(int64_t(pic->height()) + gap, side));
+            int w = cellW, h = cellH, dropX = 0, dropY = 0;
+            if (!turned) {
+                // Only the part over the frame is made: whole cells left of and above the
+                // frame are dropped, so the copies keep their places.
+                dropX = (side / 2 - fw / 2) / cellW;
+                dropY = (side / 2 - fh / 2) / cellH;
+                w = std::min(side - dropX * cellW, fw + cellW);
+                h = std::min(side - dropY * cellH, fh + cellH);
+            }
+            c.tiledPicture = QImage(w, h, QImage::Format_RGB32);
+            c.tiledMask = QImage(w, h, QImage::Format_Grayscale8);
             if (c.tiledPicture.isNull() || c.tiledMask.isNull()) return;
             c.tiledPicture.fill(0xFF000000u);
             c.tiledMask.fill(0);
             TilePicture(*pic, c.tiledPicture, gap);
             TilePicture(*mask, c.tiledMask, gap);
-            // The pattern repeats every picture plus gap: a turned blend reads that one cell,
-            // which stays in the cache where the whole square does not.
-            const int cw = static_cast<int>(std::min<int64_t>(int64_t(pic->width()) + gap, side));
-            const int ch = static_cast<int>(std::min<int64_t>(int64_t(pic->height()) + gap, side));
-            c.tiledCell = c.tiledPicture.copy(0, 0, cw, ch);
-            c.tiledCellMask = c.tiledMask.copy(0, 0, cw, ch);
+            c.tiledAt =
+                QPoint(fw / 2 - side / 2 + dropX * cellW, fh / 2 - side / 2 + dropY * cellH);
             c.tiledPictureKey = pic->cacheKey();
             c.tiledMaskKey = mask->cacheKey();
             c.tiledSide = side;
             c.tiledGap = gap;
+            c.tiledTurned = turned;
+            c.tiledFrame = Frame.size();
             ++c.scales;
         }
-        if (Settings.Rotation != 0)
-            BlendRotatedTiledMode(c.tiledCell, c.tiledCellMask, side, side, Frame, true,
-                                  double(Settings.Rotation), mode, opacity, fw / 2, fh / 2);
+        if (turned)
+            c.turned.BlendTiled(c.tiledPicture, c.tiledMask, side, side, Frame, true,
+                                double(Settings.Rotation), mode, opacity, fw / 2, fh / 2);
         else
-            BlendMaskedMode(c.tiledPicture, c.tiledMask, Frame, mode, opacity, fw / 2 - side / 2,
-                            fh / 2 - side / 2);
+            BlendMaskedMode(c.tiledPicture, c.tiledMask, Frame, mode, opacity, c.tiledAt.x(),
+                            c.tiledAt.y());
         Settings.Bounds = TRect{-100, -100, -10, -10};
         return;
     }
@@ -358,8 +377,8 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
         turn(px, py, tx, ty);
         const int cornerX = static_cast<int>(RoundEven(tx));
         const int cornerY = static_cast<int>(RoundEven(ty));
-        BlendRotatedMode(*pic, *mask, Frame, false, double(Settings.Rotation), mode, opacity,
-                         cornerX, cornerY);
+        c.turned.Blend(*pic, *mask, Frame, false, double(Settings.Rotation), mode, opacity, cornerX,
+                       cornerY);
         // Each corner's distance and angle to the centre are taken in whole pixels and degrees.
         long double minX = 1e30L, minY = 1e30L, maxX = -1e30L, maxY = -1e30L;
         const int cornersX[4] = {px, px + w, px + w, px};

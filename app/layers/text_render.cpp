@@ -66,10 +66,11 @@ struct TextRenderCache {
     bool PlainClipped = false;  // made only where the frame was: valid at PlainShift alone
 
     std::optional<TextLook> TileLook;
-    QImage TileColour;  // straight: the tiled pattern; turned: one cell with its gap
-    QImage TileMask;    // Grayscale8, laid out as TileColour
-    QSize TileSize;     // size of the whole tiled pattern
-    QPoint TileOffset;  // shift of the tiled pictures against the full square's corner
+    QImage TileColour;       // straight: the tiled pattern; turned: one cell with its gap
+    QImage TileMask;         // Grayscale8, laid out as TileColour
+    QSize TileSize;          // size of the whole tiled pattern
+    QPoint TileOffset;       // shift of the tiled pictures against the full square's corner
+    TurnedBlend TileTurned;  // the turned pattern, kept while the turn stays the same
 
     TextOutlineEngine& EngineFor(const TextOutlineKey& key) {
         if (!Engine || !(Engine->Key() == TextOutlineEngine::Normalized(key))) {
@@ -449,9 +450,9 @@ void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
     }
     if (turned) {
         // The tiled text turns clockwise on screen, the other way from the plain block.
-        BlendRotatedTiledMode(cache.TileColour, cache.TileMask, cache.TileSize.width(),
-                              cache.TileSize.height(), frame, true, -double(s.Rotation), bmNormal,
-                              s.Opacity, W / 2, H / 2);
+        cache.TileTurned.BlendTiled(cache.TileColour, cache.TileMask, cache.TileSize.width(),
+                                    cache.TileSize.height(), frame, true, -double(s.Rotation),
+                                    bmNormal, s.Opacity, W / 2, H / 2);
     } else {
         BlendMasked(cache.TileColour, cache.TileMask, frame, s.Opacity, cache.TileOffset.x(),
                     cache.TileOffset.y());

@@ -234,9 +234,13 @@ QImage RandomMask(int w, int h, quint32 seed) {
     return image;
 }
 
+// The turned blend steps its source position in fixed point and mixes the four neighbours
+// with 11-bit weights: a channel may come out one level off the same arithmetic in doubles,
+// where the exact value lies within a few hundredths of a level of a rounding edge. One level
+// in 255 is below what 8-bit video shows. Everything else is the reference's: which pixels are
+// touched, where each one samples, the clamping and the blend. The vector loop and the plain
+// loop give the same bytes.
 TEST(BlendRotated, MatchesTheHalfPixelMappingEverywhere) {
-    const QImage pic = RandomPicture(7, 5, 1);
-    const QImage mask = RandomMask(7, 5, 2);
     struct Case {
         bool centred;
         double turn;
@@ -246,20 +250,126 @@ TEST(BlendRotated, MatchesTheHalfPixelMappingEverywhere) {
                           {true, 37, 255, 12, 10},  {true, 200, 230, 12, 10},
                           {false, 90, 255, 3, 3},   {true, 0, 255, 12, 10},
                           {false, 15, 255, -2, -1}, {true, 73, 255, 12, 10}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.centred << " " << c.turn << " " << c.cx);
-        const QImage start = RandomPicture(24, 20, 3);
-        QImage frame = start;
-        BlendRotated(pic, mask, frame, c.centred, c.turn, c.opacity, c.cx, c.cy);
-        const QImage expected =
-            ReferenceRotated(pic, mask, start, c.centred, c.turn, c.opacity, c.cx, c.cy);
-        int differing = 0;
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x)
-                differing += frame.pixel(x, y) != expected.pixel(x, y);
-        EXPECT_EQ(differing, 0);
-        EXPECT_NE(frame, start);
+    struct Size {
+        int pw, ph, fw, fh;
+    };
+    for (const Size z : {Size{7, 5, 24, 20}, Size{90, 70, 160, 130}}) {
+        const QImage pic = RandomPicture(z.pw, z.ph, 1);
+        const QImage mask = RandomMask(z.pw, z.ph, 2);
+        const QImage start = RandomPicture(z.fw, z.fh, 3);
+        for (const Case& c : cases) {
+            const int cx = c.centred ? z.fw / 2 : c.cx * z.fw / 24;
+            const int cy = c.centred ? z.fh / 2 : c.cy * z.fh / 20;
+            SCOPED_TRACE(testing::Message() << z.pw << " " << c.centred << " " << c.turn);
+            const QImage expected =
+                ReferenceRotated(pic, mask, start, c.centred, c.turn, c.opacity, cx, cy);
+            QImage plain = start;
+            SetBlendWide(false);
+            BlendRotated(pic, mask, plain, c.centred, c.turn, c.opacity, cx, cy);
+            SetBlendWide(true);
+            QImage frame = start;
+            BlendRotated(pic, mask, frame, c.centred, c.turn, c.opacity, cx, cy);
+            EXPECT_EQ(frame, plain);
+            int worst = 0, differing = 0, touched = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const QRgb a = frame.pixel(x, y), b = expected.pixel(x, y);
+                    touched += b != start.pixel(x, y);
+                    differing += a != b;
+                    worst =
+                        std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, 1);
+            EXPECT_LE(differing * 10, touched) << differing << " of " << touched;
+            EXPECT_GT(touched, 0);
+        }
     }
+}
+
+// A turned blend that keeps its work gives the pixels of a fresh turned blend, for modes,
+// grey and per-channel masks, tiled or not. The turned picture is made when a turn comes a
+// second time and then only blended; a new turn or a changed picture starts over.
+TEST(TurnedBlend, KeptPictureBlendsTheSamePixels) {
+    QImage pic = RandomPicture(40, 30, 7);
+    const QImage grey = RandomMask(40, 30, 8);
+    const QImage perChannel = RandomPicture(40, 30, 9);
+    const QImage start = RandomPicture(96, 80, 10);
+    for (const int mode : {int(bmNormal), int(bmScreen), int(bmDifference)}) {
+        for (const QImage* mask : {&grey, &perChannel}) {
+            for (const bool tiled : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " grey " << (mask == &grey)
+                                                << " tiled " << tiled);
+                TurnedBlend kept;
+                auto both = [&](double turn) {
+                    QImage a = start, b = start;
+                    if (tiled) {
+                        kept.BlendTiled(pic, *mask, 150, 120, a, true, turn, mode, 200, 48, 40);
+                        BlendRotatedTiledMode(pic, *mask, 150, 120, b, true, turn, mode, 200, 48,
+                                              40);
+                    } else {
+                        kept.Blend(pic, *mask, a, false, turn, mode, 200, 30, 20);
+                        BlendRotatedMode(pic, *mask, b, false, turn, mode, 200, 30, 20);
+                    }
+                    EXPECT_EQ(a, b) << "turn " << turn;
+                    EXPECT_NE(a, start);
+                    // The plain loops give the same bytes.
+                    QImage c = start;
+                    SetBlendWide(false);
+                    if (tiled)
+                        BlendRotatedTiledMode(pic, *mask, 150, 120, c, true, turn, mode, 200, 48,
+                                              40);
+                    else
+                        BlendRotatedMode(pic, *mask, c, false, turn, mode, 200, 30, 20);
+                    SetBlendWide(true);
+                    EXPECT_EQ(c, b) << "turn " << turn;
+                };
+                both(33);
+                EXPECT_EQ(kept.Builds(), 0);  // once: blended straight away
+                both(33);
+                both(33);
+                EXPECT_EQ(kept.Builds(), 1);
+                both(34);
+                both(34);
+                EXPECT_EQ(kept.Builds(), 2);
+            }
+        }
+    }
+    // Drawing into the picture changes it: the next repeat makes a new turned picture.
+    TurnedBlend kept;
+    QImage a = start;
+    kept.Blend(pic, grey, a, true, 20, bmNormal, 255, 48, 40);
+    kept.Blend(pic, grey, a, true, 20, bmNormal, 255, 48, 40);
+    pic.setPixel(20, 15, qRgb(1, 2, 3));
+    QImage b = start, c = start;
+    kept.Blend(pic, grey, b, true, 20, bmNormal, 255, 48, 40);
+    kept.Blend(pic, grey, b, true, 20, bmNormal, 255, 48, 40);
+    BlendRotated(pic, grey, c, true, 20, 255, 48, 40);
+    BlendRotated(pic, grey, c, true, 20, 255, 48, 40);
+    EXPECT_EQ(b, c);
+    EXPECT_EQ(kept.Builds(), 2);
+}
+
+// Noted into a recording, kept or not, a turned blend replays the pixels it would have drawn.
+TEST(TurnedBlend, RecordedAndReplayed) {
+    const QImage pic = RandomPicture(40, 30, 11);
+    const QImage mask = RandomMask(40, 30, 12);
+    const QImage start = RandomPicture(96, 80, 13);
+    TurnedBlend kept;
+    for (int round = 0; round < 3; ++round) {
+        BlendRecording recording;
+        QImage stand(96, 80, QImage::Format_RGB32);
+        {
+            BlendRecording::Scope scope(recording);
+            kept.Blend(pic, mask, stand, true, 50, bmLighten, 180, 48, 40);
+        }
+        QImage replayed = start, expected = start;
+        recording.Replay(replayed);
+        BlendRotatedMode(pic, mask, expected, true, 50, bmLighten, 180, 48, 40);
+        EXPECT_EQ(replayed, expected) << round;
+        EXPECT_TRUE(recording.Bounds().contains(QRect(30, 25, 36, 30))) << round;
+    }
+    EXPECT_EQ(kept.Builds(), 1);
 }
 
 TEST(BlendRotated, QuarterTurnAboutTheCorner) {
