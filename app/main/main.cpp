@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Stampora Pro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Stampora Pro"));
 
-    // A second start brings the running window forward and ends without a word.
+    // Files named on the command line are added as if dropped on the window; a second start
+    // hands them to the running window, brings it forward and ends without a word.
+    QStringList names = QApplication::arguments().mid(1);
+    for (QString& n : names) n = QFileInfo(n).absoluteFilePath();
     platform::SingleInstance guard;
-    if (!guard.acquire()) return 0;
+    if (!guard.acquire(names)) return 0;
 
     platform::QtDialogs dialogs;
     AppState state;
@@ -40,8 +43,7 @@ int main(int argc, char** argv) {
     state.FFEncoder = state.Media.encoder();
 
     auto form = std::make_unique<TForm1>(state, dialogs);
-    QObject::connect(&guard, &platform::SingleInstance::activateRequested, form.get(),
-                     &TForm1::BringToFront);
+    form->ListenToLaterStarts(guard);
     AttachUpdateCheck(*form);
     // The watermark editors, one line each (see EditorFactoryOf).
     form->preview()->setEditorFactory(Preview::Editor::Text, EditorFactoryOf<TADD_TEXT_Form>());
@@ -56,10 +58,7 @@ int main(int argc, char** argv) {
     }
 
     form->show();
-    // Files named on the command line are added as if dropped on the window.
-    QStringList names = QApplication::arguments().mid(1);
     if (!names.isEmpty()) {
-        for (QString& n : names) n = QFileInfo(n).absoluteFilePath();
         QTimer::singleShot(0, form.get(),
                            [&form, names] { form->AddVideoFiles(names, AddWay::Drop); });
     }

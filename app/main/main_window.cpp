@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
+#include <utility>
 
 #include "core/probe.h"
 #include "layers/template.h"
@@ -22,6 +23,7 @@
 #include "main/video_list.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "platform/single_instance.h"
 #include "ui/skin/artwork.h"
 
 namespace {
@@ -431,6 +433,28 @@ void TForm1::BringToFront() {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+void TForm1::AddFilesFromAnotherStart(const QStringList& names) {
+    pendingFiles_ += names;
+    addPendingFiles();
+}
+
+void TForm1::addPendingFiles() {
+    if (pendingFiles_.isEmpty()) return;
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        // A dialog hides before it reports its end, so the next try sees the window below it.
+        connect(modal, &QDialog::finished, this, &TForm1::addPendingFiles,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    AddVideoFiles(std::exchange(pendingFiles_, {}), AddWay::Drop);
+}
+
+void TForm1::ListenToLaterStarts(platform::SingleInstance& guard) {
+    connect(&guard, &platform::SingleInstance::activateRequested, this, &TForm1::BringToFront);
+    connect(&guard, &platform::SingleInstance::filesRequested, this,
+            &TForm1::AddFilesFromAnotherStart);
 }
 
 // ---------------------------------------------------------------------------------------

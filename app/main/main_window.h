@@ -24,7 +24,8 @@ class TINFO_form;
 
 namespace platform {
 class IniFile;
-}
+class SingleInstance;
+}  // namespace platform
 
 // How names reach the adding loop; the folder way tests extensions and guards each probe.
 enum class AddWay { Dialog, Drop, Folder };
@@ -149,6 +150,12 @@ class TForm1 : public QWidget {
 
     // A later start of the program asked for this window: restore, raise, activate.
     void BringToFront();
+    // Files a later start of the program was given: added as dropped files are, once no
+    // window of the program is modal (a run, an editor or a question keeps the list as it is).
+    void AddFilesFromAnotherStart(const QStringList& names);
+    // Later starts of the program (`guard` is this process's own) bring this window forward
+    // and hand it their files.
+    void ListenToLaterStarts(platform::SingleInstance& guard);
 
   signals:
     // "Option" / VynButton1 and "About": the options and about windows open on these.
@@ -180,6 +187,9 @@ class TForm1 : public QWidget {
     void RememberWatermarkFolder(const QString& file);
     void OpenLink(const QString& target);
 
+    void addPendingFiles();
+
+    QStringList pendingFiles_;  // handed over by a later start while a window was modal
     bool firstShowDone_ = false;
     bool adding_ = false;
     bool overMore_ = false;

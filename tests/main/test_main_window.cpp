@@ -17,6 +17,7 @@
 #include "main/main_window.h"
 #include "main/video_list.h"
 #include "platform/settings.h"
+#include "platform/single_instance.h"
 #include "support/fixtures.h"
 
 using testing_support::MakeTestClip;
@@ -419,6 +420,42 @@ TEST_F(MainWindowTest, MoreLinkOpensTheInfoWindowOfTheClickedRow) {
     EXPECT_EQ(state.CurrentIndex, 0);
     EXPECT_EQ(opened, form->INFO_form);
     EXPECT_EQ(shownName, "more_0.mp4");
+}
+
+// A second start of the program with files (a file manager's "Open with") hands them over: they
+// arrive in the running window's list as a first start's files do, but not while a window of
+// the program is modal.
+TEST_F(MainWindowTest, ASecondStartsFilesArriveInTheList) {
+    const QString name = QStringLiteral("Stampora_Software_test_mainwindow");
+    platform::SingleInstance guard(name);
+    ASSERT_TRUE(guard.acquire());
+    form->ListenToLaterStarts(guard);
+    form->show();
+    const QStringList clips = Clips(2, "handed");
+
+    platform::SingleInstance second(name);
+    EXPECT_FALSE(second.acquire({clips[0]}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.VideoList.size() == 1; }, 10000));
+    EXPECT_EQ(state.VideoList[0]->SourcePath, clips[0]);
+    EXPECT_EQ(state.CurrentIndex, 0);
+
+    // While a question is open the files wait, and come in when it closes.
+    QDialog question(form.get());
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    platform::SingleInstance third(name);
+    EXPECT_FALSE(third.acquire({clips[1], data.path() + "/missing.mp4"}));
+    QTest::qWait(300);
+    EXPECT_EQ(state.VideoList.size(), 1u);
+    EXPECT_TRUE(dialogs.messages().empty());
+    question.accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.VideoList.size() == 2; }, 10000));
+    EXPECT_EQ(state.VideoList[1]->SourcePath, clips[1]);
+    // The name that could not be used is told as a dropped one would be.
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains("missing.mp4"))
+        << dialogs.messages()[0].text.toStdString();
+    form->hide();
 }
 
 TEST_F(MainWindowTest, CloseSetsClosingAndStopsPainting) {

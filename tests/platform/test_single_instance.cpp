@@ -54,3 +54,27 @@ TEST(SingleInstance, NameIsPerUser) {
     EXPECT_TRUE(path.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
     EXPECT_TRUE(path.endsWith("/Stampora_Software"));
 }
+
+// A later start's files reach the first, whole and in order, whatever their names hold.
+TEST(SingleInstance, SecondStartHandsOverItsFiles) {
+    const QString name = QStringLiteral("Stampora_Software_test_files");
+    platform::SingleInstance first(name);
+    ASSERT_TRUE(first.acquire());
+    QSignalSpy activated(&first, &platform::SingleInstance::activateRequested);
+    QSignalSpy files(&first, &platform::SingleInstance::filesRequested);
+
+    const QStringList names = {"/videos/holiday clip.mp4", "/videos/100%_done.mkv",
+                               "/videos/line\nbreak.webm", QString::fromUtf8("/vidéos/été.mov")};
+    platform::SingleInstance second(name);
+    EXPECT_FALSE(second.acquire(names));
+    ASSERT_TRUE(files.wait(5000));
+    EXPECT_EQ(files.takeFirst().at(0).toStringList(), names);
+    EXPECT_EQ(activated.count(), 1);
+
+    // A start without files only brings the window forward.
+    platform::SingleInstance third(name);
+    EXPECT_FALSE(third.acquire());
+    EXPECT_TRUE(activated.wait(5000) || activated.count() == 2);
+    EXPECT_EQ(activated.count(), 2);
+    EXPECT_TRUE(files.isEmpty());
+}
