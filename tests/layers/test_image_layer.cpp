@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 
 #include "layers/blend.h"
 #include "layers/layer.h"
@@ -375,3 +376,65 @@ TEST(ImagePaint, HugeSizesStayBoundedAndFast) {
 }
 
 }  // namespace
+
+// A turned picture is kept between paints while nothing that shows changes. A turned GIF whose
+// frames last several video frames, and a turned logo or tiling whose settings change: every
+// paint gives what a layer painted afresh at that time gives.
+TEST(ImagePaint, KeptTurnedPictureFollowsFramesAndChanges) {
+    const QString gif =
+        WriteGif(TempDir() + "/turning.gif", QSize(12, 8),
+                 {{qRgb(255, 0, 0), 20}, {qRgb(0, 255, 0), 20}, {qRgb(0, 0, 255), 20}});
+    auto setUp = [&](TImageLayer& l) {
+        l.Settings = DefaultImageSettings();
+        l.Settings.X = 30;
+        l.Settings.Y = 30;
+        l.Settings.Rotation = 40;
+        l.KeepLooping = true;
+    };
+    TImageLayer kept(QImage(), gif, QImage());
+    setUp(kept);
+    struct Step {
+        const char* what;
+        std::function<void(TImageLayer&)> change;
+        QSize frame;
+    };
+    const QSize frame(64, 48);
+    const Step steps[] = {
+        {"first", [](TImageLayer&) {}, frame},
+        {"opacity", [](TImageLayer& l) { l.Settings.Opacity = 100; }, frame},
+        {"mode", [](TImageLayer& l) { l.Settings.Effect = bmDifference; }, frame},
+        {"turn", [](TImageLayer& l) { l.Settings.Rotation = 41; }, frame},
+        {"place", [](TImageLayer& l) { l.Settings.X = 50; }, frame},
+        {"size", [](TImageLayer& l) { l.Settings.WidthPercent = 200; }, frame},
+        {"frame size", [](TImageLayer&) {}, QSize(48, 64)},
+        {"tiled", [](TImageLayer& l) { l.Settings.TileMode = true; }, frame},
+        {"gap", [](TImageLayer& l) { l.Settings.TileSpacing = 7; }, frame},
+    };
+    int64_t time = 0;
+    int colours = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(kept);
+        // Twelve video frames: each GIF frame shows for five of them.
+        QRgb last = 0;
+        for (int n = 0; n < 12; ++n, time += 40000) {
+            QImage a = Solid(frame.width(), frame.height(), qRgb(30, 60, 90));
+            if (step.frame != frame) a = Solid(step.frame.width(), step.frame.height(), 0);
+            QImage b = a;
+            kept.Paint(a, true, time);
+            TLayerList list;
+            list.push_back(std::make_unique<TImageLayer>(QImage(), gif, QImage()));
+            auto& fresh = static_cast<TImageLayer&>(*list.front());
+            setUp(fresh);
+            fresh.Settings = kept.Settings;
+            PlayLayersUntil(list, time, 40000);
+            fresh.Paint(b, true, time);
+            ASSERT_EQ(fresh.CurrentFrame, kept.CurrentFrame) << "at " << time;
+            EXPECT_EQ(a, b) << "at " << time;
+            const QRgb shown = kept.Picture.pixel(3, 3);
+            colours += shown != last;
+            last = shown;
+        }
+    }
+    EXPECT_GT(colours, 2 * int(std::size(steps)));  // the GIF moved on within the steps
+}

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "layers/layer.h"
 #include "layers/text_outline.h"
@@ -537,4 +538,43 @@ TEST(TextTile, TurnedTilingIsTheStraightTilingTurned) {
     const double coveredTurned = CountChanged(SolidFrame(kSide, kSide), turned);
     ASSERT_GT(covered, 0);
     EXPECT_NEAR(coveredTurned / covered, 1.0, 0.05) << covered << " " << coveredTurned;
+}
+
+// A turned tiling is kept between paints while nothing that shows changes; after any change
+// (colour, opacity, turn, spacing, words, frame size) the layer paints what a layer painted
+// afresh with the same settings paints, on the first paint and on those that reuse its work.
+TEST(TextTile, KeptTurnedPatternFollowsEveryChange) {
+    auto kept = MakeText({"CONFIDENTIAL"}, 20);
+    kept->Settings.TileMode = true;
+    kept->Settings.TileSpacing = 30;
+    kept->Settings.Rotation = 30;
+    struct Step {
+        const char* what;
+        std::function<void(TTextLayer&)> change;
+        QSize frame;
+    };
+    const QSize wide(kW, kH), tall(300, 420);
+    const Step steps[] = {
+        {"first", [](TTextLayer&) {}, wide},
+        {"colour", [](TTextLayer& l) { l.Settings.TextColor = 0x0000FF; }, wide},
+        {"opacity", [](TTextLayer& l) { l.Settings.Opacity = 120; }, wide},
+        {"turn", [](TTextLayer& l) { l.Settings.Rotation = 31; }, wide},
+        {"spacing", [](TTextLayer& l) { l.Settings.TileSpacing = 50; }, wide},
+        {"words", [](TTextLayer& l) { l.Lines = QStringList{"SECRET"}; }, wide},
+        {"frame size", [](TTextLayer&) {}, tall},
+        {"back", [](TTextLayer& l) { l.Settings.Rotation = 30; }, wide},
+    };
+    QImage previous;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*kept);
+        auto fresh = MakeText(kept->Lines);
+        fresh->Settings = kept->Settings;
+        const QImage expected = Painted(*fresh, true, 0, step.frame.width(), step.frame.height());
+        EXPECT_NE(expected, previous);
+        for (int paint = 0; paint < 3; ++paint)
+            EXPECT_EQ(Painted(*kept, true, 0, step.frame.width(), step.frame.height()), expected)
+                << "paint " << paint;
+        previous = expected;
+    }
 }
