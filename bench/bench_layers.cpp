@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fixed_iterations.h"
 #include "layers/blend.h"
 #include "layers/layer.h"
 
@@ -40,7 +41,7 @@ void BM_PictureStraight(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PictureStraight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureStraight)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_PictureTurned(benchmark::State& state) {
     QImage frame = Frame();
@@ -51,7 +52,7 @@ void BM_PictureTurned(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PictureTurned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTurned)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // A picture that spins a degree a frame (key-framed turn): nothing can be kept between frames.
 void BM_PictureSpinning(benchmark::State& state) {
@@ -69,7 +70,7 @@ void BM_PictureSpinning(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PictureSpinning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureSpinning)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_PictureScaledScreen(benchmark::State& state) {
     QImage frame = Frame();
@@ -82,7 +83,7 @@ void BM_PictureScaledScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PictureScaledScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureScaledScreen)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_PictureTiled(benchmark::State& state) {
     QImage frame = Frame();
@@ -94,7 +95,7 @@ void BM_PictureTiled(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PictureTiled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTiled)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // The masked blend of a whole 1920x1080 picture through a grey mask.
 void BM_BlendMaskedFullFrame(benchmark::State& state) {
@@ -109,7 +110,7 @@ void BM_BlendMaskedFullFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_BlendMaskedFullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendMaskedFullFrame)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "fixed_iterations.h"
 #include "layers/layer.h"
 
 namespace {
@@ -39,7 +40,7 @@ void BM_TextPlain(benchmark::State& state) {
     auto layer = Text();
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPlain)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_TextPlainStroked(benchmark::State& state) {
     auto layer = Text();
@@ -49,7 +50,7 @@ void BM_TextPlainStroked(benchmark::State& state) {
     layer->Settings.Rotation = 20;
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextPlainStroked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPlainStroked)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // Two key frames: the settings as they are at time 0, and with `change` made at `time`.
 template <class Change>
@@ -67,7 +68,7 @@ void BM_TextMoving(benchmark::State& state) {
     KeyTo(*layer, 1000000000, [](TMyTEXT_LAYER& s) { s.X = 80; });
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextMoving)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 std::unique_ptr<TTextLayer> Tiled(int64_t rotation) {
     auto layer = Text();
@@ -81,7 +82,7 @@ void BM_TextTiled(benchmark::State& state) {
     auto layer = Tiled(state.range(0));
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextTiled)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTiled)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // Tiled text turned 30 degrees with key frames moving it: the tiling does not depend on the
 // place, so its turned picture is kept.
@@ -90,7 +91,7 @@ void BM_TextTiledMoving(benchmark::State& state) {
     KeyTo(*layer, 1000000000, [](TMyTEXT_LAYER& s) { s.X = 80; });
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextTiledMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTiledMoving)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // Tiled text that turns a degree a frame: the whole turned pattern is made anew every frame.
 void BM_TextTiledSpinning(benchmark::State& state) {
@@ -98,7 +99,7 @@ void BM_TextTiledSpinning(benchmark::State& state) {
     KeyTo(*layer, int64_t(3600) * 40000, [](TMyTEXT_LAYER& s) { s.Rotation = 3601; });
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextTiledSpinning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTiledSpinning)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_TextScrolling(benchmark::State& state) {
     auto layer = Text();
@@ -109,7 +110,7 @@ void BM_TextScrolling(benchmark::State& state) {
     layer->Settings.ScrollFadeNear = true;
     RunText(state, *layer);
 }
-BENCHMARK(BM_TextScrolling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextScrolling)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_Shape(benchmark::State& state) {
     auto layer = std::make_unique<TSignLayer>(int32_t(state.range(0)));
@@ -126,7 +127,13 @@ void BM_Shape(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Shape)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shape)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(FixedIterations);
 
 }  // namespace
 
