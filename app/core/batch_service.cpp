@@ -58,8 +58,9 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     burn_ = std::make_unique<LayerPainter>(watermark);
     stage_ = stage;
     claimed_.clear();
+    queued_ = 0;
     finished_ = 0;
-    ended_ = 0;
+    failed_ = 0;
     context_ = BuildContext();
     context_.names = names;
     context_.hook = VideoHookNeeded(burn_->layers(), burn_->effects());
@@ -100,6 +101,7 @@ bool BatchService::fail(BatchFailure* failure, BatchFailure::Step step, const QS
                         const QString& what) {
     const QString error = encoder_.lastError();
     encoder_.clearTasks();
+    queued_ = 0;
     if (failure) *failure = {step, error};
     log(QStringLiteral("Not converted: ") + input + QStringLiteral(": ") + what +
         (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
@@ -138,6 +140,7 @@ bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
         return fail(failure, BatchFailure::Output, job.input,
                     "the output cannot be made: " + job.output.outputPath);
     encoder_.setVideoInputHookSwitch(task, job.output.videoInputHook);
+    queued_ = encoder_.taskCount();
     log(QStringLiteral("Queued: ") + job.input + QStringLiteral(" -> ") + job.output.outputPath +
         QStringLiteral(" with \"") + options.trimmed() + QStringLiteral("\""));
     return true;
@@ -151,20 +154,21 @@ bool BatchService::start() {
 
 void BatchService::onTaskEnd(const ffpack::TaskEndReport& r) {
     if (r.taskIndex >= 0) {
-        ++ended_;
         const QString out = outputFile(r.taskIndex);
         if (r.finished) {
             ++finished_;
             log(QStringLiteral("Finished: ") + out);
         } else if (r.failed) {
+            ++failed_;
             log(QStringLiteral("Failed: ") + out + QStringLiteral(": ") + r.errorText);
         } else {
             log(QStringLiteral("Stopped: ") + out);
         }
     } else {
-        // A stop ends the queue without a report for the task it interrupted.
-        const int stopped = taskCount() - ended_;
-        log(QStringLiteral("Run ended: %1 of %2 finished").arg(finished_).arg(taskCount()) +
+        // Counted from what was queued: a stop clears the encoder's queue before this report
+        // arrives, and the task it interrupted may or may not have reported.
+        const int stopped = queued_ - finished_ - failed_;
+        log(QStringLiteral("Run ended: %1 of %2 finished").arg(finished_).arg(queued_) +
             (stopped > 0 ? QStringLiteral(", %1 stopped").arg(stopped) : QString()));
     }
     emit taskEnded(r);

@@ -104,6 +104,7 @@ class BatchService : public QObject {
     std::shared_future<void> fontsReady_;
     BuildContext context_;
     QSet<QString> claimed_;
+    int queued_ = 0;  // tasks queued in this run
     int finished_ = 0;
-    int ended_ = 0;
+    int failed_ = 0;
 };
