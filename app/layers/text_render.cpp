@@ -379,7 +379,9 @@ void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
     const bool turned = s.Rotation > 0;
     TextLook look = MakeLook(layer, key, b.LS, frame.size());
     look.X = look.Y = 0;
-    look.Opacity = 0;
+    // The opacity is the blend's, except for a stroke's filled inside, which is drawn at it
+    // into the colour picture.
+    if (!(s.StrokeEnabled && s.InnerFilled)) look.Opacity = 0;
     look.Rotation = turned ? 1 : 0;
     if (!cache.TileLook || !(*cache.TileLook == look)) {
         cache.TileLook.reset();

@@ -540,9 +540,10 @@ TEST(TextTile, TurnedTilingIsTheStraightTilingTurned) {
     EXPECT_NEAR(coveredTurned / covered, 1.0, 0.05) << covered << " " << coveredTurned;
 }
 
-// A turned tiling is kept between paints while nothing that shows changes; after any change
-// (colour, opacity, turn, spacing, words, frame size) the layer paints what a layer painted
-// afresh with the same settings paints, on the first paint and on those that reuse its work.
+// A tiling, turned or not, is kept between paints while nothing that shows changes; after any
+// change (colour, opacity, turn, spacing, words, frame size, stroke) the layer paints what a
+// layer painted afresh with the same settings paints, on the first paint and on those that
+// reuse its work.
 TEST(TextTile, KeptTurnedPatternFollowsEveryChange) {
     auto kept = MakeText({"CONFIDENTIAL"}, 20);
     kept->Settings.TileMode = true;
@@ -563,6 +564,18 @@ TEST(TextTile, KeptTurnedPatternFollowsEveryChange) {
         {"words", [](TTextLayer& l) { l.Lines = QStringList{"SECRET"}; }, wide},
         {"frame size", [](TTextLayer&) {}, tall},
         {"back", [](TTextLayer& l) { l.Settings.Rotation = 30; }, wide},
+        {"filled stroke",
+         [](TTextLayer& l) {
+             l.Settings.StrokeEnabled = true;
+             l.Settings.StrokeWidth = 2;
+             l.Settings.InnerFilled = true;
+             l.Settings.InnerColor = 0x00FF00;
+         },
+         wide},
+        // The inside is drawn at the layer's opacity into the colour picture.
+        {"opacity of the inside", [](TTextLayer& l) { l.Settings.Opacity = 255; }, wide},
+        {"straight", [](TTextLayer& l) { l.Settings.Rotation = 0; }, wide},
+        {"straight, opacity", [](TTextLayer& l) { l.Settings.Opacity = 140; }, wide},
     };
     QImage previous;
     for (const Step& step : steps) {
