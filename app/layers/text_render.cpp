@@ -55,6 +55,20 @@ struct TextLook {
     bool operator==(const TextLook&) const = default;
 };
 
+// What shapes the scroll strip's pictures besides the look: the strip, the place the text
+// has travelled to and the editor's border.
+struct ScrollLook {
+    TextLook Look;
+    int32_t Direction = 0;
+    double Length = 0;
+    bool Repeat = false;
+    bool FadeFar = false;
+    bool FadeNear = false;
+    double Travel = 0;
+    bool Final = false;
+    bool operator==(const ScrollLook&) const = default;
+};
+
 }  // namespace
 
 struct TextRenderCache {
@@ -71,6 +85,10 @@ struct TextRenderCache {
     QSize TileSize;          // size of the whole tiled pattern
     QPoint TileOffset;       // shift of the tiled pictures against the full square's corner
     TurnedBlend TileTurned;  // the turned pattern, kept while the turn stays the same
+
+    std::optional<ScrollLook> StripLook;
+    QImage StripColour;  // the visible part of the strip
+    QImage StripMask;    // laid out as StripColour
 
     TextOutlineEngine& EngineFor(const TextOutlineKey& key) {
         if (!Engine || !(Engine->Key() == TextOutlineEngine::Normalized(key))) {
@@ -461,8 +479,8 @@ void PaintTiled(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
     }
 }
 
-void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, QImage& frame,
-                 bool final) {
+void PaintScroll(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& engine,
+                 const TextOutlineKey& key, const Block& b, QImage& frame, bool final) {
     TMyTEXT_LAYER& s = layer.Settings;
     const double px = s.X / 100.0 * frame.width();
     const double py = s.Y / 100.0 * frame.height();
@@ -486,6 +504,23 @@ void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, Q
     const int64_t firstKey = layer.Keys.empty() ? 0 : layer.Keys.front()->KeyTime;
     const double travel = TextScrollShift(layer.RenderTime - firstKey, s.ScrollSpeed);
     const double turn = EffectiveRotation(s);
+
+    // A strip whose text stands still (paused, or passed and gone) is only blended again.
+    ScrollLook look{MakeLook(layer, key, b.LS, frame.size()),
+                    s.ScrollDirection,
+                    s.ScrollLength,
+                    s.ScrollRepeat,
+                    s.ScrollFadeFar,
+                    s.ScrollFadeNear,
+                    travel,
+                    final};
+    look.Look.Opacity = 0;  // the blend's
+    if (cache.StripLook && *cache.StripLook == look) {
+        BlendMasked(cache.StripColour, cache.StripMask, frame, s.Opacity, visible.left(),
+                    visible.top());
+        return;
+    }
+    cache.StripLook.reset();
 
     QPainterPath text;
     text.setFillRule(Qt::WindingFill);
@@ -593,6 +628,9 @@ void PaintScroll(TTextLayer& layer, TextOutlineEngine& engine, const Block& b, Q
             }
         }
     }
+    cache.StripColour = colour;
+    cache.StripMask = mask;
+    cache.StripLook = look;
     BlendMasked(colour, mask, frame, s.Opacity, visible.left(), visible.top());
 }
 
@@ -675,7 +713,7 @@ void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
     if (s.TileMode) {
         PaintTiled(layer, cache, engine, key, b, frame);
     } else if (s.ScrollEnabled) {
-        PaintScroll(layer, engine, b, frame, final);
+        PaintScroll(layer, cache, engine, key, b, frame, final);
     } else {
         PaintPlain(layer, cache, engine, key, b, frame);
     }

@@ -591,3 +591,44 @@ TEST(TextTile, KeptTurnedPatternFollowsEveryChange) {
         previous = expected;
     }
 }
+
+// A scroll strip whose text stands still (the same time painted again, a paused preview) is
+// kept; every paint gives what a layer painted afresh at that time and with those settings
+// gives.
+TEST(TextScroll, KeptStripFollowsTimeAndChanges) {
+    auto kept = MakeText({"Scrolling", "news"}, 20);
+    kept->Settings.ScrollEnabled = true;
+    kept->Settings.ScrollLength = 300;
+    kept->Settings.ScrollSpeed = 10;  // 100 pixels a second
+    kept->Settings.ScrollFadeFar = true;
+    struct Step {
+        const char* what;
+        std::function<void(TTextLayer&)> change;
+        int64_t time;
+        bool final;
+    };
+    const Step steps[] = {
+        {"first", [](TTextLayer&) {}, 1000000, true},
+        {"moved on", [](TTextLayer&) {}, 1040000, true},
+        {"opacity", [](TTextLayer& l) { l.Settings.Opacity = 90; }, 1040000, true},
+        {"editor border", [](TTextLayer&) {}, 1040000, false},
+        {"colour", [](TTextLayer& l) { l.Settings.TextColor = 0x0000FF; }, 1040000, false},
+        {"speed", [](TTextLayer& l) { l.Settings.ScrollSpeed = 20; }, 1040000, false},
+        {"near fade", [](TTextLayer& l) { l.Settings.ScrollFadeNear = true; }, 1040000, false},
+        {"vertical", [](TTextLayer& l) { l.Settings.ScrollDirection = 1; }, 1040000, false},
+        {"length", [](TTextLayer& l) { l.Settings.ScrollLength = 200; }, 1040000, false},
+        {"place", [](TTextLayer& l) { l.Settings.X = 40; }, 1040000, false},
+    };
+    QImage previous;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*kept);
+        auto fresh = MakeText(kept->Lines);
+        fresh->Settings = kept->Settings;
+        const QImage expected = Painted(*fresh, step.final, step.time);
+        EXPECT_NE(expected, previous);
+        for (int paint = 0; paint < 2; ++paint)
+            EXPECT_EQ(Painted(*kept, step.final, step.time), expected) << "paint " << paint;
+        previous = expected;
+    }
+}
