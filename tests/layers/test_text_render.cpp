@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "layers/layer.h"
 #include "layers/text_outline.h"
@@ -540,6 +541,38 @@ TEST(TextTile, TurnedTilingIsTheStraightTilingTurned) {
     EXPECT_NEAR(coveredTurned / covered, 1.0, 0.05) << covered << " " << coveredTurned;
 }
 
+namespace {
+
+// One change to a layer that keeps its pictures, and the paint after it.
+struct KeptStep {
+    const char* what;
+    std::function<void(TTextLayer&)> change;
+    int64_t time = 0;
+    bool final = true;
+    QSize frame = QSize(kW, kH);
+};
+
+// After each step the kept layer paints, three times over (the first paint, the one that may
+// keep its work and one that uses it), what a layer painted afresh with its lines and settings
+// paints; and each step changes the picture.
+void ExpectKeptAsFresh(TTextLayer& kept, const std::vector<KeptStep>& steps) {
+    QImage previous;
+    for (const KeptStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(kept);
+        auto fresh = MakeText(kept.Lines);
+        fresh->Settings = kept.Settings;
+        const int w = step.frame.width(), h = step.frame.height();
+        const QImage expected = Painted(*fresh, step.final, step.time, w, h);
+        EXPECT_NE(expected, previous);
+        for (int paint = 0; paint < 3; ++paint)
+            EXPECT_EQ(Painted(kept, step.final, step.time, w, h), expected) << "paint " << paint;
+        previous = expected;
+    }
+}
+
+}  // namespace
+
 // A tiling, turned or not, is kept between paints while nothing that shows changes; after any
 // change (colour, opacity, turn, spacing, words, frame size, stroke) the layer paints what a
 // layer painted afresh with the same settings paints, on the first paint and on those that
@@ -549,47 +582,27 @@ TEST(TextTile, KeptTurnedPatternFollowsEveryChange) {
     kept->Settings.TileMode = true;
     kept->Settings.TileSpacing = 30;
     kept->Settings.Rotation = 30;
-    struct Step {
-        const char* what;
-        std::function<void(TTextLayer&)> change;
-        QSize frame;
-    };
-    const QSize wide(kW, kH), tall(300, 420);
-    const Step steps[] = {
-        {"first", [](TTextLayer&) {}, wide},
-        {"colour", [](TTextLayer& l) { l.Settings.TextColor = 0x0000FF; }, wide},
-        {"opacity", [](TTextLayer& l) { l.Settings.Opacity = 120; }, wide},
-        {"turn", [](TTextLayer& l) { l.Settings.Rotation = 31; }, wide},
-        {"spacing", [](TTextLayer& l) { l.Settings.TileSpacing = 50; }, wide},
-        {"words", [](TTextLayer& l) { l.Lines = QStringList{"SECRET"}; }, wide},
-        {"frame size", [](TTextLayer&) {}, tall},
-        {"back", [](TTextLayer& l) { l.Settings.Rotation = 30; }, wide},
-        {"filled stroke",
-         [](TTextLayer& l) {
-             l.Settings.StrokeEnabled = true;
-             l.Settings.StrokeWidth = 2;
-             l.Settings.InnerFilled = true;
-             l.Settings.InnerColor = 0x00FF00;
-         },
-         wide},
-        // The inside is drawn at the layer's opacity into the colour picture.
-        {"opacity of the inside", [](TTextLayer& l) { l.Settings.Opacity = 255; }, wide},
-        {"straight", [](TTextLayer& l) { l.Settings.Rotation = 0; }, wide},
-        {"straight, opacity", [](TTextLayer& l) { l.Settings.Opacity = 140; }, wide},
-    };
-    QImage previous;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change(*kept);
-        auto fresh = MakeText(kept->Lines);
-        fresh->Settings = kept->Settings;
-        const QImage expected = Painted(*fresh, true, 0, step.frame.width(), step.frame.height());
-        EXPECT_NE(expected, previous);
-        for (int paint = 0; paint < 3; ++paint)
-            EXPECT_EQ(Painted(*kept, true, 0, step.frame.width(), step.frame.height()), expected)
-                << "paint " << paint;
-        previous = expected;
-    }
+    const QSize tall(300, 420);
+    ExpectKeptAsFresh(*kept,
+                      {{"first", [](TTextLayer&) {}},
+                       {"colour", [](TTextLayer& l) { l.Settings.TextColor = 0x0000FF; }},
+                       {"opacity", [](TTextLayer& l) { l.Settings.Opacity = 120; }},
+                       {"turn", [](TTextLayer& l) { l.Settings.Rotation = 31; }},
+                       {"spacing", [](TTextLayer& l) { l.Settings.TileSpacing = 50; }},
+                       {"words", [](TTextLayer& l) { l.Lines = QStringList{"SECRET"}; }},
+                       {"frame size", [](TTextLayer&) {}, 0, true, tall},
+                       {"back", [](TTextLayer& l) { l.Settings.Rotation = 30; }},
+                       {"filled stroke",
+                        [](TTextLayer& l) {
+                            l.Settings.StrokeEnabled = true;
+                            l.Settings.StrokeWidth = 2;
+                            l.Settings.InnerFilled = true;
+                            l.Settings.InnerColor = 0x00FF00;
+                        }},
+                       // The inside is drawn at the layer's opacity into the colour picture.
+                       {"opacity of the inside", [](TTextLayer& l) { l.Settings.Opacity = 255; }},
+                       {"straight", [](TTextLayer& l) { l.Settings.Rotation = 0; }},
+                       {"straight, opacity", [](TTextLayer& l) { l.Settings.Opacity = 140; }}});
 }
 
 // A scroll strip whose text stands still (the same time painted again, a paused preview) is
@@ -601,34 +614,17 @@ TEST(TextScroll, KeptStripFollowsTimeAndChanges) {
     kept->Settings.ScrollLength = 300;
     kept->Settings.ScrollSpeed = 10;  // 100 pixels a second
     kept->Settings.ScrollFadeFar = true;
-    struct Step {
-        const char* what;
-        std::function<void(TTextLayer&)> change;
-        int64_t time;
-        bool final;
-    };
-    const Step steps[] = {
-        {"first", [](TTextLayer&) {}, 1000000, true},
-        {"moved on", [](TTextLayer&) {}, 1040000, true},
-        {"opacity", [](TTextLayer& l) { l.Settings.Opacity = 90; }, 1040000, true},
-        {"editor border", [](TTextLayer&) {}, 1040000, false},
-        {"colour", [](TTextLayer& l) { l.Settings.TextColor = 0x0000FF; }, 1040000, false},
-        {"speed", [](TTextLayer& l) { l.Settings.ScrollSpeed = 20; }, 1040000, false},
-        {"near fade", [](TTextLayer& l) { l.Settings.ScrollFadeNear = true; }, 1040000, false},
-        {"vertical", [](TTextLayer& l) { l.Settings.ScrollDirection = 1; }, 1040000, false},
-        {"length", [](TTextLayer& l) { l.Settings.ScrollLength = 200; }, 1040000, false},
-        {"place", [](TTextLayer& l) { l.Settings.X = 40; }, 1040000, false},
-    };
-    QImage previous;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change(*kept);
-        auto fresh = MakeText(kept->Lines);
-        fresh->Settings = kept->Settings;
-        const QImage expected = Painted(*fresh, step.final, step.time);
-        EXPECT_NE(expected, previous);
-        for (int paint = 0; paint < 2; ++paint)
-            EXPECT_EQ(Painted(*kept, step.final, step.time), expected) << "paint " << paint;
-        previous = expected;
-    }
+    auto none = [](TTextLayer&) {};
+    ExpectKeptAsFresh(
+        *kept,
+        {{"first", none, 1000000},
+         {"moved on", none, 1040000},
+         {"opacity", [](TTextLayer& l) { l.Settings.Opacity = 90; }, 1040000},
+         {"editor border", none, 1040000, false},
+         {"colour", [](TTextLayer& l) { l.Settings.TextColor = 0x0000FF; }, 1040000, false},
+         {"speed", [](TTextLayer& l) { l.Settings.ScrollSpeed = 20; }, 1040000, false},
+         {"near fade", [](TTextLayer& l) { l.Settings.ScrollFadeNear = true; }, 1040000, false},
+         {"vertical", [](TTextLayer& l) { l.Settings.ScrollDirection = 1; }, 1040000, false},
+         {"length", [](TTextLayer& l) { l.Settings.ScrollLength = 200; }, 1040000, false},
+         {"place", [](TTextLayer& l) { l.Settings.X = 40; }, 1040000, false}});
 }
