@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -66,8 +67,11 @@ QStringList TypedFileNames(const QString& text, const QString& folder) {
     return names;
 }
 
-MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
-                             MsgButtons buttons, MsgIcon icon) {
+namespace {
+
+MsgResult ShowMessage(Question* question, QWidget* parent, const QString& text,
+                      const QString& caption, MsgButtons buttons, MsgIcon icon) {
+    if (question && question->withdrawn()) return MsgResult::Withdrawn;
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(QString(text).replace('\r', '\n'));
@@ -102,7 +106,12 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
-    switch (box.exec()) {
+    constexpr int kWithdrawn = -2;
+    if (question) question->setCloser([&box] { box.done(kWithdrawn); });
+    const int answer = box.exec();
+    if (question) question->setCloser({});
+    if (answer == kWithdrawn) return MsgResult::Withdrawn;
+    switch (answer) {
         case QMessageBox::Ok:
             return MsgResult::Ok;
         case QMessageBox::Yes:
@@ -112,6 +121,18 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
         default:
             return MsgResult::Cancel;
     }
+}
+
+}  // namespace
+
+MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
+                             MsgButtons buttons, MsgIcon icon) {
+    return ShowMessage(nullptr, parent, text, caption, buttons, icon);
+}
+
+MsgResult QtDialogs::ask(Question& question, QWidget* parent, const QString& text,
+                         const QString& caption, MsgButtons buttons, MsgIcon icon) {
+    return ShowMessage(&question, parent, text, caption, buttons, icon);
 }
 
 namespace {
@@ -179,6 +200,28 @@ void QtDialogs::beep() { QApplication::beep(); }
 MsgResult ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption,
                                    MsgButtons buttons, MsgIcon icon) {
     shown.push_back({"message", text, caption, buttons, icon});
+    return answer(buttons);
+}
+
+MsgResult ScriptedDialogs::ask(Question& question, QWidget*, const QString& text,
+                               const QString& caption, MsgButtons buttons, MsgIcon icon) {
+    if (question.withdrawn()) return MsgResult::Withdrawn;
+    const size_t at = shown.size();
+    shown.push_back({"message", text, caption, buttons, icon});
+    if (auto meanwhile = std::exchange(whileOpen, {})) {
+        // Open: withdrawing only marks it; the answer below then does not count.
+        question.setCloser([] {});
+        meanwhile();
+        question.setCloser({});
+    }
+    if (question.withdrawn()) {
+        shown[at].withdrawn = true;
+        return MsgResult::Withdrawn;
+    }
+    return answer(buttons);
+}
+
+MsgResult ScriptedDialogs::answer(MsgButtons buttons) {
     if (messageAnswers.empty()) {
         return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgResult::Yes
                                                                                     : MsgResult::Ok;

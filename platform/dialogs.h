@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,30 @@ namespace platform {
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Warning, Question, Error };
-enum class MsgResult { Ok, Cancel, Yes, No };
+// `Withdrawn`: the program closed the question itself before the user answered it.
+enum class MsgResult { Ok, Cancel, Yes, No, Withdrawn };
+
+// A question the program may take back while it is open, because what it asks about has
+// ended meanwhile (a run that finished behind "Are you sure to stop converting?"). The
+// service that shows it learns here how to close it.
+class Question {
+  public:
+    // Closes the question if it is open (it then answers MsgResult::Withdrawn); a question
+    // not yet shown will not be.
+    void withdraw() {
+        withdrawn_ = true;
+        if (close_) close_();
+    }
+    bool withdrawn() const { return withdrawn_; }
+    bool isOpen() const { return bool(close_); }
+
+    // For the services: how to close the question while it is open; empty when it is not.
+    void setCloser(std::function<void()> close) { close_ = std::move(close); }
+
+  private:
+    bool withdrawn_ = false;
+    std::function<void()> close_;
+};
 
 class Dialogs {
   public:
@@ -25,6 +49,9 @@ class Dialogs {
     virtual MsgResult message(QWidget* parent, const QString& text, const QString& caption,
                               MsgButtons buttons = MsgButtons::Ok,
                               MsgIcon icon = MsgIcon::Information) = 0;
+    // A message box that the program may withdraw through `question` while it is open.
+    virtual MsgResult ask(Question& question, QWidget* parent, const QString& text,
+                          const QString& caption, MsgButtons buttons, MsgIcon icon) = 0;
     // `filter` uses the "Description|*.a;*.b|..." form; `filterIndex` is 1-based.
     // Empty when cancelled.
     virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
@@ -42,6 +69,8 @@ class QtDialogs : public Dialogs {
   public:
     MsgResult message(QWidget* parent, const QString& text, const QString& caption,
                       MsgButtons buttons, MsgIcon icon) override;
+    MsgResult ask(Question& question, QWidget* parent, const QString& text, const QString& caption,
+                  MsgButtons buttons, MsgIcon icon) override;
     QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
                           int filterIndex, bool multiple) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& filter,
@@ -75,7 +104,8 @@ class ScriptedDialogs : public Dialogs {
         QString caption;
         MsgButtons buttons = MsgButtons::Ok;
         MsgIcon icon = MsgIcon::None;
-        int filterIndex = 0;  // openFiles: the filter entry the dialog starts on
+        int filterIndex = 0;     // openFiles: the filter entry the dialog starts on
+        bool withdrawn = false;  // the program closed the question before it was answered
     };
 
     std::deque<MsgResult> messageAnswers;
@@ -83,9 +113,14 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QString> folderAnswers;
     std::deque<std::optional<QColor>> colorAnswers;
     std::vector<Shown> shown;
+    // Runs while the next question asked through ask() is open, before it is answered: what
+    // happens meanwhile (a run going on, or ending and withdrawing the question). Used once.
+    std::function<void()> whileOpen;
 
     MsgResult message(QWidget* parent, const QString& text, const QString& caption,
                       MsgButtons buttons, MsgIcon icon) override;
+    MsgResult ask(Question& question, QWidget* parent, const QString& text, const QString& caption,
+                  MsgButtons buttons, MsgIcon icon) override;
     QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
                           int filterIndex, bool multiple) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& filter,
@@ -96,6 +131,9 @@ class ScriptedDialogs : public Dialogs {
 
     // The messages shown so far, in order.
     std::vector<Shown> messages() const;
+
+  private:
+    MsgResult answer(MsgButtons buttons);
 };
 
 }  // namespace platform

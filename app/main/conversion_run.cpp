@@ -154,6 +154,7 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
             state.WavBusy = false;
             return;
         }
+        output_->QueueEnded(!r.finished);
         TOutPut_form::SetGauge(output_->Gauge, 100);
         TOutPut_form::SetGauge(output_->Main_Gauge, 100);
         output_->run_button->show();
@@ -258,18 +259,11 @@ void ConversionRun::Pause1Click() {
 
 void ConversionRun::Exit2Click() {
     ffpack::Encoder* enc = Form.State.FFEncoder.get();
-    if (enc && enc->working()) {
-        enc->pause();
-        const auto answer = Form.Dialogs.message(
-            output_,
-            QStringLiteral("Are you sure to stop converting?\nUnfinished-conversion file in some "
-                           "formats cannot be played properly."),
-            QStringLiteral("Warning"), platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
-        if (answer != platform::MsgResult::Yes) {
-            enc->resume();
-            return;
-        }
-    }
+    if (enc && enc->working() &&
+        !output_->ConfirmStop(QStringLiteral("Are you sure to stop converting?\nUnfinished-"
+                                             "conversion file in some formats cannot be played "
+                                             "properly.")))
+        return;
     output_->Timer1->stop();
     if (enc) {
         enc->stop(true);

@@ -199,6 +199,7 @@ void TOutPut_form::FormActivate() {
     OutputWindowActive = true;
     pumpMessages();
     state_.StopRequested = false;
+    queueStopped_ = false;
     Label20->setText("Current Clip [1/" + QString::number(state_.VideoList.size()) + "]: ");
     ElapsedClock = 0;
     RemainingClock = 0;
@@ -358,17 +359,39 @@ void TOutPut_form::pauseClick() {
 
 void TOutPut_form::VynButton2Click() {
     ffpack::Encoder* enc = state_.FFEncoder.get();
-    if (enc && enc->working()) {
-        const auto answer = dialogs_.message(
-            this,
-            QStringLiteral("   Are you sure to stop converting?    \n   Unfinished-conversion file "
-                           "in some formats cannot be played properly.   "),
-            QStringLiteral("Warning"), platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
-        if (answer != platform::MsgResult::Yes) return;
-    }
+    if (enc && enc->working() &&
+        !ConfirmStop(
+            QStringLiteral("   Are you sure to stop converting?    \n   Unfinished-conversion "
+                           "file in some formats cannot be played properly.   ")))
+        return;
     state_.StopRequested = true;
     if (enc) enc->stop(true);
     close();
+}
+
+bool TOutPut_form::ConfirmStop(const QString& text) {
+    ffpack::Encoder* enc = state_.FFEncoder.get();
+    const bool pausedHere = enc && !enc->paused();
+    if (pausedHere) enc->pause();
+    const bool clockRan = Timer1->isActive();
+    Timer1->stop();
+    platform::Question question;
+    stopQuestion_ = &question;
+    const auto answer = dialogs_.ask(question, this, text, QStringLiteral("Warning"),
+                                     platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+    stopQuestion_ = nullptr;
+    if (answer == platform::MsgResult::Yes) return true;
+    if (answer != platform::MsgResult::Withdrawn) {
+        // The run goes on as it was: a run the user had paused stays paused.
+        if (pausedHere) enc->resume();
+        if (clockRan) Timer1->start();
+    }
+    return false;
+}
+
+void TOutPut_form::QueueEnded(bool stopped) {
+    queueStopped_ = stopped;
+    if (stopQuestion_) stopQuestion_->withdraw();
 }
 
 void TOutPut_form::back_buttonClick() {
@@ -392,7 +415,7 @@ void TOutPut_form::Timer2Timer() {
         state_.FFEncoder->stop(true);
         state_.FFEncoder->clearTasks();
     }
-    if (state_.AfterDone == 0) {
+    if (state_.AfterDone == 0 && !queueStopped_) {
         dialogs_.message(this, QStringLiteral("Watermarking process has finished!"),
                          QStringLiteral("Tips"), platform::MsgButtons::Ok,
                          platform::MsgIcon::Information);
@@ -404,12 +427,11 @@ bool TOutPut_form::FormCloseQuery() {
     if (state_.StopRequested) return true;
     ffpack::Encoder* enc = state_.FFEncoder.get();
     if (enc && enc->working()) {
-        const auto answer = dialogs_.message(
-            this,
-            QStringLiteral("Are you sure to stop converting?\nUnfinished-conversion file in some "
-                           "formats cannot be played properly."),
-            QStringLiteral("Warning"), platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
-        if (answer != platform::MsgResult::Yes) return false;
+        if (!ConfirmStop(QStringLiteral("Are you sure to stop converting?\nUnfinished-conversion "
+                                        "file in some formats cannot be played properly.")))
+            return false;
+        // Stopped by the user like the Stop button: no after-done action follows.
+        state_.StopRequested = true;
     }
     if (enc) enc->stop(true);
     return true;

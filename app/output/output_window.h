@@ -58,6 +58,15 @@ class TOutPut_form : public skin::SkinDialog {
     bool FormCloseQuery();
     void FormClose();
 
+    // The stop question (`text` as the asking control words it), asked while the encoder
+    // waits, so that the run cannot go on or finish behind it. True when the user chose to
+    // stop; "No" lets a run that was going on go on. When the queue ends meanwhile the
+    // question closes by itself and the answer is false: there is nothing left to stop.
+    bool ConfirmStop(const QString& text);
+    // The encoder's queue has ended, run to its end or `stopped`: an open stop question is
+    // withdrawn, and a stopped run is not reported as finished.
+    void QueueEnded(bool stopped);
+
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -107,6 +116,8 @@ class TOutPut_form : public skin::SkinDialog {
 
     AppState& state_;
     platform::Dialogs& dialogs_;
+    platform::Question* stopQuestion_ = nullptr;  // while the stop question is open
+    bool queueStopped_ = false;
     QLabel* elapsedCaption_ = nullptr;
     QLabel* slashLabel_ = nullptr;
 };

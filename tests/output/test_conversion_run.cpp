@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/activity_log.h"
+#include "core/batch_service.h"
 #include "core/probe.h"
 #include "ffpack/ffpack.h"
 #include "main/conversion_run.h"
@@ -272,6 +273,100 @@ TEST_F(ConversionRunTest, PauseResumeAndStop) {
     QTest::qWait(200);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(power.requests.isEmpty());
+}
+
+// The stop question, from the Stop button, the close box and the tray's "Exit": the run waits
+// while it is open ("No" lets it go on), and "Yes" stops it without calling it finished.
+TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
+    const QString path = MakeTestClip("held.mp4", 320, 240, 20.0, true);
+    state.VideoList.push_back(std::make_unique<TList_item>(Item(path, true)));
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
+    int reports = 0;
+    QObject::connect(run->Batch(), &BatchService::progress, out, [&] { ++reports; });
+    const std::function<void()> ways[] = {
+        [&] { out->VynButton2->click(); },
+        [&] { out->close(); },
+        [&] { run->Exit2Click(); },
+    };
+    int way = 0;
+    for (const auto& ask : ways) {
+        SCOPED_TRACE(way++);
+        dialogs.shown.clear();
+        state.AfterDone = 0;  // the run would say "finished" if it were taken for finished
+        out->show();
+        out->run_button->click();
+        ASSERT_TRUE(state.FFEncoder->working());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
+
+        // "No": while the question is open nothing is converted and the clock stands.
+        bool heldWhileOpen = false;
+        dialogs.messageAnswers = {platform::MsgResult::No};
+        dialogs.whileOpen = [&] {
+            QTest::qWait(150);  // a report already on its way may still land
+            const int before = reports;
+            QTest::qWait(600);
+            heldWhileOpen =
+                state.FFEncoder->paused() && reports == before && !out->Timer1->isActive();
+        };
+        ask();
+        EXPECT_TRUE(heldWhileOpen);
+        EXPECT_TRUE(state.FFEncoder->working());
+        EXPECT_FALSE(state.FFEncoder->paused());
+        EXPECT_TRUE(out->Timer1->isActive());
+        const int after = reports;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reports > after; }, 10000));
+
+        // A run the user paused stays paused after "No".
+        out->pause->click();
+        dialogs.messageAnswers = {platform::MsgResult::No};
+        ask();
+        EXPECT_TRUE(state.FFEncoder->paused());
+        out->run_button->click();
+        EXPECT_FALSE(state.FFEncoder->paused());
+
+        // "Yes" stops: the run ends as stopped, not finished, and nothing follows it.
+        dialogs.messageAnswers = {platform::MsgResult::Yes};
+        ask();
+        EXPECT_FALSE(out->isVisible());
+        EXPECT_TRUE(state.StopRequested);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !state.FFEncoder->working(); }, 20000));
+        QTest::qWait(300);
+        const QStringList shown = Messages();
+        ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
+        for (const QString& text : shown) EXPECT_TRUE(text.contains("Are you sure to stop"));
+        EXPECT_EQ(dialogs.messages()[0].caption, "Warning");
+        EXPECT_TRUE(power.requests.isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+// The queue ends while the stop question is open (the pause came after the last frame): the
+// question closes by itself, nothing is stopped, and the run is told as finished.
+TEST_F(ConversionRunTest, TheStopQuestionClosesWhenTheQueueEndsBehindIt) {
+    AddClips({{"behind.mp4", true}});
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
+    state.AfterDone = 0;
+    out->show();
+    out->run_button->click();
+    ASSERT_TRUE(state.FFEncoder->working());
+    bool ended = false;
+    // Unanswered, the scripted question would say "Yes" and stop the run.
+    dialogs.whileOpen = [&] {
+        EXPECT_TRUE(state.FFEncoder->paused());
+        // The encoder finishes regardless, as it does when the pause comes too late.
+        state.FFEncoder->resume();
+        // The queue's end closes the question; the finish step then closes the window.
+        ended = QTest::qWaitFor([&] { return !out->isVisible(); }, 60000);
+    };
+    out->VynButton2->click();
+    ASSERT_TRUE(ended);
+    const auto shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 2u) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(shown[0].text.contains("Are you sure to stop converting?"));
+    EXPECT_TRUE(shown[0].withdrawn);
+    EXPECT_EQ(shown[1].text, "Watermarking process has finished!");
+    EXPECT_FALSE(state.StopRequested);
+    EXPECT_NEAR(Probe(outDir + "/behind_(new).avi", "format=duration").toDouble(), 1.0, 0.2);
 }
 
 // Task ends as the encoder reports them: failures, the queue's end and each after-done choice.

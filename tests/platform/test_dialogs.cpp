@@ -84,3 +84,26 @@ TEST(OpenDialog, EveryTypedNameComesBack) {
     ASSERT_TRUE(typed);
     EXPECT_EQ(chosen.join('\n').toStdString(), files.join('\n').toStdString());
 }
+
+// The program withdraws a question that is open on screen (the run it asks about ended): the
+// box closes without an answer; a question withdrawn before it is shown never opens.
+TEST(MessageBox, AWithdrawnQuestionClosesWithoutAnAnswer) {
+    platform::QtDialogs dialogs;
+    platform::Question question;
+    bool wasOpen = false;
+    QTimer::singleShot(50, [&] {
+        wasOpen = question.isOpen() && QApplication::activeModalWidget() != nullptr;
+        question.withdraw();
+    });
+    EXPECT_EQ(dialogs.ask(question, nullptr, "Are you sure to stop converting?", "Warning",
+                          platform::MsgButtons::YesNo, platform::MsgIcon::Warning),
+              platform::MsgResult::Withdrawn);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(question.isOpen());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Had it opened, nothing here would close it and the test would hang.
+    EXPECT_EQ(dialogs.ask(question, nullptr, "Again?", "Warning", platform::MsgButtons::YesNo,
+                          platform::MsgIcon::Warning),
+              platform::MsgResult::Withdrawn);
+}
