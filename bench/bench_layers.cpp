@@ -8,6 +8,7 @@
 #include "fixed_iterations.h"
 #include "layers/blend.h"
 #include "layers/layer.h"
+#include "layers/layer_frame_plan.h"
 
 namespace {
 
@@ -55,14 +56,19 @@ void BM_PictureTurned(benchmark::State& state) {
 BENCHMARK(BM_PictureTurned)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // A picture that spins a degree a frame (key-framed turn): nothing can be kept between frames.
-void BM_PictureSpinning(benchmark::State& state) {
-    QImage frame = Frame();
+std::unique_ptr<TImageLayer> SpinningLogo() {
     auto layer = Logo();
     layer->Settings.KeyTime = 0;
     layer->AddKey();
     layer->Settings.Rotation = 3600;
     layer->Settings.KeyTime = int64_t(3600) * 40000;
     layer->AddKey();
+    return layer;
+}
+
+void BM_PictureSpinning(benchmark::State& state) {
+    QImage frame = Frame();
+    auto layer = SpinningLogo();
     int64_t t = 40000;
     for (auto _ : state) {
         layer->Paint(frame, true, t);
@@ -71,6 +77,22 @@ void BM_PictureSpinning(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PictureSpinning)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+
+// The same as a burn paints it: noted first for the region the encoder converts, then
+// replayed into the frame.
+void BM_PictureSpinningBurnt(benchmark::State& state) {
+    QImage frame = Frame();
+    TLayerList layers;
+    layers.push_back(SpinningLogo());
+    int64_t t = 40000;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PrepareLayerFrame(layers, 1920, 1080, t, false));
+        PaintPreparedLayers(layers, frame, t);
+        t += 40000;
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_PictureSpinningBurnt)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_PictureScaledScreen(benchmark::State& state) {
     QImage frame = Frame();

@@ -666,7 +666,8 @@ struct TurnedRuns {
     std::vector<uint32_t> Colour;
     std::vector<uchar> Mask;  // one byte a pixel when grey, else four
     bool Gray = true;
-    QRect Reach;  // the frame pixels the runs cover, for recordings
+    QRect Reach;     // the box round the runs
+    QRegion Region;  // the runs on whole chroma blocks, for recordings
 };
 
 namespace {
@@ -674,6 +675,40 @@ namespace {
 // Runs split where at least this many pixels in a row have no coverage; shorter gaps are
 // blended along (at no effect) rather than paid for as another run.
 constexpr int kRunGap = 16;
+
+// The frame pixels the runs cover, widened to pairs of rows and columns: the encoder turns
+// only this region into a picture and back, a video's chroma samples span at most two by two
+// pixels, and so every block a run touches is converted whole, as it would be in a rectangle
+// round them all. A tiled pattern's gaps stay out of it.
+QRegion RunsRegion(const std::vector<TurnedRuns::Run>& runs, QSize frame) {
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> spans;
+    size_t k = 0;
+    while (k < runs.size()) {
+        const int band = runs[k].Y & ~1;
+        spans.clear();
+        for (; k < runs.size() && (runs[k].Y & ~1) == band; ++k) {
+            const TurnedRuns::Run& r = runs[k];
+            spans.emplace_back(r.X & ~1, std::min(frame.width(), (r.X + r.Count + 1) & ~1));
+        }
+        std::sort(spans.begin(), spans.end());
+        const int height = std::min(2, frame.height() - band);
+        int x0 = spans.front().first, x1 = spans.front().second;
+        for (const auto& [a, b] : spans) {
+            if (a > x1) {
+                rects.emplace_back(x0, band, x1 - x0, height);
+                x0 = a;
+            }
+            x1 = std::max(x1, b);
+        }
+        rects.emplace_back(x0, band, x1 - x0, height);
+    }
+    QRegion region;
+    // Sorted by rows, then columns, in bands of one height and neither touching nor overlapping:
+    // the form a region is built from directly.
+    if (!rects.empty()) region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
 
 TurnedRuns MakeTurnedRuns(const TurnInput& in, QSize frame, bool centred, double turn, int cx,
                           int cy) {
@@ -714,6 +749,7 @@ TurnedRuns MakeTurnedRuns(const TurnInput& in, QSize frame, bool centred, double
                       }
                   });
     if (!out.Runs.empty()) out.Reach = QRect(QPoint(left, top), QPoint(right, bottom));
+    out.Region = RunsRegion(out.Runs, frame);
     return out;
 }
 
@@ -740,7 +776,7 @@ void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity)
 bool NoteRuns(std::shared_ptr<const TurnedRuns> runs, QImage& frame, int32_t mode, int opacity) {
     BlendRecording* r = BlendRecording::Active();
     if (!r) return false;
-    const QRect reach = runs->Reach & frame.rect();
+    const QRegion reach = runs->Region & frame.rect();
     r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f) {
         BlendRuns(*runs, f, mode, opacity);
     });
@@ -760,6 +796,10 @@ BlendRecording::Scope::~Scope() { activeRecording = previous_; }
 BlendRecording* BlendRecording::Active() { return activeRecording; }
 
 void BlendRecording::Note(const QRect& reach, std::function<void(QImage&)> call) {
+    Note(QRegion(reach), std::move(call));
+}
+
+void BlendRecording::Note(const QRegion& reach, std::function<void(QImage&)> call) {
     if (reach.isEmpty()) return;  // draws nothing that shows
     reach_ += reach;
     calls_.push_back(std::move(call));
@@ -907,7 +947,11 @@ void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mas
         input_ = std::make_shared<const TurnInput>(
             MakeTurnInput(picture, mask, key.Width, key.Height, key.Tiled));
     }
-    const bool again = seen_ && *seen_ == key;
+    // The first turn noted for the encoder is made at once: the region it reports is then the
+    // pixels the picture covers, not the box round it, and the encoder chooses how to convert
+    // the frames by the first one (a tiled pattern leaves its gaps out rather than reaching
+    // the whole frame). A spinning picture is blended straight from its second frame on.
+    const bool again = seen_ ? *seen_ == key : BlendRecording::Active() != nullptr;
     seen_ = key;
     if (!again) {
         // A turn seen for the first time is blended straight; whatever was kept for another

@@ -103,7 +103,9 @@ struct TurnedRuns;  // blend.cpp
 // and turn blends directly; when the same turn comes again, the turned picture is made once
 // (clipped to the frame: the runs of pixels it covers, with their colour and coverage) and
 // from then on only blended, with the very pixels BlendRotatedMode gives. A picture that turns
-// a little on every frame keeps nothing but its source, ready for turning. Memory: a picture
+// a little on every frame keeps nothing but its source, ready for turning. The very first call,
+// when noted into a recording, makes the turned picture at once, so that the recording's reach
+// is the pixels it covers rather than the box round it. Memory: a picture
 // and mask of the frame's size at most. One per painting copy of a layer, used by one thread at a
 // time; pictures are recognised by QImage::cacheKey(), which changes with every change.
 class TurnedBlend {
@@ -171,6 +173,7 @@ class BlendRecording {
     static BlendRecording* Active();
 
     void Note(const QRect& reach, std::function<void(QImage&)> call);
+    void Note(const QRegion& reach, std::function<void(QImage&)> call);
     void Clear();
     bool Empty() const { return calls_.empty(); }
     // Every frame pixel the noted calls may change (clipped to the frame): the calls' own

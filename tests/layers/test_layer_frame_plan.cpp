@@ -57,9 +57,12 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
                                "ScrollEnabled": true, "ScrollSpeed": 40, "ScrollLength": 60,
                                "X": 10, "Y": 80})",
          false},
-        {"tiled text", R"({"kind": "text", "Lines": ["tile"], "TileMode": true,
-                           "Rotation": 20})",
-         true},
+        {"tiled text", R"({"kind": "text", "Lines": ["tile"], "TileMode": true})", true},
+        // Only the pixels the turned pattern covers, in pairs of rows and columns: the gaps
+        // between the copies are left out.
+        {"turned tiled text", R"({"kind": "text", "Lines": ["tile"], "TileMode": true,
+                                  "Rotation": 20})",
+         false},
         {"picture at the edge", R"({"kind": "image", "FileName": "logo.png", "X": 95,
                                     "Y": -5})",
          false},
@@ -105,6 +108,14 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
         }
         EXPECT_GT(changed, 0);
         EXPECT_EQ(outside, 0);
+        if (std::string(c.name) == "turned tiled text") {
+            int area = 0;
+            for (const QRect& r : region) {
+                area += r.width() * r.height();
+                EXPECT_EQ(r.x() % 2 + r.y() % 2 + r.width() % 2 + r.height() % 2, 0);
+            }
+            EXPECT_LT(area, w * h * 9 / 10);
+        }
         if (std::string(c.name) == "logo and text in opposite corners") {
             // Two parts, not the rectangle round both.
             int area = 0;
