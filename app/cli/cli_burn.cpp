@@ -1,12 +1,18 @@
 // stampora-cli burn: converts files on the same encoder engine as the Run button, one task per
 // file, with a progress line on stderr; exit status 0 only when every task finished.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -30,12 +36,13 @@ namespace {
 
 // The expert flags; everything else is read as output settings by ParseOutputArguments.
 struct ExpertArgs {
-    QString options;       // --options: an output option text used as it stands
-    QString inputOptions;  // --input-options
-    QStringList outputs;   // --output, one per input file, in order
-    QString ext;           // --ext: the output extension with --options and no --output
-    int priority = 3;      // --priority 0..5, as the options window's "Thread Priority"
-    bool verbose = false;  // --verbose: the activity log's lines on stderr
+    QString options;         // --options: an output option text used as it stands
+    QString inputOptions;    // --input-options
+    QStringList outputs;     // --output, one per input file, in order
+    QString ext;             // --ext: the output extension with --options and no --output
+    int priority = 3;        // --priority 0..5, as the options window's "Thread Priority"
+    bool verbose = false;    // --verbose: the activity log's lines on stderr
+    bool overwrite = false;  // --overwrite: an existing file named by --output is replaced
 };
 
 int burnUsage(const QString& why) { return UsageError("burn", why); }
@@ -47,8 +54,8 @@ bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest,
             rest << args.mid(i);
             break;
         }
-        if (a == "--verbose") {
-            out.verbose = true;
+        if (a == "--verbose" || a == "--overwrite") {
+            (a == "--verbose" ? out.verbose : out.overwrite) = true;
             continue;
         }
         const bool known = a == "--options" || a == "--input-options" || a == "--output" ||
@@ -94,6 +101,58 @@ void waitFor(const std::function<bool()>& done) {
     wake.start(250);
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+// SIGINT, SIGTERM and SIGHUP end a burn by the signal, but first the main thread lets the
+// current write finish and removes what the run has not finished. The handler only wakes it.
+class SignalGuard {
+  public:
+    SignalGuard() {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        writeEnd_ = pipe_[1];
+        struct sigaction sa {};
+        sa.sa_handler = &SignalGuard::handler;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (const int sig : kSignals) sigaction(sig, &sa, nullptr);
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    }
+    ~SignalGuard() {
+        for (const int sig : kSignals) std::signal(sig, SIG_DFL);
+        notifier_.reset();
+        writeEnd_ = -1;
+        for (const int fd : pipe_) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    // Calls `cleanUp` on the main thread for the first signal, then ends by that signal.
+    void onSignal(const std::function<void()>& cleanUp) {
+        if (!notifier_) return;
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, cleanUp] {
+            unsigned char sig = 0;
+            if (::read(pipe_[0], &sig, 1) != 1) return;
+            notifier_->setEnabled(false);
+            cleanUp();
+            std::signal(sig, SIG_DFL);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, sig);
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            std::raise(sig);
+        });
+    }
+
+  private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static void handler(int sig) {
+        const int saved = errno;
+        const unsigned char s = static_cast<unsigned char>(sig);
+        if (writeEnd_ >= 0) (void)!::write(writeEnd_, &s, 1);
+        errno = saved;
+    }
+    static inline volatile sig_atomic_t writeEnd_ = -1;
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 }  // namespace
 
@@ -154,6 +213,10 @@ int RunBurn(const QStringList& args) {
     std::atomic<bool> wavBusy{false};
     BatchService batch(*encoder, media, QCoreApplication::applicationDirPath() + "/", wavBusy);
     batch.begin(watermark, &effects, {&ffpack_default_encoder_name, &ffpack_encoder_available});
+    batch.setInputs(parsed.files);
+    batch.setOverwrite(expert.overwrite);
+    // An interrupted burn leaves no partial file: a script cannot tell one from a whole one.
+    batch.setKeepStopped(false);
     if (expert.verbose) {
         QObject::connect(&batch, &BatchService::logLine, [](const QString& line) {
             std::fprintf(stderr, "\r\033[K%s\n", qPrintable(line));
@@ -186,8 +249,18 @@ int RunBurn(const QStringList& args) {
     });
     encoder->setThreadPriority(expert.priority);
 
-    // Silent tracks for files without sound, as the Run button makes them.
+    // Silent tracks for files without sound, as the Run button makes them, in a folder of this
+    // run's own: runs at the same time never share one.
     QTemporaryDir wavDir;
+    SignalGuard interrupts;
+    interrupts.onSignal([&] {
+        encoder->stop(true);
+        // Outputs that finished before the signal still take their names.
+        QCoreApplication::sendPostedEvents();
+        batch.discard();
+        wavDir.remove();
+        std::fputs("\n", stderr);
+    });
 
     // A file the video list would refuse stops the run before anything is written.
     const auto probe = [&decoder](const QString& file) {
@@ -228,10 +301,8 @@ int RunBurn(const QStringList& args) {
                 const QString folder = settings.toNewFolder ? settings.outputFolder : fi.path();
                 const QString ext = expert.ext.isEmpty() ? ProfileExt(settings.format) : expert.ext;
                 job.output.outputPath =
-                    UniqueOutputPath(QDir(folder).filePath(fi.completeBaseName()), ext,
-                                     [&batch](const QString& p) { return batch.taken(p); });
+                    batch.reserveUnique(QDir(folder).filePath(fi.completeBaseName()), ext);
             }
-            batch.claim(job.output.outputPath);
         } else {
             job.output = batch.plan(settings, *item);
             if (item->AudioChannels < 1) {
@@ -252,6 +323,12 @@ int RunBurn(const QStringList& args) {
                 case BatchFailure::SilentTrack:
                     std::fprintf(stderr, "stampora-cli burn: Cannot do convert, Error: %s\n",
                                  qPrintable(failure.error));
+                    break;
+                case BatchFailure::OutputExists:
+                    std::fprintf(stderr,
+                                 "stampora-cli burn: Can't process! %s: %s (--overwrite replaces "
+                                 "it)\n",
+                                 qPrintable(job.output.outputPath), qPrintable(failure.error));
                     break;
                 default:
                     std::fprintf(stderr, "stampora-cli burn: Can't process! %s: %s\n",

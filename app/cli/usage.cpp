@@ -47,9 +47,12 @@ const Command kCommands[] = {
      "stampora-cli burn [output settings] [--template T.json] [--priority 0-5] [--verbose]\n"
      "           FILE...\n"
      "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
-     "           [--output FILE]... [--ext .avi] [--template T.json] FILE...",
+     "           [--output FILE]... [--overwrite] [--ext .avi] [--template T.json] FILE...",
      "Converts every file like the Run button, with a progress line on stderr. Outputs are\n"
-     "named <name>_(new).<ext> in the output folder unless --output names them. --verbose\n"
+     "named <name>_(new).<ext> in the output folder unless --output names them; an existing\n"
+     "file named by --output is replaced only with --overwrite, and never an input file. An\n"
+     "output takes its name only when its conversion finished: a failed or interrupted one\n"
+     "leaves nothing. --verbose\n"
      "prints the lines the window's activity log gets: each file queued with its option\n"
      "text, how each task ended (with FFmpeg's error) and the end of the run.\n"},
 };

@@ -2,10 +2,21 @@
 // activity log's lines.
 #include "core/batch_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/layer_painter.h"
@@ -22,7 +33,9 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
       programFolder_(programFolder),
       wavBusy_(wavBusy) {
     ffpack::EncoderEvents events;
-    events.progress = [this](const ffpack::ProgressReport& r) { emit progress(r); };
+    events.progress = [this](const ffpack::ProgressReport& r) {
+        if (!closing_) emit progress(r);
+    };
     events.taskEnd = [this](const ffpack::TaskEndReport& r) { onTaskEnd(r); };
     encoder_.setEvents(this, events);
     // The layers, then the effects, on the encoding thread. Only the part of each frame the
@@ -42,9 +55,22 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
     });
 }
 
+namespace {
+
+QByteArray localName(const QString& path) { return QFile::encodeName(path); }
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
 BatchService::~BatchService() {
     // The hooks refer to this object.
     encoder_.stop(true);
+    // Reports still on their way say which outputs finished: those take their names, the
+    // rest is removed.
+    closing_ = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    discard();
     encoder_.setEvents(nullptr, {});
     encoder_.setVideoHookRegion({});
     encoder_.setVideoInputHook({});
@@ -57,15 +83,23 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     if (fontsReady_.valid()) fontsReady_.wait();
     burn_ = std::make_unique<LayerPainter>(watermark);
     stage_ = stage;
-    claimed_.clear();
     queued_ = 0;
+    discard();
+    reserved_.clear();
+    outputs_.clear();
+    inputs_.clear();
+    overwrite_ = false;
     finished_ = 0;
     failed_ = 0;
     context_ = BuildContext();
     context_.names = names;
     context_.hook = VideoHookNeeded(burn_->layers(), burn_->effects());
     context_.processors = QThread::idealThreadCount();
-    context_.exists = [this](const QString& p) { return taken(p); };
+    // A name is chosen by taking it: the first that can be created exclusively.
+    context_.exists = [this](const QString& p) {
+        if (reserved_.contains(p)) return true;
+        return reserve(p) == EEXIST;
+    };
 
     // Fonts take a moment to set up the first time: done while the videos are queued rather
     // than on the first frame, which waits for it.
@@ -83,25 +117,187 @@ void BatchService::waitForFonts() const {
 }
 
 OutputOptions BatchService::plan(const OutputSettings& settings, const TList_item& item) {
-    OutputOptions o = BuildOutputOptions(settings, item, context_);
-    claim(o.outputPath);
-    return o;
+    return BuildOutputOptions(settings, item, context_);
+}
+
+QString BatchService::reserveUnique(const QString& base, const QString& ext) {
+    return UniqueOutputPath(base, ext, context_.exists);
 }
 
 bool BatchService::taken(const QString& path) const {
-    return claimed_.contains(path) || QFileInfo::exists(path);
+    if (reserved_.contains(path)) return true;
+    for (const auto& [task, out] : outputs_) {
+        if (out.path == path) return true;
+    }
+    struct stat st;
+    return ::lstat(localName(path).constData(), &st) == 0;
+}
+
+void BatchService::setInputs(const QStringList& inputs) {
+    inputs_.clear();
+    for (const QString& in : inputs) {
+        struct stat st;
+        if (::stat(localName(in).constData(), &st) == 0) inputs_.push_back({st.st_dev, st.st_ino});
+    }
+}
+
+QString BatchService::outputFile(int task) const {
+    const auto it = outputs_.find(task);
+    return it != outputs_.end() ? it->second.path : encoder_.outputFile(task, 0);
+}
+
+// Creates `path` empty and exclusively for this run: 0 when it did, else the reason (EEXIST
+// when something of that name is there, a dangling link included).
+int BatchService::reserve(const QString& path) {
+    const int fd =
+        ::open(localName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat st;
+    ::fstat(fd, &st);
+    ::close(fd);
+    reserved_.insert(path, {st.st_dev, st.st_ino});
+    return 0;
+}
+
+// Removes a name this run took, as long as it is still the empty file made for it.
+void BatchService::unreserve(const QString& path, const FileId& id) {
+    struct stat st;
+    const QByteArray name = localName(path);
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        FileId{st.st_dev, st.st_ino} == id)
+        ::unlink(name.constData());
+}
+
+// Checks that `path` may receive an output, takes its name and makes the file the encoder
+// writes into: beside it, hidden, with the same extension (FFmpeg picks the container by it).
+BatchFailure::Step BatchService::prepareOutput(const QString& path, Output& out, QString& why) {
+    out = Output();
+    out.path = path;
+    // FFmpeg would read "pipe:1", "tcp://..." or "http://..." as a stream, not a file.
+    static const QRegularExpression protocol(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (path.isEmpty() || path.endsWith('/') || protocol.match(path).hasMatch()) {
+        why = QStringLiteral("an output must be a file in a folder");
+        return BatchFailure::Output;
+    }
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        why = QStringLiteral("the folder does not exist: ") + folder;
+        return BatchFailure::Output;
+    }
+    const QByteArray name = localName(path);
+    if (const auto r = reserved_.constFind(path); r != reserved_.cend()) {
+        out.reserved = true;
+        out.id = *r;
+        reserved_.erase(r);
+    } else {
+        struct stat st;
+        if (::stat(name.constData(), &st) == 0) {
+            const FileId id{st.st_dev, st.st_ino};
+            if (S_ISDIR(st.st_mode)) {
+                why = QStringLiteral("is a folder");
+                return BatchFailure::Output;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                why = QStringLiteral("not a regular file");
+                return BatchFailure::Output;
+            }
+            for (const FileId& in : inputs_) {
+                if (in == id) {
+                    why = QStringLiteral("is one of the files this run reads");
+                    return BatchFailure::Output;
+                }
+            }
+            for (const auto& [task, o] : outputs_) {
+                if (o.id == id) {
+                    why = QStringLiteral("is already the output of another file of this run");
+                    return BatchFailure::Output;
+                }
+            }
+            if (!overwrite_) {
+                why = QStringLiteral("the file already exists");
+                return BatchFailure::OutputExists;
+            }
+            out.id = id;
+        } else if (const int e = reserve(path); e == 0) {
+            out.reserved = true;
+            out.id = reserved_.take(path);
+        } else if (e == EEXIST && !overwrite_) {
+            // A link to nothing, or a file made just now by another program.
+            why = QStringLiteral("the file already exists");
+            return BatchFailure::OutputExists;
+        } else if (e != EEXIST) {
+            why = systemError(e);
+            return BatchFailure::Output;
+        }
+    }
+    const QString dot = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    for (int attempt = 0;; ++attempt) {
+        const QString partial =
+            folder + "/." + info.completeBaseName() + ".part-" +
+            QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) + dot;
+        const int fd =
+            ::open(localName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            out.partial = partial;
+            return BatchFailure::None;
+        }
+        if (errno != EEXIST || attempt > 100) {
+            why = systemError(errno);
+            if (out.reserved) unreserve(path, out.id);
+            return BatchFailure::Output;
+        }
+    }
+}
+
+// Puts a task's output in place (`keep`: what the encoder wrote takes the output's name) or
+// removes it with the name taken for it.
+void BatchService::settle(Output& out, bool keep, QString* error) {
+    if (out.settled) return;
+    out.settled = true;
+    const QByteArray partial = localName(out.partial);
+    if (keep) {
+        // The name taken for this output must still be the empty file made for it: a file
+        // put there meanwhile by someone else is not replaced.
+        struct stat st;
+        const bool mine =
+            !out.reserved || (::lstat(localName(out.path).constData(), &st) == 0 &&
+                              FileId{st.st_dev, st.st_ino} == out.id && st.st_size == 0);
+        if (mine && ::rename(partial.constData(), localName(out.path).constData()) == 0) return;
+        if (error)
+            *error = QStringLiteral("The output cannot take its name ") + out.path +
+                     QStringLiteral(": ") +
+                     (mine ? systemError(errno) : QStringLiteral("another file is there now"));
+    }
+    ::unlink(partial.constData());
+    if (out.reserved) unreserve(out.path, out.id);
+}
+
+void BatchService::discard() {
+    for (auto& [task, out] : outputs_) settle(out, false);
+    for (auto it = reserved_.cbegin(); it != reserved_.cend(); ++it) unreserve(it.key(), *it);
+    reserved_.clear();
 }
 
 void BatchService::log(const QString& text) {
+    if (closing_) return;
     emit logLine(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                  QStringLiteral("  ") + text);
 }
 
 bool BatchService::fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
                         const QString& what) {
-    const QString error = encoder_.lastError();
+    return fail(failure, step, input, what, encoder_.lastError());
+}
+
+bool BatchService::fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
+                        const QString& what, const QString& error) {
     encoder_.clearTasks();
     queued_ = 0;
+    // Nothing of the run is converted: the names taken for it are given back.
+    discard();
+    outputs_.clear();
     if (failure) *failure = {step, error};
     log(QStringLiteral("Not converted: ") + input + QStringLiteral(": ") + what +
         (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
@@ -136,7 +332,14 @@ bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
                         "the silent audio track cannot be read");
         options = WithSilentTrack(options);
     }
-    if (encoder_.setOutput(task, job.output.outputPath, options.trimmed()) < 0)
+    Output out;
+    QString why;
+    if (const BatchFailure::Step refused = prepareOutput(job.output.outputPath, out, why);
+        refused != BatchFailure::None)
+        return fail(failure, refused, job.input,
+                    "the output cannot be made: " + job.output.outputPath, why);
+    outputs_[task] = out;
+    if (encoder_.setOutput(task, out.partial, options.trimmed()) < 0)
         return fail(failure, BatchFailure::Output, job.input,
                     "the output cannot be made: " + job.output.outputPath);
     encoder_.setVideoInputHookSwitch(task, job.output.videoInputHook);
@@ -152,8 +355,21 @@ bool BatchService::start() {
     return false;
 }
 
-void BatchService::onTaskEnd(const ffpack::TaskEndReport& r) {
+void BatchService::onTaskEnd(const ffpack::TaskEndReport& report) {
+    ffpack::TaskEndReport r = report;
     if (r.taskIndex >= 0) {
+        if (const auto it = outputs_.find(r.taskIndex); it != outputs_.end()) {
+            const bool stopped = !r.finished && !r.failed;
+            // The user knows the output by its own name, not by the hidden one written meanwhile.
+            r.errorText.replace(it->second.partial, it->second.path);
+            QString error;
+            settle(it->second, r.finished || (stopped && keepStopped_), &error);
+            if (!error.isEmpty() && r.finished) {
+                r.finished = false;
+                r.failed = true;
+                r.errorText = error;
+            }
+        }
         const QString out = outputFile(r.taskIndex);
         if (r.finished) {
             ++finished_;
@@ -165,11 +381,13 @@ void BatchService::onTaskEnd(const ffpack::TaskEndReport& r) {
             log(QStringLiteral("Stopped: ") + out);
         }
     } else {
+        // Tasks that never ran give their names back.
+        discard();
         // Counted from what was queued: a stop clears the encoder's queue before this report
         // arrives, and the task it interrupted may or may not have reported.
         const int stopped = queued_ - finished_ - failed_;
         log(QStringLiteral("Run ended: %1 of %2 finished").arg(finished_).arg(queued_) +
             (stopped > 0 ? QStringLiteral(", %1 stopped").arg(stopped) : QString()));
     }
-    emit taskEnded(r);
+    if (!closing_) emit taskEnded(r);
 }

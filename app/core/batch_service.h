@@ -4,14 +4,26 @@
 // when the run began into the frames, reports progress, task ends and failures as signals and
 // writes the activity log's lines. What the user sees of it (gauges, tray, messages; stderr
 // and exit status) stays with each front end.
+//
+// No output destroys data: an output is never one of the run's inputs (compared by the file
+// itself, not by its name), never an existing file unless replacing is asked for, and its
+// name is taken (created empty, exclusively) when it is chosen, so two runs into one folder
+// cannot pick the same one. The encoder writes into a hidden file beside it that takes the
+// name only when the task finished; a failed task leaves nothing under the name.
 #pragma once
 
+#include <sys/types.h>
+
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "core/media_api.h"
 #include "core/output_options.h"
@@ -35,7 +47,8 @@ struct BatchJob {
 
 // Why a video could not be queued: the step that failed and the encoder's own words.
 struct BatchFailure {
-    enum Step { None, OpenInput, SilentTrack, Output, Start };
+    // OutputExists: the output names an existing file and replacing was not asked for.
+    enum Step { None, OpenInput, SilentTrack, Output, OutputExists, Start };
     Step step = None;
     QString error;
 };
@@ -61,10 +74,24 @@ class BatchService : public QObject {
     // The output of `item` with `settings`: BuildOutputOptions, with the names earlier videos of
     // this run were given counting as taken.
     OutputOptions plan(const OutputSettings& settings, const TList_item& item);
-    // Marks `path` as given to a video of this run; true when it is already taken (by this run
-    // or an existing file).
+    // Whether `path` is taken: given to a video of this run or an existing file.
     bool taken(const QString& path) const;
-    void claim(const QString& path) { claimed_.insert(path); }
+    // The first free name of base + "_(new)" + ext, base + "_(new_1)" + ext, ..., taken for
+    // this run at once.
+    QString reserveUnique(const QString& base, const QString& ext);
+
+    // The files this run reads, given before the first video is queued: no output may be one
+    // of them, whatever name reaches it (a hard or symbolic link, another spelling).
+    void setInputs(const QStringList& inputs);
+    // Whether an output named after an existing file replaces it (never an input of the run);
+    // off: such an output is refused. Until the next begin().
+    void setOverwrite(bool on) { overwrite_ = on; }
+    // What a stopped task leaves: its partial file under its output name (the output window's
+    // Stop), or nothing (an interrupted command line).
+    void setKeepStopped(bool on) { keepStopped_ = on; }
+    // Removes what the run has not finished: the files being written and the names taken for
+    // outputs not yet made. Finished outputs stay.
+    void discard();
 
     // Queues one video: its silent track first (waiting for the writer to end), the task, the
     // track as second input, the output. False on failure, with the queue cleared and
@@ -73,9 +100,9 @@ class BatchService : public QObject {
     // Starts the queued tasks; more may be queued while the first converts.
     bool start();
 
-    // The encoder's figures of the queue.
+    // The encoder's figures of the queue; a task's output by the name it gets when finished.
     int taskCount() const { return encoder_.taskCount(); }
-    QString outputFile(int task) const { return encoder_.outputFile(task, 0); }
+    QString outputFile(int task) const;
 
   signals:
     // The encoder's reports of the queue, on the interface thread.
@@ -87,9 +114,29 @@ class BatchService : public QObject {
     void logLine(const QString& line);
 
   private:
+    // A file by what it is rather than by its name.
+    struct FileId {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+    };
+    // One queued output: the name the user sees and the file the encoder writes meanwhile.
+    struct Output {
+        QString path;
+        QString partial;
+        bool reserved = false;  // `path` was created empty by this run
+        FileId id;              // of `path`: the reserved file or the one it replaces
+        bool settled = false;   // renamed into place or removed
+    };
+    int reserve(const QString& path);
+    BatchFailure::Step prepareOutput(const QString& path, Output& out, QString& why);
+    void settle(Output& out, bool keep, QString* error = nullptr);
+    void unreserve(const QString& path, const FileId& id);
     void log(const QString& text);
     bool fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
               const QString& what);
+    bool fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
+              const QString& what, const QString& error);
     bool writeSilentTrack(const BatchJob& job);
     void onTaskEnd(const ffpack::TaskEndReport& report);
     void waitForFonts() const;
@@ -103,8 +150,13 @@ class BatchService : public QObject {
     EffectsStage* stage_ = nullptr;
     std::shared_future<void> fontsReady_;
     BuildContext context_;
-    QSet<QString> claimed_;
-    int queued_ = 0;  // tasks queued in this run
+    int queued_ = 0;                   // tasks queued in this run
+    QHash<QString, FileId> reserved_;  // names taken by plan() not yet queued
+    std::map<int, Output> outputs_;    // by task index
+    std::vector<FileId> inputs_;
+    bool overwrite_ = false;
+    bool keepStopped_ = true;
+    bool closing_ = false;  // in the destructor: reports settle files, nothing more
     int finished_ = 0;
     int failed_ = 0;
 };

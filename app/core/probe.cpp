@@ -2,6 +2,7 @@
 // information text by the same fixed rules the file information window uses.
 #include "core/probe.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <cmath>
 
@@ -142,6 +143,20 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
         ~CloseGuard() { d.closeFile(); }
     } guard{decoder};
 
+    // What is not a file is named as such: the decoder would only say it does not open.
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        whyRefused = QStringLiteral("not found");
+        return nullptr;
+    }
+    if (file.isDir()) {
+        whyRefused = QStringLiteral("is a folder");
+        return nullptr;
+    }
+    if (!file.isFile()) {
+        whyRefused = QStringLiteral("not a regular file");
+        return nullptr;
+    }
     if (!decoder.openFile(path)) {
         whyRefused = QStringLiteral("the file does not open as a video");
         return nullptr;

@@ -57,6 +57,9 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
     output_->BeginRun = [this] {
         AppState& s = Form.State;
         batch_->begin(*s.Document.published(), stage_, EncoderNamesFrom(s.Media));
+        QStringList inputs;
+        for (const auto& item : s.VideoList) inputs << item->SourcePath;
+        batch_->setInputs(inputs);
     };
 
     TrayPopupMenu2 = new QMenu(&Form);
@@ -121,7 +124,7 @@ void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {
     if (state.WavBusy) return;
     ffpack::Encoder* enc = state.FFEncoder.get();
     const int count = enc ? enc->taskCount() : 0;
-    const QString output = enc ? enc->outputFile(r.taskIndex, 0) : QString();
+    const QString output = batch_ ? batch_->outputFile(r.taskIndex) : QString();
     const QString title = ShortenPath("Current Clip [" + QString::number(r.taskIndex + 1) + "/" +
                                           QString::number(count) + "]: " + output,
                                       63);
@@ -191,14 +194,14 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
         if (state.WavBusy) return;
         TOutPut_form::SetGauge(output_->Gauge, 100);
         output_->Gauge->repaint();
-        if (enc) state.LastOutputFile = enc->outputFile(r.taskIndex, 0);
+        if (batch_) state.LastOutputFile = batch_->outputFile(r.taskIndex);
         Toption_form& options = OptionWindow(Form);
         if (options.playSound() && state.Media.playSound)
             state.Media.playSound(options.soundFile());
     }
     if (r.taskIndex < 0 && enc) enc->clearTasks();
     if (r.failed) {
-        QString name = enc ? enc->outputFile(r.taskIndex, 0) : QString();
+        QString name = batch_ ? batch_->outputFile(r.taskIndex) : QString();
         for (int at = name.indexOf("_Title"); at >= 0; at = name.indexOf("_Title"))
             name.remove(0, at + 6);
         Form.Dialogs.message(output_, name + " can not be convert, click 'Ok' button continue.",

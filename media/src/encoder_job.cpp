@@ -36,6 +36,8 @@ namespace ffpack {
 namespace {
 
 QString errText(int err) {
+    // The words a user acts on: space must be made before trying again.
+    if (err == AVERROR(ENOSPC)) return QStringLiteral("the disk is full");
     char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(err, buf, sizeof buf);
     return QString::fromUtf8(buf);

@@ -3,3 +3,6 @@
 stampora_gtest(NAME test_watermark_document
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watermark_document.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_activity_log.cpp LIBS stampora_core TIMEOUT 120)
+# The batch service's outputs: names taken when chosen, stopped and unfinished outputs.
+stampora_gtest(NAME test_batch_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_batch_safety.cpp
+  TIMEOUT 120)
