@@ -83,6 +83,11 @@ TEST(BatchSafety, AStoppedTaskKeepsItsPartialFileOnlyWhenAsked) {
         job.output.optionText = "-c:v mpeg4 -an";
         ASSERT_TRUE(batch.service->queue(job));
         EXPECT_EQ(batch.service->outputFile(0), job.output.outputPath);
+        // Held at its first written picture, so it cannot finish before the stop.
+        QObject::connect(batch.service.get(), &BatchService::progress,
+                         [&](const ffpack::ProgressReport& r) {
+                             if (r.timeDone > 0) batch.encoder->pause();
+                         });
         ASSERT_TRUE(batch.service->start());
         ASSERT_TRUE(QTest::qWaitFor([&] { return batch.done > 0; }, 60000));
         batch.encoder->stop(true);

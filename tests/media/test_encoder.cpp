@@ -466,7 +466,7 @@ TEST_F(EncoderTest, FailedTasksDoNotStopTheQueue) {
         {garbage, OutPath("f_garbage.avi"), "", "garbage.mp4"},
         {src, OutPath("f_wmv3.wmv"), "-c:v wmv3", "wmv3"},
         {src, "/nonexistent-folder/f.avi", "", "/nonexistent-folder/f.avi"},
-        {src, "/dev/full", "-f avi", "No space left"},
+        {src, "/dev/full", "-f avi", "the disk is full"},
         {src, OutPath("f_h263.3gp"), "-c:v h263", "h263"},  // 320x240 is no H.263 size
         {doomed, OutPath("f_doomed.avi"), "", "doomed.mp4"},
         {src, OutPath("f_ok.avi"), "-c:v mpeg4", ""},
