@@ -285,6 +285,8 @@ int RunBurn(const QStringList& args) {
     };
 
     for (int i = 0; i < total; ++i) {
+        // A signal between two files is answered now, not after the whole list is queued.
+        QCoreApplication::processEvents();
         const QString& file = parsed.files[i];
         std::unique_ptr<TList_item> item;
         if (!probeAlongside && !(item = probe(file))) return quit(1);
