@@ -363,7 +363,10 @@ void BatchService::onTaskEnd(const ffpack::TaskEndReport& report) {
             // The user knows the output by its own name, not by the hidden one written meanwhile.
             r.errorText.replace(it->second.partial, it->second.path);
             QString error;
-            settle(it->second, r.finished || (stopped && keepStopped_), &error);
+            // A stopped task that wrote nothing yet leaves no empty file behind either.
+            const bool keepPartial =
+                stopped && keepStopped_ && QFileInfo(it->second.partial).size() > 0;
+            settle(it->second, r.finished || keepPartial, &error);
             if (!error.isEmpty() && r.finished) {
                 r.finished = false;
                 r.failed = true;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTest>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/batch_service.h"
 #include "ffpack/ffpack.h"
@@ -15,22 +17,48 @@ using namespace testing_support;
 
 namespace {
 
+// Holds the conversion at a frame until released: the task cannot finish before the test
+// stops it, however fast the machine.
+struct Gate {
+    int64_t at = 0;  // the frame's time
+    std::mutex lock;
+    std::condition_variable wake;
+    bool reached = false;
+    bool open = false;
+};
+
+class GateLayer : public TLayer {
+  public:
+    explicit GateLayer(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    void Paint(QImage&, bool, int64_t time) override {
+        if (time < gate_->at) return;
+        std::unique_lock hold(gate_->lock);
+        gate_->reached = true;
+        gate_->wake.wait(hold, [this] { return gate_->open; });
+    }
+    std::unique_ptr<TLayer> Clone() const override { return std::make_unique<GateLayer>(*this); }
+
+  private:
+    std::shared_ptr<Gate> gate_;
+};
+
 struct Batch {
-    Batch() : media(LinkedMedia()), encoder(media.encoder()) {
+    explicit Batch(const WatermarkSnapshot& watermark = WatermarkSnapshot())
+        : media(LinkedMedia()), encoder(media.encoder()) {
         service = std::make_unique<BatchService>(*encoder, media, BuildDir(), wavBusy);
-        service->begin(WatermarkSnapshot(), nullptr,
+        service->begin(watermark, nullptr,
                        {&ffpack_default_encoder_name, &ffpack_encoder_available});
-        QObject::connect(service.get(), &BatchService::progress,
-                         [this](const ffpack::ProgressReport& r) { done = r.timeDone; });
         QObject::connect(service.get(), &BatchService::taskEnded,
                          [this](const ffpack::TaskEndReport& r) { ended = r.taskIndex < 0; });
+        QObject::connect(service.get(), &BatchService::logLine,
+                         [this](const QString& line) { log += line + "\n"; });
     }
     MediaApi media;
     std::unique_ptr<ffpack::Encoder> encoder;
     std::atomic<bool> wavBusy{false};
     std::unique_ptr<BatchService> service;
-    int64_t done = 0;
     bool ended = false;
+    QString log;  // the activity log's lines
 };
 
 std::string Names(const QString& dir) {
@@ -66,37 +94,54 @@ TEST(BatchSafety, ANameIsTakenWhenItIsChosen) {
     EXPECT_EQ(Names(dir), "");
 }
 
-// The Stop button keeps what the stopped task wrote under its output name; a command line that
-// asks for nothing to be kept gets nothing.
+// The Stop button keeps what the stopped task wrote under its output name (nothing when it had
+// written nothing yet); a command line that asks for nothing to be kept gets nothing.
 TEST(BatchSafety, AStoppedTaskKeepsItsPartialFileOnlyWhenAsked) {
-    const QString clip = MakeTestClip("batch_stop.mp4", 640, 360, 20.0, false);
+    const QString clip = MakeTestClip("batch_stop.mp4", 640, 360, 4.0, false);
     ASSERT_FALSE(clip.isEmpty());
-    for (const bool keep : {true, false}) {
-        SCOPED_TRACE(keep);
-        const QString dir = MakeFolder(keep ? "batch_stop_keep" : "batch_stop_drop");
-        Batch batch;
+    struct Case {
+        int64_t stopAt;  // microseconds into the video
+        bool keep;
+        std::string left;
+    };
+    const Case cases[] = {
+        {2000000, true, "stopped.avi"},
+        {2000000, false, ""},
+        {0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stopAt) + (c.keep ? " keep" : " drop"));
+        const bool keep = c.keep;
+        const QString dir = MakeFolder(QString("batch_stop_%1_%2").arg(c.stopAt).arg(keep));
+        auto gate = std::make_shared<Gate>();
+        gate->at = c.stopAt;
+        WatermarkSnapshot watermark;
+        watermark.Layers.push_back(std::make_unique<GateLayer>(gate));
+        Batch batch(watermark);
         batch.service->setKeepStopped(keep);
         batch.service->setInputs({clip});
         BatchJob job;
         job.input = clip;
         job.output.outputPath = dir + "/stopped.avi";
         job.output.optionText = "-c:v mpeg4 -an";
+        job.output.videoInputHook = true;
         ASSERT_TRUE(batch.service->queue(job));
         EXPECT_EQ(batch.service->outputFile(0), job.output.outputPath);
-        // Held at its first written picture, so it cannot finish before the stop.
-        QObject::connect(batch.service.get(), &BatchService::progress,
-                         [&](const ffpack::ProgressReport& r) {
-                             if (r.timeDone > 0) batch.encoder->pause();
-                         });
         ASSERT_TRUE(batch.service->start());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return batch.done > 0; }, 60000));
-        batch.encoder->stop(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return batch.ended; }, 30000));
-        if (keep) {
-            EXPECT_EQ(Names(dir), "stopped.avi");
-            EXPECT_GT(QFileInfo(job.output.outputPath).size(), 0);
-        } else {
-            EXPECT_EQ(Names(dir), "");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                std::lock_guard hold(gate->lock);
+                return gate->reached;
+            },
+            60000));
+        batch.encoder->stop(false);
+        {
+            std::lock_guard hold(gate->lock);
+            gate->open = true;
         }
+        gate->wake.notify_all();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return batch.ended; }, 30000));
+        EXPECT_EQ(Names(dir), c.left) << batch.log.toStdString();
+        if (!c.left.empty()) EXPECT_GT(QFileInfo(job.output.outputPath).size(), 0);
     }
 }
