@@ -186,8 +186,8 @@ int RunBurn(const QStringList& args) {
     WatermarkSnapshot watermark;
     if (!parsed.templatePath.isEmpty() &&
         !LoadWatermarkTemplate(parsed.templatePath, watermark.Layers, watermark.Effects, &error)) {
-        std::fprintf(stderr, "stampora-cli burn: %s: %s\n", qPrintable(parsed.templatePath),
-                     qPrintable(error));
+        // The error names the template file itself.
+        std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(error));
         return 2;
     }
     EffectsStage effects;

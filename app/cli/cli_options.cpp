@@ -25,8 +25,8 @@ int RunOptions(const QStringList& args) {
     EffectSettings effects;
     if (!parsed.templatePath.isEmpty() &&
         !LoadWatermarkTemplate(parsed.templatePath, layers, effects, &error)) {
-        std::fprintf(stderr, "stampora-cli options: %s: %s\n", qPrintable(parsed.templatePath),
-                     qPrintable(error));
+        // The error names the template file itself.
+        std::fprintf(stderr, "stampora-cli options: %s\n", qPrintable(error));
         return 2;
     }
 

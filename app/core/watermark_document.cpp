@@ -43,8 +43,19 @@ TLayer* WatermarkDocument::layer(int index) const {
     return layers_[size_t(index)].get();
 }
 
+namespace {
+
+// No text longer than a text layer holds gets into the watermark, whichever window or command
+// it comes from.
+void KeepTextInLimit(TLayer& layer) {
+    if (auto* text = dynamic_cast<TTextLayer*>(&layer)) CutToTextLimit(text->Lines);
+}
+
+}  // namespace
+
 int WatermarkDocument::insertLayer(int index, std::unique_ptr<TLayer> layer) {
     if (!layer) return -1;
+    KeepTextInLimit(*layer);
     index = std::clamp(index, 0, count());
     auto step = std::make_unique<Step>();
     step->type = kInsert;
@@ -94,6 +105,7 @@ void WatermarkDocument::editLayer(int index, const QString& what,
     if (!l || !change) return;
     if (Step* open = mergeTarget(kEdit, index, mergeKey)) {
         change(*l);
+        KeepTextInLimit(*l);
         open->after = l->Clone();
         finish(false);
         return;
@@ -105,6 +117,7 @@ void WatermarkDocument::editLayer(int index, const QString& what,
     step->index = index;
     step->before = l->Clone();
     change(*l);
+    KeepTextInLimit(*l);
     step->after = l->Clone();
     push(std::move(step));
     mergeOpen_ = mergeKey != 0;
@@ -138,6 +151,8 @@ void WatermarkDocument::setEffects(const EffectSettings& effects, int mergeKey) 
 }
 
 void WatermarkDocument::replaceAll(TLayerList layers, const EffectSettings& effects) {
+    std::erase(layers, nullptr);
+    for (auto& layer : layers) KeepTextInLimit(*layer);
     auto step = std::make_unique<Step>();
     step->type = kReplace;
     step->what = QStringLiteral("Load Watermark");

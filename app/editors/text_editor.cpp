@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <QTextCursor>
+#include <algorithm>
 
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
@@ -208,8 +210,22 @@ void TADD_TEXT_Form::resetControls() {
 // ---- edits ----------------------------------------------------------------------------------
 
 void TADD_TEXT_Form::memoChanged() {
+    const QString text = Memo1->toPlainText();
+    if (text.size() > kMaxTextLength) {
+        // Typed or pasted beyond what a layer holds: the box keeps the first part (setting it
+        // comes back here with the cut text) and the user learns why the rest went.
+        const int cursor = std::min<int>(Memo1->textCursor().position(), kMaxTextLength);
+        Memo1->setPlainText(text.left(kMaxTextLength));
+        QTextCursor at = Memo1->textCursor();
+        at.setPosition(cursor);
+        Memo1->setTextCursor(at);
+        dialogs().message(
+            this, TextTooLongMessage(text.size()) + QStringLiteral(" The rest was cut off."),
+            QStringLiteral("Tips"));
+        return;
+    }
     if (updating()) return;
-    const QStringList lines = LinesOf(Memo1->toPlainText());
+    const QStringList lines = LinesOf(text);
     if (lines.isEmpty()) return;  // an empty box leaves the layer's text alone
     editSelected(
         QStringLiteral("Text"), [&lines](TLayer& l) { static_cast<TTextLayer&>(l).Lines = lines; },

@@ -2,6 +2,7 @@
 // layer kind.
 #include "layers/layer.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include "layers/sign_render.h"
@@ -149,6 +150,24 @@ TMyTEXT_LAYER DefaultTextSettings(const TTextStyleDefaults& style, QRandomGenera
     s.ArcStart = 180;
     s.ArcEnd = -179;
     return s;
+}
+
+qsizetype TextLength(const QStringList& lines) {
+    qsizetype n = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QString& line : lines) n += line.size();
+    return n;
+}
+
+QString TextTooLongMessage(qsizetype length) {
+    return QStringLiteral("A text layer holds at most %1 characters; this text has %2.")
+        .arg(QLocale(QLocale::English).toString(kMaxTextLength),
+             QLocale(QLocale::English).toString(length));
+}
+
+bool CutToTextLimit(QStringList& lines) {
+    if (TextLength(lines) <= kMaxTextLength) return false;
+    lines = lines.join(QLatin1Char('\n')).left(kMaxTextLength).split(QLatin1Char('\n'));
+    return true;
 }
 
 TTextLayer::TTextLayer(const QStringList& lines) : Lines(lines) { Kind = lkText; }

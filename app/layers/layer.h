@@ -173,6 +173,17 @@ struct TTextStyleDefaults {
 TMyTEXT_LAYER DefaultTextSettings(const TTextStyleDefaults& style = {},
                                   QRandomGenerator* random = nullptr);
 
+// The most characters a text layer holds (line breaks count as one each). Beyond a screenful
+// of words a watermark is a mistake, and the outlines and pictures of a longer text take
+// memory without bound.
+constexpr qsizetype kMaxTextLength = 10000;
+// The characters of `lines` as one text, a line break between lines.
+qsizetype TextLength(const QStringList& lines);
+// "A text layer holds at most 10,000 characters; this text has N."
+QString TextTooLongMessage(qsizetype length);
+// Cuts `lines` to their first kMaxTextLength characters; true when something was cut.
+bool CutToTextLimit(QStringList& lines);
+
 class TTextLayer : public TLayer {
   public:
     explicit TTextLayer(const QStringList& lines = {});

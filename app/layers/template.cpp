@@ -2,6 +2,10 @@
 // named fields, so reading, checking and writing cannot drift apart.
 #include "layers/template.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +14,18 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <variant>
 
 #include "layers/blend.h"
 
 namespace {
+
+constexpr qint64 kMaxTemplateBytes = 16 << 20;
+const char* const kNotAnObject = "the template must be an object ({\"layers\": [...]})";
 
 enum class Kind { Double, Int32, Int64, Bool, Byte, Color, String };
 
@@ -37,10 +46,14 @@ struct Field {
 #define R(Rec, name, lo, hi) \
     Field<Rec> { #name, &Rec::name, false, lo, hi }
 
+// Positions beyond a hundred frames away from the frame are never on screen; far beyond, they
+// would overflow the pixel arithmetic.
+constexpr int kPositionLimit = 10000;
+
 const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
     using T = TMyTEXT_LAYER;
-    static const std::vector<Field<T>> fields = {F(T, X),
-                                                 F(T, Y),
+    static const std::vector<Field<T>> fields = {R(T, X, -kPositionLimit, kPositionLimit),
+                                                 R(T, Y, -kPositionLimit, kPositionLimit),
                                                  F(T, AutoSize),
                                                  F(T, AutoFontRatio),
                                                  F(T, AutoSpacingRatio),
@@ -85,8 +98,8 @@ const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
 
 const std::vector<Field<TMyIMAGE_LAYER>>& ImageFields() {
     using T = TMyIMAGE_LAYER;
-    static const std::vector<Field<T>> fields = {F(T, X),
-                                                 F(T, Y),
+    static const std::vector<Field<T>> fields = {R(T, X, -kPositionLimit, kPositionLimit),
+                                                 R(T, Y, -kPositionLimit, kPositionLimit),
                                                  F(T, WidthPercent),
                                                  F(T, HeightPercent),
                                                  R(T, Opacity, 0, 255),
@@ -102,8 +115,8 @@ const std::vector<Field<TMyIMAGE_LAYER>>& ImageFields() {
 
 const std::vector<Field<TMySign_LAYER>>& SignFields() {
     using T = TMySign_LAYER;
-    static const std::vector<Field<T>> fields = {F(T, X),
-                                                 F(T, Y),
+    static const std::vector<Field<T>> fields = {R(T, X, -32767, 32767),
+                                                 R(T, Y, -32767, 32767),
                                                  R(T, Opacity, 0, 255),
                                                  F(T, Rotation),
                                                  F(T, PrevRotation),
@@ -173,7 +186,12 @@ struct Reader {
                 [&](auto member) -> bool {
                     using M = std::remove_cvref_t<decltype(rec.*member)>;
                     if constexpr (std::is_same_v<M, double>) {
-                        if (!v.isDouble()) return fail(where, "expected a number");
+                        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+                            return fail(where, "expected a number");
+                        if (ranged && (v.toDouble() < f.minimum || v.toDouble() > f.maximum))
+                            return fail(
+                                where,
+                                QString("must be between %1 and %2").arg(f.minimum).arg(f.maximum));
                         rec.*member = v.toDouble();
                     } else if constexpr (std::is_same_v<M, bool>) {
                         if (v.isBool()) {
@@ -302,6 +320,10 @@ struct Reader {
                 }
             } else if (!v.isUndefined()) {
                 fail(path + ".Lines", "expected an array of strings");
+                return nullptr;
+            }
+            if (TextLength(lines) > kMaxTextLength) {
+                fail(path + ".Lines", TextTooLongMessage(TextLength(lines)));
                 return nullptr;
             }
             auto layer = std::make_unique<TTextLayer>(lines);
@@ -464,10 +486,14 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
     };
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+    // A lone value such as null is valid JSON that Qt reads only inside an array.
+    if (parse.error != QJsonParseError::NoError &&
+        QJsonDocument::fromJson("[" + json + "]").isArray())
+        return setError(kNotAnObject);
     if (parse.error != QJsonParseError::NoError)
         return setError(
             QString("not valid JSON at offset %1: %2").arg(parse.offset).arg(parse.errorString()));
-    if (!doc.isObject()) return setError("template: expected a JSON object");
+    if (!doc.isObject()) return setError(kNotAnObject);
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it)
         if (it.key() != "layers" && it.key() != "effects")
@@ -493,24 +519,41 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
 
 bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
                            QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QDir::toNativeSeparators(path) + ": cannot open the template (" +
-                     file.errorString() + ")";
+    const QString shown = QDir::toNativeSeparators(path);
+    auto failWith = [&](const QString& message) {
+        if (error) *error = shown + ": " + message;
         return false;
+    };
+    // Opened without blocking and looked at before reading: a FIFO would wait for a writer
+    // forever and a device such as /dev/zero never ends.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return failWith(err == ENOENT ? QStringLiteral("template not found")
+                                      : "cannot open the template (" +
+                                            QString::fromLocal8Bit(std::strerror(err)) + ")");
     }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failWith("cannot open the template (" + file.errorString() + ")");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failWith("cannot open the template (" +
+                        QString::fromLocal8Bit(std::strerror(errno)) + ")");
+    if (S_ISDIR(st.st_mode)) return failWith(QStringLiteral("is a folder, not a template file"));
+    if (!S_ISREG(st.st_mode)) return failWith(QStringLiteral("not a regular file"));
     // A template is a few kilobytes; refuse anything absurd before reading it into memory.
-    if (file.size() > (64 << 20)) {
-        if (error) *error = QDir::toNativeSeparators(path) + ": template file too large";
-        return false;
-    }
+    if (st.st_size > kMaxTemplateBytes) return failWith(QStringLiteral("template file too large"));
+    // Read no more than the cap even if the file grows meanwhile.
+    const QByteArray json = file.read(kMaxTemplateBytes + 1);
+    if (json.size() > kMaxTemplateBytes) return failWith(QStringLiteral("template file too large"));
+    if (file.error() != QFileDevice::NoError)
+        return failWith("cannot read the template (" + file.errorString() + ")");
     QString inner;
-    if (!ReadWatermarkTemplate(file.readAll(), QFileInfo(path).absolutePath(), layers, effects,
-                               &inner)) {
-        if (error) *error = QDir::toNativeSeparators(path) + ": " + inner;
-        return false;
-    }
+    if (!ReadWatermarkTemplate(json, QFileInfo(path).absolutePath(), layers, effects, &inner))
+        return failWith(inner);
     return true;
 }
 

@@ -696,6 +696,9 @@ int TextScrollFade(const TMyTEXT_LAYER& s, int position, int length) {
 void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
     TMyTEXT_LAYER& s = layer.Settings;
     if (layer.Lines.isEmpty() || s.Opacity == 0 || frame.isNull()) return;
+    // Every way into a layer refuses a longer text; one that got here anyway is not drawn
+    // rather than shaped without bound (the outline code cannot survive running out of memory).
+    if (TextLength(layer.Lines) > kMaxTextLength) return;
     if (!layer.RenderCache) layer.RenderCache = std::make_shared<TextRenderCache>();
     TextRenderCache& cache = *layer.RenderCache;
 
@@ -721,7 +724,7 @@ void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
 
 void WarmUpTextFonts(const std::vector<const TTextLayer*>& layers) {
     for (const TTextLayer* layer : layers) {
-        if (!layer) continue;
+        if (!layer || TextLength(layer->Lines) > kMaxTextLength) continue;
         TextOutlineKey key;
         key.FontName = layer->Settings.FontName;
         key.Bold = layer->Settings.Bold;

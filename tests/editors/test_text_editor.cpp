@@ -566,3 +566,29 @@ TEST(TextEditor, AVideoThatWillNotOpenClosesTheEditorAndChangesNothing) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), junk);
 }
+
+// A pasted text longer than a layer holds is cut at the limit with a message; the document
+// keeps to the same limit for a layer made elsewhere.
+TEST(TextEditor, TextBeyondTheLimitIsCutWithAMessage) {
+    const QString clip = Clip();
+    ASSERT_FALSE(clip.isEmpty());
+    EditorRig rig(clip, 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    ed.ADD_TEXT_BUTTONClick();
+    ASSERT_EQ(rig.doc.count(), 1);
+    const QString pasted = QString(6000, 'a') + "\n" + QString(5999, 'b');
+    ed.setText(pasted);
+    ASSERT_FALSE(rig.dialogs.messages().empty());
+    EXPECT_EQ(rig.dialogs.messages().back().text,
+              "A text layer holds at most 10,000 characters; this text has 12,000. The rest was "
+              "cut off.");
+    EXPECT_EQ(ed.text(), pasted.left(kMaxTextLength));
+    EXPECT_EQ(rig.layer().Lines, (QStringList{QString(6000, 'a'), QString(3999, 'b')}));
+
+    rig.doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{QString(20000, 'z')}));
+    EXPECT_EQ(rig.layer(0).Lines, QStringList{QString(kMaxTextLength, 'z')});
+    rig.doc.editLayer(0, "Text", [](TLayer& l) {
+        static_cast<TTextLayer&>(l).Lines = QStringList{QString(15000, 'y')};
+    });
+    EXPECT_EQ(TextLength(rig.layer(0).Lines), kMaxTextLength);
+}

@@ -1,9 +1,11 @@
 // Watermark template: reading with the editors' Add values for missing fields, writing and
 // reading back, and clear errors that name the field. Also runs `stampora-cli render`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "layers/blend.h"
@@ -177,7 +179,16 @@ TEST(Template, ErrorsNameTheField) {
         {R"({"effects": {"Blur": "x"}})", "effects.Blur"},
         {R"({"effects": {"Glow": 1}})", "effects.Glow"},
         {R"({"layers": {}})", "layers: expected an array"},
-        {R"([1, 2])", "expected a JSON object"},
+        {R"([1, 2])", "must be an object"},
+        {"null", "must be an object"},
+        {"42", "must be an object"},
+        // Far outside any frame: refused before the pixel arithmetic could wrap.
+        {R"({"layers": [{"kind": "text", "X": 1e308}]})", "layers[0].X: must be between"},
+        {R"({"layers": [{"kind": "image", "FileName": "logo.png", "Y": -1e308}]})",
+         "layers[0].Y: must be between"},
+        {R"({"layers": [{"kind": "text", "Keys": [{"KeyTime": 0, "Y": 20000}]}]})",
+         "layers[0].Keys[0].Y: must be between"},
+        {R"({"layers": [{"kind": "shape", "X": 1e300}]})", "layers[0].X: must be between"},
         {R"({"layers": [)", "not valid JSON"},
     };
     for (const Case& c : cases) {
@@ -196,6 +207,66 @@ TEST(Template, ErrorsNameTheField) {
     QString error;
     EXPECT_FALSE(LoadWatermarkTemplate(dir + "/none.json", layers, effects, &error));
     EXPECT_TRUE(error.contains("none.json")) << error.toStdString();
+}
+
+TEST(Template, TextLengthIsCappedWithAClearMessage) {
+    const QString dir = MakeFolder("long-text");
+    auto read = [&](const QString& lines, QString& error) {
+        TLayerList layers;
+        EffectSettings effects;
+        const bool ok = ReadWatermarkTemplate(
+            QString(R"({"layers": [{"kind": "text", "Lines": %1}]})").arg(lines).toUtf8(), dir,
+            layers, effects, &error);
+        return ok ? TextLength(static_cast<TTextLayer*>(layers.at(0).get())->Lines) : -1;
+    };
+    QString error;
+    // Two lines of 4,999 and 5,000 characters and the break between them: exactly the limit.
+    const QString fits = QString(R"(["%1", "%2"])").arg(QString(4999, 'a'), QString(5000, 'b'));
+    EXPECT_EQ(read(fits, error), kMaxTextLength) << error.toStdString();
+    EXPECT_EQ(read(QString(R"("%1")").arg(QString(10001, 'W')), error), -1);
+    EXPECT_TRUE(
+        error.startsWith("layers[0].Lines: A text layer holds at most 10,000 characters; "
+                         "this text has 10,001."))
+        << error.toStdString();
+    EXPECT_EQ(read(QString(R"(["%1", ""])").arg(QString(10000, 'W')), error), -1);
+
+    QStringList cut{QString(6000, 'a'), QString(6000, 'b')};
+    EXPECT_TRUE(CutToTextLimit(cut));
+    EXPECT_EQ(cut, (QStringList{QString(6000, 'a'), QString(3999, 'b')}));
+    EXPECT_FALSE(CutToTextLimit(cut));
+}
+
+// A template that is not a regular file is refused at once: /dev/zero never ends and a FIFO
+// without a writer would wait forever. The message names the file once.
+TEST(Template, OnlyRegularFilesAreRead) {
+    const QString dir = MakeFolder("not-regular");
+    const QString fifo = dir + "/t.fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    WriteFile(dir + "/big.json", QByteArray(17 << 20, ' '));
+    struct Case {
+        QString path;
+        const char* message;
+    };
+    const Case cases[] = {{"/dev/zero", "/dev/zero: not a regular file"},
+                          {fifo, "t.fifo: not a regular file"},
+                          {dir, "not-regular: is a folder"},
+                          {dir + "/none.json", "none.json: template not found"},
+                          {dir + "/big.json", "big.json: template file too large"}};
+    for (const Case& c : cases) {
+        TLayerList layers;
+        EffectSettings effects;
+        QString error;
+        EXPECT_FALSE(LoadWatermarkTemplate(c.path, layers, effects, &error)) << qPrintable(c.path);
+        EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+        EXPECT_EQ(error.count(QFileInfo(c.path).fileName()), 1) << error.toStdString();
+    }
+    // The commands say it the same way, once, and end with the usage status.
+    for (const QString& t : {QString("/dev/zero"), fifo}) {
+        const auto r = testing_support::RunCli({"burn", "--template", t, dir + "/clip.mp4"}, 20000);
+        EXPECT_EQ(r.status, 2) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(t), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+    }
 }
 
 testing_support::CliResult Cli(const QStringList& args) {

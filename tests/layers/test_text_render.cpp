@@ -1,9 +1,13 @@
 // Text layer drawing: block geometry and Bounds, alignment, shadow direction, stroke, turned
 // blocks, arc text, tiling, scrolling over time and the kept pictures between paints.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -627,4 +631,48 @@ TEST(TextScroll, KeptStripFollowsTimeAndChanges) {
          {"vertical", [](TTextLayer& l) { l.Settings.ScrollDirection = 1; }, 1040000, false},
          {"length", [](TTextLayer& l) { l.Settings.ScrollLength = 200; }, 1040000, false},
          {"place", [](TTextLayer& l) { l.Settings.X = 40; }, 1040000, false}});
+}
+
+namespace {
+
+// Paints `lines` in a child process whose address space may grow by `headroomMb` only, so a
+// text that needs more fails there and not in the test. The child's status: 0 when it drew,
+// 3 when it drew nothing, 128 + the signal when it crashed.
+int PaintWithLittleMemory(const QStringList& lines, long headroomMb) {
+    auto layer = MakeText(lines, 40);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit =
+            rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(headroomMb) * 1024 * 1024;
+        const rlimit cap{limit, limit};
+        if (pages <= 0 || setrlimit(RLIMIT_AS, &cap) != 0) _exit(4);
+        QImage frame = SolidFrame(kW, kH);
+        const QImage before = frame;
+        layer->Paint(frame, true, 0);
+        _exit(frame == before ? 3 : 0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// A text of 2 MB once took the outline code past a memory limit, where it crashed. Such a text
+// cannot enter a layer any more; one that is there anyway is not drawn, while a text of the
+// full 10,000 characters paints within the same limit.
+TEST(TextLimits, LongTextUnderAMemoryLimitFailsCleanly) {
+    EXPECT_EQ(PaintWithLittleMemory({QString(2'000'000, 'W')}, 256), 3);
+    EXPECT_EQ(PaintWithLittleMemory({QString(kMaxTextLength + 1, 'W')}, 256), 3);
+    QStringList full;
+    for (int i = 0; i < 100; ++i) full << QString(i == 0 ? 100 : 99, QChar('A' + i % 26));
+    ASSERT_EQ(TextLength(full), kMaxTextLength);
+    EXPECT_EQ(PaintWithLittleMemory(full, 256), 0);
+    EXPECT_EQ(PaintWithLittleMemory({QString(kMaxTextLength, 'W')}, 256), 0);
 }
