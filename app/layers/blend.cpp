@@ -676,10 +676,11 @@ namespace {
 // blended along (at no effect) rather than paid for as another run.
 constexpr int kRunGap = 16;
 
-// The frame pixels the runs cover, widened to pairs of rows and columns: the encoder turns
-// only this region into a picture and back, a video's chroma samples span at most two by two
-// pixels, and so every block a run touches is converted whole, as it would be in a rectangle
-// round them all. A tiled pattern's gaps stay out of it.
+// The frame pixels the runs cover, widened to pairs of rows and to columns in eights: the
+// encoder turns only this region into a picture and back. A video's chroma samples span at
+// most two by two pixels, so every block a run touches is converted whole, as it would be in
+// a rectangle round them all; and the conversion works on eight pixels at a time. A tiled
+// pattern's gaps stay out of it.
 QRegion RunsRegion(const std::vector<TurnedRuns::Run>& runs, QSize frame) {
     std::vector<QRect> rects;
     std::vector<std::pair<int, int>> spans;
@@ -689,7 +690,7 @@ QRegion RunsRegion(const std::vector<TurnedRuns::Run>& runs, QSize frame) {
         spans.clear();
         for (; k < runs.size() && (runs[k].Y & ~1) == band; ++k) {
             const TurnedRuns::Run& r = runs[k];
-            spans.emplace_back(r.X & ~1, std::min(frame.width(), (r.X + r.Count + 1) & ~1));
+            spans.emplace_back(r.X & ~7, std::min(frame.width(), (r.X + r.Count + 7) & ~7));
         }
         std::sort(spans.begin(), spans.end());
         const int height = std::min(2, frame.height() - band);
