@@ -67,12 +67,22 @@ QStringList TypedFileNames(const QString& text, const QString& folder) {
     return names;
 }
 
+void QtDialogs::setLook(const QPalette& palette, const QString& styleSheet) {
+    palette_ = palette;
+    styleSheet_ = styleSheet;
+}
+
+void QtDialogs::applyLook(QWidget& dialog) const {
+    if (palette_) dialog.setPalette(*palette_);
+    // On the dialog itself: it then wins over the style sheet of the window it opens from.
+    if (!styleSheet_.isEmpty()) dialog.setStyleSheet(styleSheet_);
+}
+
 namespace {
 
-MsgResult ShowMessage(Question* question, QWidget* parent, const QString& text,
+MsgResult ShowMessage(QMessageBox& box, Question* question, const QString& text,
                       const QString& caption, MsgButtons buttons, MsgIcon icon) {
     if (question && question->withdrawn()) return MsgResult::Withdrawn;
-    QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(QString(text).replace('\r', '\n'));
     switch (icon) {
@@ -127,12 +137,16 @@ MsgResult ShowMessage(Question* question, QWidget* parent, const QString& text,
 
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
                              MsgButtons buttons, MsgIcon icon) {
-    return ShowMessage(nullptr, parent, text, caption, buttons, icon);
+    QMessageBox box(parent);
+    applyLook(box);
+    return ShowMessage(box, nullptr, text, caption, buttons, icon);
 }
 
 MsgResult QtDialogs::ask(Question& question, QWidget* parent, const QString& text,
                          const QString& caption, MsgButtons buttons, MsgIcon icon) {
-    return ShowMessage(&question, parent, text, caption, buttons, icon);
+    QMessageBox box(parent);
+    applyLook(box);
+    return ShowMessage(box, &question, text, caption, buttons, icon);
 }
 
 namespace {
@@ -160,6 +174,7 @@ class OpenDialog : public QFileDialog {
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QString& filter,
                                  int filterIndex, bool multiple) {
     OpenDialog dlg(parent, title);
+    applyLook(dlg);
     PrepareOpenDialog(dlg, filter, filterIndex, multiple);
     dlg.watchTyping();
     if (dlg.exec() != QDialog::Accepted) return {};
@@ -182,15 +197,31 @@ QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QS
 
 QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& filter,
                             const QString& start) {
-    return QFileDialog::getSaveFileName(parent, title, start, QtNameFilters(filter).join(";;"));
+    QFileDialog dlg(parent, title, start);
+    applyLook(dlg);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters(QtNameFilters(filter));
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.selectedFiles().value(0);
 }
 
 QString QtDialogs::folder(QWidget* parent, const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    QFileDialog dlg(parent, title, start);
+    applyLook(dlg);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    dlg.setFileMode(QFileDialog::Directory);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.selectedFiles().value(0);
 }
 
 std::optional<QColor> QtDialogs::color(QWidget* parent, const QColor& initial) {
-    QColor c = QColorDialog::getColor(initial, parent);
+    QColorDialog dlg(initial, parent);
+    applyLook(dlg);
+    dlg.setOption(QColorDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    const QColor c = dlg.selectedColor();
     if (!c.isValid()) return std::nullopt;
     return c;
 }

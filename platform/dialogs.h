@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -67,6 +68,10 @@ class Dialogs {
 // The real dialogs.
 class QtDialogs : public Dialogs {
   public:
+    // The palette and style sheet every box and dialog gets (the program's skin); without
+    // them the toolkit's own look.
+    void setLook(const QPalette& palette, const QString& styleSheet);
+
     MsgResult message(QWidget* parent, const QString& text, const QString& caption,
                       MsgButtons buttons, MsgIcon icon) override;
     MsgResult ask(Question& question, QWidget* parent, const QString& text, const QString& caption,
@@ -78,6 +83,12 @@ class QtDialogs : public Dialogs {
     QString folder(QWidget* parent, const QString& title, const QString& start) override;
     std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
     void beep() override;
+
+  private:
+    void applyLook(QWidget& dialog) const;
+
+    std::optional<QPalette> palette_;
+    QString styleSheet_;
 };
 
 // Converts "AVI *.avi|*.avi;*.avm|All Files *.*|*.*" into Qt's name filters, in the form the

@@ -124,8 +124,8 @@ class PicturePane : public QWidget {
 // coordinates, as the window's arithmetic states them.
 class KnobTrack : public QWidget {
   public:
-    KnobTrack(int minLeft, int maxLeft, int top, QWidget* parent, bool centred)
-        : QWidget(parent), min_(minLeft), max_(maxLeft), centred_(centred), knob_(minLeft) {
+    KnobTrack(int minLeft, int maxLeft, int top, QWidget* parent)
+        : QWidget(parent), min_(minLeft), max_(maxLeft), fillFrom_(minLeft), knob_(minLeft) {
         setGeometry(minLeft, top, maxLeft - minLeft + kKnobWidth, 18);
         setCursor(Qt::PointingHandCursor);
     }
@@ -134,6 +134,12 @@ class KnobTrack : public QWidget {
         knob_ = std::clamp(left, min_, max_);
         update();
     }
+    // Where the filled part of the groove starts: the knob position of the value 0.
+    void setFillFrom(int left) {
+        fillFrom_ = std::clamp(left, min_, max_);
+        update();
+    }
+    int fillFrom() const { return fillFrom_; }
     std::function<void(int)> moved;
     std::function<void()> pressed;
     std::function<void()> released;
@@ -148,7 +154,7 @@ class KnobTrack : public QWidget {
         p.setBrush(QColor(0x14, 0x17, 0x1c));
         p.drawRoundedRect(groove, 2, 2);
         const qreal knobCentre = knob_ - min_ + kKnobWidth / 2.0;
-        const qreal from = centred_ ? groove.center().x() : groove.left();
+        const qreal from = fillFrom_ - min_ + kKnobWidth / 2.0;
         p.setBrush(skin::kAccent);
         p.drawRoundedRect(
             QRectF(std::min(from, knobCentre), mid - 2, std::abs(knobCentre - from), 4), 2, 2);
@@ -184,7 +190,7 @@ class KnobTrack : public QWidget {
     }
 
     int min_, max_;
-    bool centred_;
+    int fillFrom_;
     int knob_;
     int grip_ = 0;
     bool dragging_ = false;
@@ -217,7 +223,7 @@ Teffect_form::Teffect_form(TForm1& form)
     Image2 = new PicturePane(this);
     Image2->setGeometry(340, 30, 300, 225);
 
-    SeekBar = new KnobTrack(kSeekLeft, kSeekRight, 264, this, false);
+    SeekBar = new KnobTrack(kSeekLeft, kSeekRight, 264, this);
     PlayButton = new ImageButton(Glyph::Play, QString(), this);
     PlayButton->setGeometry(20, 290, 34, 28);
     PauseButton = new ImageButton(Glyph::Pause, QString(), this);
@@ -256,7 +262,7 @@ Teffect_form::Teffect_form(TForm1& form)
     }
 
     EffectLabel = Caption(QString(), QRect(20, 384, 84, 18), this);
-    Slider = new KnobTrack(kSliderLeft, kSliderRight, 384, this, true);
+    Slider = new KnobTrack(kSliderLeft, kSliderRight, 384, this);
     Slider->pressed = [this] { Timer1->stop(); };
     Slider->moved = [this](int left) { SliderMoved(left); };
     ValueLabel = Caption(QString(), QRect(548, 384, 40, 18), this, Qt::AlignRight);
@@ -370,8 +376,13 @@ void Teffect_form::showFlips() {
 void Teffect_form::EffectButtonClick(int tag) {
     if (tag < 0 || tag >= kEffectTagCount) return;
     selected_ = tag;
-    for (int t = 0; t < kEffectTagCount; ++t) EffectButtons[t]->setEnabled(t != tag);
+    for (int t = 0; t < kEffectTagCount; ++t) {
+        EffectButtons[t]->setEnabled(t != tag);
+        EffectButtons[t]->setCurrent(t == tag);
+    }
     EffectSettings s = Form.State.Document.effects();
+    // The bar fills from the value 0: the middle for the signed effects, else the start.
+    Slider->setFillFrom(EffectZeroPosition(tag));
     Slider->setKnobLeft(EffectPositionFromValue(tag, EffectValue(s, tag)));
     showValue();
 }

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     if (!guard.acquire(names)) return 0;
 
     platform::QtDialogs dialogs;
+    dialogs.setLook(skin::DialogPalette(), skin::DialogStyleSheet());
     AppState state;
     state.ProgramFolder = platform::ProgramFolder();
     if (!LoadMediaLibrary(state.ProgramFolder + QStringLiteral("Data/"), state.Media)) {

@@ -12,14 +12,15 @@ TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     auto* title = new QLabel(QStringLiteral("Successful!"), this);
     title->setGeometry(12, 10, 250, 20);
     title->setStyleSheet(QStringLiteral("color: #19a7a1; font-weight: bold;"));
-    auto* line1 =
-        new QLabel(QStringLiteral("Please click the inverted triangle icon and choos "), this);
-    line1->setGeometry(12, 36, 262, 16);
-    line1->setStyleSheet(style);
-    auto* line2 =
-        new QLabel(QStringLiteral("\"Open output folder\" to find your saved picture."), this);
-    line2->setGeometry(12, 54, 262, 16);
-    line2->setStyleSheet(style);
+    // One text, wrapped at the window's width: the two lines of the message are wider than the
+    // window in most fonts.
+    auto* message = new QLabel(QStringLiteral("Please click the inverted triangle icon and choos "
+                                              "\"Open output folder\" to find your saved picture."),
+                               this);
+    message->setGeometry(12, 32, 256, 56);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message->setStyleSheet(style);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Show this message everytime."), this);
     CheckBox1->setGeometry(12, 94, 194, 20);

@@ -2,6 +2,7 @@
 #include "output/form_style.h"
 
 #include <QLabel>
+#include <QPainter>
 
 #include "ui/skin/skin.h"
 
@@ -17,7 +18,9 @@ QString FormStyleSheet() {
                "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
                "QComboBox, QLineEdit { color: #1f2329; background: %3; border: 1px solid #59616e;"
                "  border-radius: 3px; padding: 1px 4px; min-height: 18px; }"
-               "QComboBox:disabled, QLineEdit:disabled { color: #7d8590; background: #9aa1ab; }"
+               "QComboBox { padding: 1px 2px 1px 4px; }"
+               "QComboBox::drop-down { width: 18px; border: none; }"
+               "QComboBox:disabled, QLineEdit:disabled { color: #3a414c; background: #9aa1ab; }"
                "QComboBox QAbstractItemView { color: #1f2329; background: %3;"
                "  selection-background-color: %2; selection-color: white; }"
                "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
@@ -29,6 +32,20 @@ QString FormStyleSheet() {
                "  border-radius: 3px; text-align: center; }"
                "QProgressBar::chunk { background: %2; border-radius: 2px; }")
         .arg(text, accent, skin::kListRow.name());
+}
+
+void ListBox::paintEvent(QPaintEvent* e) {
+    QComboBox::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor arrow = isEnabled() ? skin::kDarkText : QColor(0x59, 0x61, 0x6e);
+    const QPointF c(width() - 9.5, height() / 2.0 + 1);
+    QPolygonF down;
+    down << QPointF(c.x() - 4, c.y() - 2.5) << QPointF(c.x() + 4, c.y() - 2.5)
+         << QPointF(c.x(), c.y() + 2.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(arrow);
+    p.drawPolygon(down);
 }
 
 QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w, int h) {

@@ -2,12 +2,23 @@
 // painted dark windows of the output, options and about windows.
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 
 class QLabel;
 class QWidget;
 
 namespace output_look {
+
+// A drop-down list with the narrow arrow part the style sheet gives it, so that the longest
+// entries ("Keep Original") fit; the arrow is painted here.
+class ListBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+};
 
 QString FormStyleSheet();
 

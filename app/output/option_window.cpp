@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "main/app_state.h"
@@ -27,7 +28,7 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     setStyleSheet(output_look::FormStyleSheet());
 
     output_look::Caption(QStringLiteral("After Done:"), this, 30, 30, 90);
-    ComboBox1 = new QComboBox(this);
+    ComboBox1 = new output_look::ListBox(this);
     ComboBox1->addItems({"No Action", "Exit", "Open Destination Folder",
                          "Exit and Open Destinaltion Folder", "Restart Computer", "Shut Down"});
     ComboBox1->setGeometry(130, 28, 284, 24);
@@ -37,9 +38,14 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     grpPriority->setGeometry(20, 70, 404, 58);
     priorityButtons = new QButtonGroup(this);
     const QStringList names = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
+    // Spread by their own widths: a caption is never cut off.
+    auto* row = new QHBoxLayout(grpPriority);
+    row->setContentsMargins(10, 18, 8, 4);
+    row->setSpacing(0);
     for (int i = 0; i < names.size(); ++i) {
         auto* r = new QRadioButton(names[i], grpPriority);
-        r->setGeometry(10 + i * 66, 24, 66, 22);
+        if (i > 0) row->addStretch(1);
+        row->addWidget(r);
         priorityButtons->addButton(r, i);
     }
     priorityButtons->button(3)->setChecked(true);
@@ -58,7 +64,7 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     update_check = new QCheckBox(QStringLiteral("Check for updates automatically:"), this);
     update_check->setGeometry(30, 222, 230, 22);
     update_check->setChecked(true);
-    ComboBox3 = new QComboBox(this);
+    ComboBox3 = new output_look::ListBox(this);
     ComboBox3->addItems({"Every Day", "Every Week", "Every Month"});
     ComboBox3->setGeometry(264, 220, 150, 24);
     ComboBox3->setCurrentIndex(1);

@@ -20,12 +20,22 @@ namespace {
 const QString kOutputDir = QStringLiteral("OutputDIR");
 const QString kAppTitle = QStringLiteral("Stampora Pro");
 
-QComboBox* makeList(QWidget* parent, const QStringList& entries, int x, int y, int w = 112) {
-    auto* c = new QComboBox(parent);
+QComboBox* makeList(QWidget* parent, const QStringList& entries, int x, int y, int w = 106) {
+    auto* c = new output_look::ListBox(parent);
     c->addItems(entries);
     c->setGeometry(x, y, w, 24);
     c->setMaxVisibleItems(14);
     return c;
+}
+
+// One setting of the video or audio group: its caption and its list, in the group's left or
+// right column and the given row. The columns are sized for the longest caption and for
+// "Keep Original" in the lists.
+QComboBox* setting(QWidget* group, const QString& caption, const QStringList& entries, int column,
+                   int row) {
+    const int y = 22 + row * 32;
+    output_look::Caption(caption, group, column == 0 ? 8 : 222, y + 2, column == 0 ? 106 : 92);
+    return makeList(group, entries, column == 0 ? 114 : 314, y);
 }
 
 void refill(QComboBox* c, const QStringList& entries, int index) {
@@ -51,49 +61,40 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     ComboBox_format = makeList(this, FormatEntries(), 118, 12, 310);
 
     auto* video = new QGroupBox(QStringLiteral("Video"), this);
-    video->setGeometry(10, 44, 424, 154);
-    Caption(QStringLiteral("Resolution:"), video, 8, 24, 108);
-    cboFrameSize = makeList(video, FrameSizeEntries(), 116, 22, 96);
-    Caption(QStringLiteral("Bit Rate(Quality):"), video, 8, 56, 108);
-    VideoBitrate = makeList(video, VideoBitrateEntries(), 116, 54, 96);
+    video->setGeometry(8, 44, 428, 154);
+    cboFrameSize = setting(video, QStringLiteral("Resolution:"), FrameSizeEntries(), 0, 0);
+    VideoBitrate =
+        setting(video, QStringLiteral("Bit Rate(Quality):"), VideoBitrateEntries(), 0, 1);
     VBR_CHECK = new QCheckBox(QStringLiteral("VBR"), video);
-    VBR_CHECK->setGeometry(116, 86, 80, 22);
-    Caption(QStringLiteral("Encoder:"), video, 216, 24, 98);
-    Video_Encoder = makeList(video, InitialVideoEncoderEntries(), 314, 22, 100);
-    Caption(QStringLiteral("Frame Rate:"), video, 216, 56, 98);
-    grpFrameRate = makeList(video, FrameRateEntries(), 314, 54, 100);
-    Caption(QStringLiteral("Aspect Ratio:"), video, 216, 88, 98);
-    grpAspectRatio = makeList(video, AspectRatioEntries(), 314, 86, 100);
-    Caption(QStringLiteral("Norm:"), video, 216, 120, 98);
-    Norm = makeList(video, {"Auto", "PAL", "NTSC"}, 314, 118, 100);
+    VBR_CHECK->setGeometry(114, 86, 80, 22);
+    Video_Encoder = setting(video, QStringLiteral("Encoder:"), InitialVideoEncoderEntries(), 1, 0);
+    grpFrameRate = setting(video, QStringLiteral("Frame Rate:"), FrameRateEntries(), 1, 1);
+    grpAspectRatio = setting(video, QStringLiteral("Aspect Ratio:"), AspectRatioEntries(), 1, 2);
+    Norm = setting(video, QStringLiteral("Norm:"), {"Auto", "PAL", "NTSC"}, 1, 3);
 
     auto* audio = new QGroupBox(QStringLiteral("Audio"), this);
-    audio->setGeometry(10, 204, 424, 122);
-    Caption(QStringLiteral("Channels:"), audio, 8, 24, 108);
-    grpAudioChannels = makeList(audio, AudioChannelEntries(), 116, 22, 96);
-    Caption(QStringLiteral("Sample Rate(Hz):"), audio, 8, 56, 108);
-    Audio_SampleRate = makeList(audio, SampleRateEntries(), 116, 54, 96);
-    Caption(QStringLiteral("Volume:"), audio, 8, 88, 108);
-    AudioVolume = makeList(audio, VolumeEntries(), 116, 86, 96);
-    Caption(QStringLiteral("Bit Rate(Kbps):"), audio, 216, 24, 98);
-    AudioBitrate = makeList(audio, AudioBitrateEntries(), 314, 22, 100);
-    Caption(QStringLiteral("Encoder:"), audio, 216, 56, 98);
-    Audio_Encoder = makeList(audio, InitialAudioEncoderEntries(), 314, 54, 100);
+    audio->setGeometry(8, 204, 428, 122);
+    grpAudioChannels = setting(audio, QStringLiteral("Channels:"), AudioChannelEntries(), 0, 0);
+    Audio_SampleRate =
+        setting(audio, QStringLiteral("Sample Rate(Hz):"), SampleRateEntries(), 0, 1);
+    AudioVolume = setting(audio, QStringLiteral("Volume:"), VolumeEntries(), 0, 2);
+    AudioBitrate = setting(audio, QStringLiteral("Bit Rate(Kbps):"), AudioBitrateEntries(), 1, 0);
+    Audio_Encoder = setting(audio, QStringLiteral("Encoder:"), InitialAudioEncoderEntries(), 1, 1);
     text_check = new QCheckBox(QStringLiteral("Subtitle (if have subtitle)"), audio);
-    text_check->setGeometry(216, 88, 200, 22);
+    text_check->setGeometry(222, 88, 198, 22);
     text_check->setChecked(true);
 
     auto* folder = new QGroupBox(QStringLiteral("Output Folder"), this);
-    folder->setGeometry(10, 332, 424, 84);
+    folder->setGeometry(8, 332, 428, 84);
     RadioButton1 = new QRadioButton(QStringLiteral("Original Folder(s)"), folder);
     RadioButton1->setGeometry(10, 22, 160, 22);
     RadioButton2 = new QRadioButton(QStringLiteral("To New Folder"), folder);
     RadioButton2->setGeometry(190, 22, 160, 22);
     RadioButton2->setChecked(true);
     Edit1 = new QLineEdit(folder);
-    Edit1->setGeometry(10, 50, 360, 24);
+    Edit1->setGeometry(10, 50, 364, 24);
     openfolderbutton = new skin::ImageButton(skin::Glyph::Browse, QString(), folder);
-    openfolderbutton->setGeometry(378, 48, 36, 28);
+    openfolderbutton->setGeometry(384, 48, 36, 28);
     openfolderbutton->setToolTip(QStringLiteral("Choose the output folder"));
 
     Label20 = Caption(QStringLiteral("Current Clip [1/1]:"), this, 16, 424, 412);

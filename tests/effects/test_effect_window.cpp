@@ -125,6 +125,67 @@ TEST_F(EffectWindow, BuiltClipDecodesAndRewinds) {
     EXPECT_FALSE(missing.next(frame));
 }
 
+// What the slider shows: its groove is filled from the value 0 to the knob (so Mosaic at 0 is
+// empty, Brightness fills from the middle), and the chosen effect's button, disabled as it is,
+// keeps its caption readable rather than greyed out.
+TEST_F(EffectWindow, SliderFillsFromZeroAndTheChosenTabReads) {
+    List(testing_support::MakeTestClip("look.mp4", 160, 120, 1.0, false));
+    Teffect_form window(*form);
+    window.FormShow();
+    // Accent pixels along the groove's middle line: the filled stretch.
+    const auto filled = [&] {
+        const QImage shot = window.grab().toImage();
+        const int y = 384 + 9;
+        int from = -1, to = -1;
+        for (int x = kSliderLeft; x <= kSliderRight + 16; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() > 130 && c.blue() > 120 && c.red() < 90) {
+                if (from < 0) from = x;
+                to = x;
+            }
+        }
+        return std::pair{from, to};
+    };
+    struct Case {
+        int tag, value;
+        int fromAbout, toAbout;  // -1: nothing filled
+    } cases[] = {
+        {tagMosaic, 0, -1, -1},
+        {tagNoise, 0, -1, -1},
+        {tagBrightness, 0, -1, -1},
+        {tagMosaic, 50, kSliderLeft + 8, EffectPositionFromValue(tagMosaic, 50) + 8},
+        {tagBrightness, 100, kSliderCentre + 8, EffectPositionFromValue(tagBrightness, 100) + 8},
+        {tagContrast, -100, EffectPositionFromValue(tagContrast, -100) + 8, kSliderCentre + 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EffectCaption(c.tag) + std::string(" ") + std::to_string(c.value));
+        window.EffectButtonClick(c.tag);
+        window.SliderMoved(EffectPositionFromValue(c.tag, c.value));
+        const auto [from, to] = filled();
+        if (c.fromAbout < 0) {
+            // The knob's own accent ring is all there is.
+            EXPECT_LE(to - from, 16) << from << ".." << to;
+        } else {
+            EXPECT_NEAR(from, c.fromAbout, 9);
+            EXPECT_NEAR(to, c.toAbout, 9);
+        }
+
+        // The chosen button: its caption as bright as an enabled one's.
+        const auto brightest = [&](QWidget* b) {
+            const QImage img = b->grab().toImage();
+            int best = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) best = std::max(best, qGray(img.pixel(x, y)));
+            return best;
+        };
+        QWidget* chosen = window.EffectButtons[c.tag];
+        QWidget* other = window.EffectButtons[(c.tag + 1) % kEffectTagCount];
+        EXPECT_FALSE(chosen->isEnabled());
+        EXPECT_GE(brightest(chosen), brightest(other) - 10);
+    }
+    window.OKClick();
+}
+
 TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     List(testing_support::MakeTestClip("window.mp4", 160, 120, 1.0, false));
     EffectSettings start;

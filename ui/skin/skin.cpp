@@ -1,6 +1,7 @@
 // One palette and painted artwork for every window of the suite.
 #include "ui/skin/skin.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -345,8 +346,14 @@ void ImageButton::paintEvent(QPaintEvent*) {
     const bool down = isDown() || isChecked();
     const qreal radius = std::min<qreal>(5, r.height() / 4);
 
-    QColor fg = enabled ? kText : QColor(0x6a, 0x70, 0x7a);
-    if (toolbar_ && !primary_) {
+    QColor fg = enabled || current_ ? kText : QColor(0x6a, 0x70, 0x7a);
+    if (current_) {
+        // Sunk into the row with an accent rule below the caption.
+        p.setPen(QPen(kAccent, 1));
+        p.setBrush(QColor(0x1a, 0x1e, 0x23));
+        p.drawRoundedRect(r, radius, radius);
+        p.fillRect(QRectF(r.left() + radius, r.bottom() - 3, r.width() - 2 * radius, 2), kAccent);
+    } else if (toolbar_ && !primary_) {
         // Flat in the strip; a soft plate shows on hover and press.
         if (enabled && (hover_ || down)) {
             p.setPen(QPen(QColor(0x4a, 0x52, 0x5e), 1));
@@ -396,7 +403,13 @@ void ImageButton::paintEvent(QPaintEvent*) {
     f.setFamily(QStringLiteral("Liberation Sans"));
     f.setBold(true);
     const bool tall = r.height() >= 50 && r.width() <= 100;
-    f.setPixelSize(tall ? 15 : (r.height() >= 50 ? 14 : 12));
+    int pixels = tall ? 15 : (r.height() >= 50 ? 14 : 12);
+    f.setPixelSize(pixels);
+    // A caption too long for a narrow button is set smaller rather than cut off.
+    const qreal room =
+        r.width() - 8 - (tall || glyph_ == Glyph::None ? 0 : std::min(r.height() * 0.62, 24.0) + 7);
+    while (pixels > 9 && QFontMetricsF(f).horizontalAdvance(text()) > room)
+        f.setPixelSize(--pixels);
     p.setFont(f);
     p.setPen(fg);
     if (tall) {
@@ -460,6 +473,74 @@ void SliderPart::paintEvent(QPaintEvent*) {
             break;
         }
     }
+}
+
+QPalette DialogPalette() {
+    const QColor window = kBackgroundBottom;
+    const QColor button(0x3a, 0x41, 0x4c);
+    QPalette pal;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, window);
+        pal.setColor(group, QPalette::WindowText, kText);
+        pal.setColor(group, QPalette::Base, kListRow);
+        pal.setColor(group, QPalette::AlternateBase, QColor(0xd6, 0xd9, 0xde));
+        pal.setColor(group, QPalette::Text, kDarkText);
+        pal.setColor(group, QPalette::PlaceholderText, QColor(0x5b, 0x63, 0x6e));
+        pal.setColor(group, QPalette::Button, button);
+        pal.setColor(group, QPalette::ButtonText, kText);
+        pal.setColor(group, QPalette::BrightText, Qt::white);
+        pal.setColor(group, QPalette::Highlight, kAccent);
+        pal.setColor(group, QPalette::HighlightedText, kDarkText);
+        pal.setColor(group, QPalette::ToolTipBase, kBackgroundTop);
+        pal.setColor(group, QPalette::ToolTipText, kText);
+        pal.setColor(group, QPalette::Link, QColor(0x0b, 0x6b, 0x66));
+        pal.setColor(group, QPalette::Light, button.lighter(140));
+        pal.setColor(group, QPalette::Midlight, button.lighter(120));
+        pal.setColor(group, QPalette::Mid, button.darker(120));
+        pal.setColor(group, QPalette::Dark, button.darker(160));
+        pal.setColor(group, QPalette::Shadow, QColor(0x10, 0x12, 0x16));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, window);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9a, 0xa1, 0xab));
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(0xc4, 0xc9, 0xd0));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x4a, 0x52, 0x5e));
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0x2f, 0x34, 0x3b));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9a, 0xa1, 0xab));
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x59, 0x61, 0x6e));
+    pal.setColor(QPalette::Disabled, QPalette::HighlightedText, kText);
+    return pal;
+}
+
+QString DialogStyleSheet() {
+    const QColor button(0x3a, 0x41, 0x4c);
+    return QStringLiteral(
+               "QDialog { background: %1; }"
+               "QLabel, QCheckBox, QRadioButton, QGroupBox { color: %2; background: transparent; }"
+               "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: #9aa1ab; }"
+               "QLineEdit, QComboBox, QSpinBox, QAbstractItemView { color: %3; background: %4;"
+               "  border: 1px solid #59616e; selection-background-color: %5;"
+               "  selection-color: %3; }"
+               "QLineEdit, QComboBox, QSpinBox { border-radius: 3px; padding: 2px 4px;"
+               "  min-height: 18px; }"
+               "QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #4a525e;"
+               "  background: #c4c9d0; }"
+               "QComboBox QAbstractItemView { border: 1px solid #14171b; }"
+               "QHeaderView::section { color: %2; background: %6; border: none;"
+               "  border-right: 1px solid %1; padding: 3px 6px; }"
+               "QPushButton { color: %2; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+               "  stop:0 #454c58, stop:1 #333942); border: 1px solid #23272e; border-radius: 4px;"
+               "  padding: 4px 14px; min-width: 64px; min-height: 18px; }"
+               "QPushButton:hover { background: #4c5461; }"
+               "QPushButton:pressed { background: #2a2f37; }"
+               "QPushButton:default { color: %3; background: %5; border-color: #117a75; }"
+               "QPushButton:default:hover { background: #22bdb6; }"
+               "QPushButton:disabled { color: #9aa1ab; background: #2f343b; border-color: #2a2f37; "
+               "}"
+               "QToolButton { color: %2; background: transparent; border: 1px solid transparent;"
+               "  border-radius: 3px; padding: 2px; }"
+               "QToolButton:hover { background: %6; border-color: #4a5260; }")
+        .arg(kBackgroundBottom.name(), kText.name(), kDarkText.name(), kListRow.name(),
+             kAccent.name(), button.name());
 }
 
 QString MenuStyle() {

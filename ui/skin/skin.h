@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QDialog>
+#include <QPalette>
 #include <QString>
 
 class QPainter;
@@ -16,6 +17,8 @@ inline const QColor kBackgroundBottom{0x2b, 0x30, 0x39};
 inline const QColor kAccent{0x19, 0xa7, 0xa1};
 inline const QColor kText{0xe6, 0xe9, 0xee};
 inline const QColor kListRow{0xe4, 0xe6, 0xea};
+// Text on the light grounds (list rows, edit boxes) and on the accent.
+inline const QColor kDarkText{0x1f, 0x23, 0x29};
 
 enum class Glyph {
     None,
@@ -82,6 +85,13 @@ class ImageButton : public QAbstractButton {
         update();
     }
     bool primary() const { return primary_; }
+    // The chosen one of a row of buttons used as tabs: it may be disabled (choosing it again
+    // does nothing) but reads as chosen, not as greyed out.
+    void setCurrent(bool on) {
+        current_ = on;
+        update();
+    }
+    bool current() const { return current_; }
     // Flat look for buttons that sit in a tool strip: no frame until hovered.
     void setToolbarStyle(bool on) {
         toolbar_ = on;
@@ -97,6 +107,7 @@ class ImageButton : public QAbstractButton {
     Glyph glyph_;
     bool primary_;
     bool toolbar_ = false;
+    bool current_ = false;
     bool hover_ = false;
 };
 
@@ -114,6 +125,14 @@ class SliderPart : public QWidget {
   private:
     Kind kind_;
 };
+
+// The look of every message box and file, folder and colour dialog: the dark window with
+// light text, light edit boxes and lists with dark text, the accent for the default button and
+// the selection. Every pair of text and ground reads at 4.5:1 or better.
+QPalette DialogPalette();
+// Set on the dialog itself, so that it wins over the style sheet of the skinned window the
+// dialog opens from (whose light label text would otherwise land on the dialog's ground).
+QString DialogStyleSheet();
 
 // Style sheets that give the stock menu bar, menus and scroll bars the product's look.
 QString MenuBarStyle();
