@@ -1,11 +1,16 @@
 // stampora-cli burn: converts files on the same encoder engine as the Run button, one task per
-// file, with a progress line on stderr; exit status 0 only when every task finished.
+// file and --jobs of them at once, with progress on stderr (a line for people or JSON lines
+// for programs); exit status 0 only when every file was converted or already was.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -14,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <future>
 #include <memory>
 #include <thread>
@@ -28,66 +34,101 @@
 #include "core/output_options.h"
 #include "core/probe.h"
 #include "ffpack/ffpack.h"
+#include "layers/effects.h"
 #include "layers/template.h"
 
 namespace cli {
 
 namespace {
 
-// The expert flags; everything else is read as output settings by ParseOutputArguments.
-struct ExpertArgs {
-    QString options;         // --options: an output option text used as it stands
-    QString inputOptions;    // --input-options
-    QStringList outputs;     // --output, one per input file, in order
-    QString ext;             // --ext: the output extension with --options and no --output
-    int priority = 3;        // --priority 0..5, as the options window's "Thread Priority"
-    bool verbose = false;    // --verbose: the activity log's lines on stderr
-    bool overwrite = false;  // --overwrite: an existing file named by --output is replaced
+// The flags burn reads itself; everything else is read as output settings by
+// ParseOutputArguments.
+struct BurnArgs {
+    QString options;            // --options: an output option text used as it stands
+    QString inputOptions;       // --input-options
+    QStringList outputs;        // --output, one per input file, in order
+    QString ext;                // --ext: the output extension with --options and no --output
+    int priority = 3;           // --priority 0..5, as the options window's "Thread Priority"
+    bool verbose = false;       // --verbose: the activity log's lines on stderr
+    bool overwrite = false;     // --overwrite: an existing file named by --output is replaced
+    int jobs = 1;               // --jobs: files converted at once
+    bool skipExisting = false;  // --skip-existing: a file whose output is there is done
+    QString from;               // --from FILE or -: more input files, one a line
+    bool json = false;          // --progress json
 };
 
 int burnUsage(const QString& why) { return UsageError("burn", why); }
 
-bool takeExpertArgs(const QStringList& args, ExpertArgs& out, QStringList& rest, QString& error) {
+bool takeBurnArgs(const QStringList& args, BurnArgs& out, QStringList& rest, QString& error) {
+    static const QStringList valued{"--options",  "--input-options", "--output", "--ext",
+                                    "--priority", "--jobs",          "--from",   "--progress"};
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--") {
             rest << args.mid(i);
             break;
         }
-        if (a == "--verbose" || a == "--overwrite") {
-            (a == "--verbose" ? out.verbose : out.overwrite) = true;
+        if (a == "--verbose" || a == "--skip-existing" || a == "--overwrite") {
+            (a == "--verbose"     ? out.verbose
+             : a == "--overwrite" ? out.overwrite
+                                  : out.skipExisting) = true;
             continue;
         }
-        const bool known = a == "--options" || a == "--input-options" || a == "--output" ||
-                           a == "--ext" || a == "--priority";
-        if (!known) {
+        const qsizetype eq = a.startsWith("--") ? a.indexOf('=') : -1;
+        const QString name = eq > 0 ? a.left(eq) : a;
+        if (!valued.contains(name)) {
             rest << a;
             continue;
         }
-        if (i + 1 >= args.size()) {
+        if (eq < 0 && i + 1 >= args.size()) {
             error = a + " needs a value";
             return false;
         }
-        const QString v = args[++i];
-        if (a == "--options") {
+        const QString v = eq > 0 ? a.mid(eq + 1) : args[++i];
+        bool ok = true;
+        if (name == "--options") {
             out.options = v;
-        } else if (a == "--input-options") {
+        } else if (name == "--input-options") {
             out.inputOptions = v;
-        } else if (a == "--output") {
+        } else if (name == "--output") {
             out.outputs << v;
-        } else if (a == "--ext") {
+        } else if (name == "--ext") {
             out.ext = v.startsWith('.') ? v : "." + v;
-        } else {
-            bool ok = false;
+        } else if (name == "--priority") {
             out.priority = v.toInt(&ok);
-            if (!ok || out.priority < 0 || out.priority > 5) {
-                error = "--priority takes 0 to 5";
-                return false;
-            }
+            if (!ok || out.priority < 0 || out.priority > 5) error = "--priority takes 0 to 5";
+        } else if (name == "--jobs") {
+            out.jobs = v.toInt(&ok);
+            if (!ok || out.jobs < 1) error = "--jobs takes a number of files, 1 or more";
+        } else if (name == "--from") {
+            out.from = v;
+            if (v.isEmpty()) error = "--from needs a file, or - for standard input";
+        } else if (v == "json" || v == "text") {
+            out.json = v == "json";
+        } else {
+            error = "--progress takes json or text";
         }
+        if (!error.isEmpty()) return false;
     }
     if (!out.outputs.isEmpty() && out.options.isNull()) {
         error = "--output goes with --options";
+        return false;
+    }
+    return true;
+}
+
+// One input path a line (a name may hold spaces; a carriage return before the line's end is
+// dropped; empty lines are skipped), from a file or, for "-", standard input.
+bool readFileList(const QString& from, QStringList& files, QString& error) {
+    QFile list;
+    const bool opened = from == "-" ? list.open(stdin, QIODevice::ReadOnly)
+                                    : (list.setFileName(from), list.open(QIODevice::ReadOnly));
+    for (QByteArray line; opened && !(line = list.readLine()).isEmpty();) {
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (!line.isEmpty()) files << QFile::decodeName(line);
+    }
+    if (!opened || list.error() != QFileDevice::NoError) {
+        error = "--from " + from + ": " + list.errorString();
         return false;
     }
     return true;
@@ -154,27 +195,184 @@ class SignalGuard {
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// Where a file of the batch stands. The last four are final.
+enum class FileState { Waiting, Running, Done, Failed, Stopped, Skipped, Refused };
+
+const char* stateName(FileState s) {
+    static const char* const names[] = {"waiting", "running", "done",   "failed",
+                                        "stopped", "skipped", "refused"};
+    return names[int(s)];
+}
+
+struct BatchFile {
+    QString input;
+    BatchJob job;
+    FileState state = FileState::Waiting;
+    QString error;
+    double frameRate = 0;  // of the source, for the frames converted a second
+    int percent = -1;
+    int64_t timeDone = 0;  // microseconds of it converted
+    QElapsedTimer clock;   // since its conversion started
+
+    double fps() const {
+        const double seconds = clock.isValid() ? clock.elapsed() / 1000.0 : 0;
+        return seconds > 0 ? timeDone / 1e6 * frameRate / seconds : 0;
+    }
+};
+
+// One JSON object on a line of its own: one write, so lines of several threads do not mix.
+void jsonLine(const QJsonObject& o) {
+    std::fprintf(stderr, "%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stderr);
+}
+
+// One encoder of the batch with what it needs of its own beside the others: its batch service
+// (with its copy of the watermark and its silent-track writer) and its effects stage.
+struct Lane {
+    std::unique_ptr<ffpack::Encoder> encoder;
+    std::unique_ptr<EffectsStage> effects;
+    std::atomic<bool> wavBusy{false};
+    std::unique_ptr<BatchService> batch;
+    std::vector<int> files;  // the files it was given, by task index
+    bool started = false;
+    bool ended = false;
+};
+
+// What the user or the calling program sees of the batch on stderr.
+class Reporter {
+  public:
+    Reporter(bool json, const std::vector<BatchFile>& files) : json_(json), files_(files) {}
+
+    // A message about the whole run.
+    void note(const QString& text) const {
+        if (json_) {
+            jsonLine(QJsonObject{{"message", text}});
+        } else {
+            std::fprintf(stderr, "\r\033[Kstampora-cli burn: %s\n", qPrintable(text));
+        }
+    }
+    void log(const QString& text) const {
+        if (json_) {
+            jsonLine(QJsonObject{{"log", text}});
+        } else {
+            std::fprintf(stderr, "\r\033[K%s\n", qPrintable(text));
+        }
+    }
+    void progress(int i, int64_t done, int64_t total) const {
+        const BatchFile& f = files_[size_t(i)];
+        if (json_) {
+            report(i);
+        } else {
+            std::fprintf(stderr, "\r[%d/%d] %s %3d %%  %s / %s\033[K", i + 1, count(),
+                         qPrintable(QFileInfo(f.job.output.outputPath).fileName()),
+                         std::max(0, f.percent), qPrintable(FormatClock(done)),
+                         qPrintable(FormatClock(total)));
+            std::fflush(stderr);
+        }
+    }
+    // A file's final state.
+    void ended(int i) const {
+        const BatchFile& f = files_[size_t(i)];
+        if (json_) return report(i);
+        const QString out = f.job.output.outputPath;
+        switch (f.state) {
+            case FileState::Done:
+                std::fprintf(stderr, "\r[%d/%d] %s done\033[K\n", i + 1, count(), qPrintable(out));
+                break;
+            case FileState::Skipped:
+                std::fprintf(stderr, "\r[%d/%d] %s is there already: skipped\033[K\n", i + 1,
+                             count(), qPrintable(out));
+                break;
+            case FileState::Failed:
+            case FileState::Stopped:
+                // Files the run never reached are not listed to people.
+                if (f.state == FileState::Failed || f.clock.isValid())
+                    std::fprintf(stderr, "\r[%d/%d] %s %s: %s\033[K\n", i + 1, count(),
+                                 qPrintable(out), stateName(f.state), qPrintable(f.error));
+                break;
+            default:
+                std::fprintf(stderr, "\r\033[Kstampora-cli burn: %s\n", qPrintable(f.error));
+                break;
+        }
+    }
+
+  private:
+    int count() const { return int(files_.size()); }
+    void report(int i) const {
+        const BatchFile& f = files_[size_t(i)];
+        jsonLine(
+            {{"file", f.input},
+             {"task", i + 1},
+             {"tasks", count()},
+             {"output", f.job.output.outputPath.isEmpty() ? QJsonValue()
+                                                          : QJsonValue(f.job.output.outputPath)},
+             {"state", stateName(f.state)},
+             {"percent", std::max(0, f.percent)},
+             {"fps", std::round(f.fps() * 10) / 10},
+             {"error", f.error.isEmpty() ? QJsonValue() : QJsonValue(f.error)}});
+    }
+
+    const bool json_;
+    const std::vector<BatchFile>& files_;
+};
+
+// An output of an earlier run counts only when it is whole: a file cut short by a run that was
+// killed (or the empty file that held its name) is made again, under the same name.
+bool wholeOutput(ffpack::Decoder& decoder, const QString& path, const TList_item* source) {
+    const QFileInfo fi(path);
+    if (!fi.isFile() || fi.size() == 0) return false;
+    QString why;
+    const std::unique_ptr<TList_item> out = ProbeFile(decoder, path, why, false);
+    if (!out) return false;
+    // Containers and audio priming move a whole output's end by a few hundredths of a second.
+    const int64_t slack = 500000;
+    return !source || source->Duration <= 0 || out->Duration >= source->Duration - slack;
+}
+
+void jsonMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    jsonLine({{"message", text}});
+}
+
 }  // namespace
 
+void PrepareBurn(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--") return;
+        if (a == "--progress=json" ||
+            (a == "--progress" && i + 1 < argc && argv[i + 1] == QByteArray("json")))
+            qInstallMessageHandler(&jsonMessage);
+    }
+}
+
 int RunBurn(const QStringList& args) {
-    ExpertArgs expert;
+    BurnArgs burn;
     QStringList rest;
     QString error;
-    if (!takeExpertArgs(args, expert, rest, error)) return burnUsage(error);
+    if (!takeBurnArgs(args, burn, rest, error)) return burnUsage(error);
+    if (!burn.from.isNull()) {
+        QStringList listed;
+        if (!readFileList(burn.from, listed, error)) return burnUsage(error);
+        if (!rest.contains("--")) rest << "--";
+        rest << listed;
+    }
     OutputArguments parsed;
     if (!ParseOutputArguments(rest, DefaultOutputFolder(), parsed, error)) return burnUsage(error);
     if (parsed.files.isEmpty()) return burnUsage("no input file");
-    if (!expert.outputs.isEmpty() && expert.outputs.size() != parsed.files.size()) {
+    if (!burn.outputs.isEmpty() && burn.outputs.size() != parsed.files.size()) {
         return burnUsage("give one --output per input file");
     }
-    const bool expertMode = !expert.options.isNull();
+    const bool expertMode = !burn.options.isNull();
     OutputSettings& settings = parsed.settings;
-    if (settings.toNewFolder && expert.outputs.isEmpty() &&
+    const int total = int(parsed.files.size());
+    std::vector<BatchFile> files(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i) files[size_t(i)].input = parsed.files[i];
+    Reporter out(burn.json, files);
+    // FFmpeg's own messages are JSON lines too, so every line parses.
+    if (burn.json) ffpack_set_log_sink([](const QString& line) { jsonLine({{"ffmpeg", line}}); });
+    if (settings.toNewFolder && burn.outputs.isEmpty() &&
         !QFileInfo(settings.outputFolder).isDir()) {
-        std::fputs(
-            "stampora-cli burn: Can not find the output folder, please reselect an output "
-            "folder.\n",
-            stderr);
+        out.note("Can not find the output folder, please reselect an output folder.");
         return 1;
     }
 
@@ -190,172 +388,240 @@ int RunBurn(const QStringList& args) {
         std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(error));
         return 2;
     }
-    EffectsStage effects;
-    if (watermark.Effects.OldFilm != 0) {
-        // The old-film grain comes from the clip beside the program, as in the window.
-        auto clip = std::make_unique<DecoderFilmClip>(media.decoder());
-        if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
-            effects.setClip(std::move(clip));
-        } else {
-            std::fputs(
-                "stampora-cli burn: the old-film grain clip is missing; the look is made "
-                "without it\n",
-                stderr);
-        }
-    }
 
-    std::unique_ptr<ffpack::Encoder> encoder = media.encoder();
+    // Each file at once gets its share of the cores; one file at a time gets them all.
+    const int laneCount = std::min(burn.jobs, total);
+    const int taskThreads =
+        laneCount > 1 ? std::max(1, QThread::idealThreadCount() / laneCount) : 0;
+    std::vector<std::unique_ptr<Lane>> lanes;
+    for (int l = 0; l < laneCount; ++l) {
+        auto lane = std::make_unique<Lane>();
+        lane->encoder = media.encoder();
+        lane->effects = std::make_unique<EffectsStage>();
+        if (!lane->encoder) {
+            out.note("the media library is incomplete");
+            return 2;
+        }
+        if (watermark.Effects.OldFilm != 0) {
+            // The old-film grain comes from the clip beside the program, as in the window.
+            auto clip = std::make_unique<DecoderFilmClip>(media.decoder());
+            if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
+                lane->effects->setClip(std::move(clip));
+            } else if (l == 0) {
+                out.note("the old-film grain clip is missing; the look is made without it");
+            }
+        }
+        lane->batch = std::make_unique<BatchService>(
+            *lane->encoder, media, QCoreApplication::applicationDirPath() + "/", lane->wavBusy);
+        lane->batch->setTaskThreads(taskThreads);
+        lane->batch->setPartOfBatch(true);
+        lane->batch->begin(watermark, lane->effects.get(),
+                           {&ffpack_default_encoder_name, &ffpack_encoder_available});
+        lane->batch->setInputs(parsed.files);
+        lane->batch->setOverwrite(burn.overwrite);
+        // An interrupted burn leaves no partial file: a script cannot tell one from a whole one.
+        lane->batch->setKeepStopped(false);
+        lane->encoder->setThreadPriority(burn.priority);
+        lane->encoder->holdOutput(true);
+        lanes.push_back(std::move(lane));
+    }
     std::unique_ptr<ffpack::Decoder> decoder = media.decoder();
-    if (!encoder || !decoder) {
-        std::fputs("stampora-cli burn: the media library is incomplete\n", stderr);
+    if (!decoder) {
+        out.note("the media library is incomplete");
         return 2;
     }
-    std::atomic<bool> wavBusy{false};
-    BatchService batch(*encoder, media, QCoreApplication::applicationDirPath() + "/", wavBusy);
-    batch.begin(watermark, &effects, {&ffpack_default_encoder_name, &ffpack_encoder_available});
-    batch.setInputs(parsed.files);
-    batch.setOverwrite(expert.overwrite);
-    // An interrupted burn leaves no partial file: a script cannot tell one from a whole one.
-    batch.setKeepStopped(false);
-    if (expert.verbose) {
-        QObject::connect(&batch, &BatchService::logLine, [](const QString& line) {
-            std::fprintf(stderr, "\r\033[K%s\n", qPrintable(line));
-        });
-    }
-    bool ended = false;
-    int finished = 0;
-    const int total = int(parsed.files.size());
-    QObject::connect(&batch, &BatchService::progress, [&](const ffpack::ProgressReport& r) {
-        const std::optional<int> p = ClipPercent(r.timeDone, r.totalTime);
-        std::fprintf(stderr, "\r[%d/%d] %s %3d %%  %s / %s\033[K", r.taskIndex + 1, total,
-                     qPrintable(QFileInfo(batch.outputFile(r.taskIndex)).fileName()), p.value_or(0),
-                     qPrintable(FormatClock(r.timeDone)), qPrintable(FormatClock(r.totalTime)));
-        std::fflush(stderr);
-    });
-    QObject::connect(&batch, &BatchService::taskEnded, [&](const ffpack::TaskEndReport& r) {
-        if (r.taskIndex < 0) {
-            ended = true;
-            return;
-        }
-        const QString out = batch.outputFile(r.taskIndex);
-        if (r.finished) {
-            ++finished;
-            std::fprintf(stderr, "\r[%d/%d] %s done\033[K\n", r.taskIndex + 1, total,
-                         qPrintable(out));
-        } else {
-            std::fprintf(stderr, "\r[%d/%d] %s %s: %s\033[K\n", r.taskIndex + 1, total,
-                         qPrintable(out), r.failed ? "failed" : "stopped", qPrintable(r.errorText));
-        }
-    });
-    encoder->setThreadPriority(expert.priority);
+    std::vector<const BatchService*> services;
+    for (auto& lane : lanes) services.push_back(lane->batch.get());
+    for (auto& lane : lanes) lane->batch->setBatch(services);
+    // The first encoder's service names every output, so names given in this run are known.
+    BatchService& planner = *lanes.front()->batch;
 
+    int finished = 0;
+    const auto end = [&](int i, FileState state, const QString& why = QString()) {
+        BatchFile& f = files[size_t(i)];
+        if (f.state >= FileState::Done) return;
+        f.state = state;
+        f.error = why;
+        if (state == FileState::Done) {
+            ++finished;
+            f.percent = 100;
+        }
+        out.ended(i);
+    };
     // Silent tracks for files without sound, as the Run button makes them, in a folder of this
     // run's own: runs at the same time never share one.
     QTemporaryDir wavDir;
     SignalGuard interrupts;
     interrupts.onSignal([&] {
-        encoder->stop(true);
+        for (auto& lane : lanes) lane->encoder->stop(true);
         // Outputs that finished before the signal still take their names.
         QCoreApplication::sendPostedEvents();
-        batch.discard();
+        for (auto& lane : lanes) lane->batch->discard();
         wavDir.remove();
         std::fputs("\n", stderr);
     });
+    for (auto& lanePtr : lanes) {
+        Lane* lane = lanePtr.get();
+        if (burn.verbose)
+            QObject::connect(lane->batch.get(), &BatchService::logLine,
+                             [&out](const QString& line) { out.log(line); });
+        QObject::connect(lane->batch.get(), &BatchService::progress,
+                         [&, lane](const ffpack::ProgressReport& r) {
+                             const int i = lane->files.at(size_t(r.taskIndex));
+                             BatchFile& f = files[size_t(i)];
+                             const int p = ClipPercent(r.timeDone, r.totalTime).value_or(0);
+                             // JSON lines only when the figure moves: at most 101 a file.
+                             if (burn.json && p == f.percent) return;
+                             if (f.state == FileState::Waiting) {
+                                 f.state = FileState::Running;
+                                 f.clock.start();
+                             }
+                             f.percent = p;
+                             f.timeDone = r.timeDone;
+                             out.progress(i, r.timeDone, r.totalTime);
+                         });
+        QObject::connect(lane->batch.get(), &BatchService::taskEnded,
+                         [&, lane](const ffpack::TaskEndReport& r) {
+                             if (r.taskIndex >= 0) {
+                                 const int i = lane->files.at(size_t(r.taskIndex));
+                                 const FileState s = r.finished ? FileState::Done
+                                                     : r.failed ? FileState::Failed
+                                                                : FileState::Stopped;
+                                 end(i, s, r.finished ? QString() : r.errorText);
+                                 return;
+                             }
+                             // A stop ends the queue without a report for the task it
+                             // interrupted, nor for those after it.
+                             for (const int i : lane->files) end(i, FileState::Stopped, "Stopped");
+                             lane->ended = true;
+                         });
+    }
 
     // A file the video list would refuse stops the run before anything is written.
-    const auto probe = [&decoder](const QString& file) {
+    const auto probe = [&](int i) {
+        BatchFile& f = files[size_t(i)];
         QString why;
-        std::unique_ptr<TList_item> item = ProbeFile(*decoder, file, why, false);
+        std::unique_ptr<TList_item> item = ProbeFile(*decoder, f.input, why, false);
         if (!item) {
-            std::fprintf(stderr, "stampora-cli burn: File open error: %s: %s\n", qPrintable(file),
-                         qPrintable(why.isEmpty() ? QStringLiteral("not a video") : why));
+            end(i, FileState::Refused,
+                "File open error: " + f.input + ": " +
+                    (why.isEmpty() ? QStringLiteral("not a video") : why));
+        } else {
+            f.frameRate = item->FrameRateText.toDouble();
         }
         return item;
     };
-    // The conversions start as soon as the first task is set up, their output held back until
-    // every file has passed: the other files are probed while the first one gets ready. With
-    // an option text of its own, which does not depend on what the probe finds, the first
-    // file is probed alongside too.
-    const bool probeAlongside = expertMode;
-    encoder->holdOutput(true);
-    bool started = false;
-    const auto quit = [&](int status) {
-        if (started) encoder->stop(true);
+    const auto quit = [&](int status, const QString& why) {
+        for (auto& lane : lanes) lane->encoder->stop(true);
+        for (int i = 0; i < total; ++i) end(i, FileState::Stopped, why);
         return status;
     };
 
+    // Every file is checked and queued before any output is written: the files are dealt to
+    // the encoders in turn, each converting its own in order. The conversions start as soon
+    // as the first tasks are set up, their output held back until every file has passed: the
+    // other files are probed while the first ones get ready. With an option text of its own,
+    // which does not depend on what the probe finds, the files are probed alongside too
+    // (unless the probe is needed to judge an output that is already there).
+    const bool probeAlongside = expertMode && !burn.skipExisting;
+    int dealt = 0;
     for (int i = 0; i < total; ++i) {
         // A signal between two files is answered now, not after the whole list is queued.
         QCoreApplication::processEvents();
-        const QString& file = parsed.files[i];
+        BatchFile& f = files[size_t(i)];
         std::unique_ptr<TList_item> item;
-        if (!probeAlongside && !(item = probe(file))) return quit(1);
-        BatchJob job;
-        job.input = file;
-        job.inputOptions = expert.inputOptions;
+        if (!probeAlongside && !(item = probe(i))) return quit(1, "not converted: " + f.error);
+        BatchJob& job = f.job;
+        job.input = f.input;
+        job.inputOptions = burn.inputOptions;
         if (expertMode) {
-            job.output.optionText = expert.options;
-            job.output.videoInputHook = batch.drawsFrames();
-            if (!expert.outputs.isEmpty()) {
-                job.output.outputPath = expert.outputs[i];
+            job.output.optionText = burn.options;
+            job.output.videoInputHook = planner.drawsFrames();
+            if (!burn.outputs.isEmpty()) {
+                job.output.outputPath = burn.outputs[i];
             } else {
-                const QFileInfo fi(file);
+                const QFileInfo fi(f.input);
                 const QString folder = settings.toNewFolder ? settings.outputFolder : fi.path();
-                const QString ext = expert.ext.isEmpty() ? ProfileExt(settings.format) : expert.ext;
-                job.output.outputPath =
-                    batch.reserveUnique(QDir(folder).filePath(fi.completeBaseName()), ext);
+                const QString ext = burn.ext.isEmpty() ? ProfileExt(settings.format) : burn.ext;
+                // Resuming, a file there from the earlier run keeps its name.
+                job.output.outputPath = planner.reserveUnique(
+                    QDir(folder).filePath(fi.completeBaseName()), ext, burn.skipExisting);
             }
         } else {
-            job.output = batch.plan(settings, *item);
+            job.output = burn.skipExisting ? planner.planResumed(settings, *item)
+                                           : planner.plan(settings, *item);
             if (item->AudioChannels < 1) {
                 job.silentSeconds = SilentWavSeconds(item->Duration);
                 job.silentTrackPath = wavDir.filePath(QString("temp%1.wav").arg(i));
             }
         }
+        if (burn.skipExisting) {
+            if (wholeOutput(*decoder, job.output.outputPath, item.get())) {
+                end(i, FileState::Skipped);
+                continue;
+            }
+            // What is there under its name is this file's output cut short: made again.
+            job.replacesBroken = true;
+        }
+        Lane& lane = *lanes[size_t(dealt++ % laneCount)];
+        lane.batch->takeName(planner, job.output.outputPath);
         BatchFailure failure;
-        if (!batch.queue(job, &failure)) {
+        if (!lane.batch->queue(job, &failure)) {
             // With the probe left for later, its reason is clearer than the encoder's.
-            if (failure.step == BatchFailure::OpenInput && probeAlongside && !probe(file))
-                return quit(1);
+            if (failure.step == BatchFailure::OpenInput && probeAlongside && !probe(i))
+                return quit(1, "not converted: " + f.error);
+            QString why;
             switch (failure.step) {
                 case BatchFailure::OpenInput:
-                    std::fprintf(stderr, "stampora-cli burn: File open error: %s\n",
-                                 qPrintable(failure.error));
+                    why = "File open error: " + failure.error;
                     break;
                 case BatchFailure::SilentTrack:
-                    std::fprintf(stderr, "stampora-cli burn: Cannot do convert, Error: %s\n",
-                                 qPrintable(failure.error));
+                    why = "Cannot do convert, Error: " + failure.error;
                     break;
                 case BatchFailure::OutputExists:
-                    std::fprintf(stderr,
-                                 "stampora-cli burn: Can't process! %s: %s (--overwrite replaces "
-                                 "it)\n",
-                                 qPrintable(job.output.outputPath), qPrintable(failure.error));
+                    why = "Can't process! " + job.output.outputPath + ": " + failure.error +
+                          " (--overwrite replaces it)";
                     break;
                 default:
-                    std::fprintf(stderr, "stampora-cli burn: Can't process! %s: %s\n",
-                                 qPrintable(job.output.outputPath), qPrintable(failure.error));
+                    why = "Can't process! " + job.output.outputPath + ": " + failure.error;
                     break;
             }
-            return quit(1);
+            end(i, FileState::Failed, why);
+            return quit(1, "not converted: the run stopped");
         }
-        if (!started) {
-            if (!batch.start()) {
-                std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(encoder->lastError()));
-                return 1;
+        lane.files.push_back(i);
+        if (!lane.started) {
+            if (!lane.batch->start()) {
+                end(i, FileState::Failed, lane.encoder->lastError());
+                return quit(1, "not converted: the run stopped");
             }
-            started = true;
+            lane.started = true;
         }
     }
     if (probeAlongside) {
-        for (const QString& file : parsed.files) {
-            if (!probe(file)) return quit(1);
+        for (int i = 0; i < total; ++i) {
+            if (!probe(i)) return quit(1, "not converted: " + files[size_t(i)].error);
         }
     }
-    encoder->holdOutput(false);
-    waitFor([&ended] { return ended; });
-    encoder->clearTasks();
-    return finished == total ? 0 : 1;
+    // Every file has passed: the outputs may be written.
+    for (auto& lane : lanes) {
+        lane->encoder->holdOutput(false);
+        if (!lane->started) lane->ended = true;
+    }
+    waitFor([&] {
+        for (auto& lane : lanes) {
+            if (!lane->ended) return false;
+        }
+        return true;
+    });
+    for (auto& lane : lanes) lane->encoder->clearTasks();
+    int skipped = 0, stopped = 0;
+    for (const BatchFile& f : files) {
+        skipped += f.state == FileState::Skipped;
+        stopped += f.state == FileState::Stopped;
+    }
+    if (total > skipped) planner.logRunEnd(finished, total - skipped, stopped);
+    return finished + skipped == total ? 0 : 1;
 }
 
 }  // namespace cli

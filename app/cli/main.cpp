@@ -29,6 +29,7 @@ bool needsLayers(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && QByteArray(argv[1]) == "burn") cli::PrepareBurn(argc, argv);
     if (needsLayers(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);

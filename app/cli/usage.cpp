@@ -14,7 +14,7 @@ constexpr const char* kOutputSettings =
 
 constexpr const char* kExitStatus =
     "exit status:\n"
-    "  0    every file done\n"
+    "  0    every file done (for a burn that skips files already done: or done before)\n"
     "  1    some file failed or was refused\n"
     "  2    bad usage (unknown option, missing value, unreadable template)\n"
     "  130  interrupted by SIGINT, 143 by SIGTERM, 129 by SIGHUP (the process ends by\n"
@@ -44,17 +44,32 @@ const Command kCommands[] = {
      "Prints per file one JSON line {\"input\", \"output\", \"options\"}: the output path and\n"
      "option text a burn would use. Nothing is written.\n"},
     {"burn",
-     "stampora-cli burn [output settings] [--template T.json] [--priority 0-5] [--verbose]\n"
-     "           FILE...\n"
+     "stampora-cli burn [output settings] [--template T.json] [batch options] FILE...\n"
      "       stampora-cli burn --options \"OUTPUT OPTION TEXT\" [--input-options TEXT]\n"
-     "           [--output FILE]... [--overwrite] [--ext .avi] [--template T.json] FILE...",
+     "           [--output FILE]... [--overwrite] [--ext .avi] [--template T.json]\n"
+     "           [batch options] FILE...",
      "Converts every file like the Run button, with a progress line on stderr. Outputs are\n"
      "named <name>_(new).<ext> in the output folder unless --output names them; an existing\n"
      "file named by --output is replaced only with --overwrite, and never an input file. An\n"
      "output takes its name only when its conversion finished: a failed or interrupted one\n"
-     "leaves nothing. --verbose\n"
-     "prints the lines the window's activity log gets: each file queued with its option\n"
-     "text, how each task ended (with FFmpeg's error) and the end of the run.\n"},
+     "leaves nothing.\n\n"
+     "batch options:\n"
+     "  --jobs N          converts N files at once (default 1), each with its share of the\n"
+     "                    cores; the thread count an option text gives is kept\n"
+     "  --skip-existing   leaves a file whose output is already there and whole, so a batch\n"
+     "                    run again redoes only what is missing (a cut-short output is redone)\n"
+     "  --from LIST       also converts the files LIST names, one path a line; - reads them\n"
+     "                    from standard input\n"
+     "  --progress json   one JSON object a line on stderr instead of the progress line:\n"
+     "                    {\"file\", \"task\", \"tasks\", \"output\", \"state\", \"percent\", "
+     "\"fps\",\n"
+     "                    \"error\"}; each file ends with its final state: done, failed,\n"
+     "                    stopped, skipped or refused (other lines hold \"message\", \"log\"\n"
+     "                    or \"ffmpeg\")\n"
+     "  --priority 0-5    the conversion threads' priority (the options window's)\n"
+     "  --verbose         prints the lines the window's activity log gets: each file queued\n"
+     "                    with its option text, how each task ended (with FFmpeg's error)\n"
+     "                    and the end of the run\n"},
 };
 
 const Command* find(const QString& name) {

@@ -86,6 +86,7 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     queued_ = 0;
     discard();
     reserved_.clear();
+    named_.clear();
     outputs_.clear();
     inputs_.clear();
     overwrite_ = false;
@@ -94,7 +95,7 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     context_ = BuildContext();
     context_.names = names;
     context_.hook = VideoHookNeeded(burn_->layers(), burn_->effects());
-    context_.processors = QThread::idealThreadCount();
+    context_.processors = taskThreads_ > 0 ? taskThreads_ : QThread::idealThreadCount();
     // A name is chosen by taking it: the first that can be created exclusively.
     context_.exists = [this](const QString& p) {
         if (reserved_.contains(p)) return true;
@@ -116,12 +117,46 @@ void BatchService::waitForFonts() const {
     if (fontsReady_.valid()) fontsReady_.wait();
 }
 
+void BatchService::setTaskThreads(int threads) {
+    taskThreads_ = std::max(0, threads);
+    context_.processors = taskThreads_ > 0 ? taskThreads_ : QThread::idealThreadCount();
+}
+
 OutputOptions BatchService::plan(const OutputSettings& settings, const TList_item& item) {
     return BuildOutputOptions(settings, item, context_);
 }
 
-QString BatchService::reserveUnique(const QString& base, const QString& ext) {
-    return UniqueOutputPath(base, ext, context_.exists);
+QString BatchService::reserveUnique(const QString& base, const QString& ext, bool resumed) {
+    const QString path = UniqueOutputPath(base, ext, resumed ? resumedExists() : context_.exists);
+    if (resumed) takeResumed(path);
+    return path;
+}
+
+// Resuming, a name counts as taken only when a video of this run was given it: a file there
+// is the output of the earlier run.
+std::function<bool(const QString&)> BatchService::resumedExists() const {
+    return [this](const QString& p) { return named_.contains(p); };
+}
+
+void BatchService::takeResumed(const QString& path) {
+    named_.insert(path);
+    reserve(path);  // a free name is taken now, as plan() takes it; a file there stays
+}
+
+OutputOptions BatchService::planResumed(const OutputSettings& settings, const TList_item& item) {
+    BuildContext resumed = context_;
+    resumed.exists = resumedExists();
+    OutputOptions o = BuildOutputOptions(settings, item, resumed);
+    takeResumed(o.outputPath);
+    return o;
+}
+
+void BatchService::takeName(BatchService& from, const QString& path) {
+    if (&from == this) return;
+    if (const auto it = from.reserved_.constFind(path); it != from.reserved_.cend()) {
+        reserved_.insert(path, *it);
+        from.reserved_.erase(it);
+    }
 }
 
 bool BatchService::taken(const QString& path) const {
@@ -170,7 +205,8 @@ void BatchService::unreserve(const QString& path, const FileId& id) {
 
 // Checks that `path` may receive an output, takes its name and makes the file the encoder
 // writes into: beside it, hidden, with the same extension (FFmpeg picks the container by it).
-BatchFailure::Step BatchService::prepareOutput(const QString& path, Output& out, QString& why) {
+BatchFailure::Step BatchService::prepareOutput(const QString& path, bool replace, Output& out,
+                                               QString& why) {
     out = Output();
     out.path = path;
     // FFmpeg would read "pipe:1", "tcp://..." or "http://..." as a stream, not a file.
@@ -208,13 +244,15 @@ BatchFailure::Step BatchService::prepareOutput(const QString& path, Output& out,
                     return BatchFailure::Output;
                 }
             }
-            for (const auto& [task, o] : outputs_) {
-                if (o.id == id) {
-                    why = QStringLiteral("is already the output of another file of this run");
-                    return BatchFailure::Output;
+            for (const BatchService* service : batch_) {
+                for (const auto& [task, o] : service->outputs_) {
+                    if (o.id == id) {
+                        why = QStringLiteral("is already the output of another file of this run");
+                        return BatchFailure::Output;
+                    }
                 }
             }
-            if (!overwrite_) {
+            if (!overwrite_ && !replace) {
                 why = QStringLiteral("the file already exists");
                 return BatchFailure::OutputExists;
             }
@@ -274,6 +312,13 @@ void BatchService::settle(Output& out, bool keep, QString* error) {
     if (out.reserved) unreserve(out.path, out.id);
 }
 
+void BatchService::giveBackUnfinished() {
+    // Beside other services of one batch, the names taken for videos not yet handed out stay
+    // until the batch ends.
+    if (!partOfBatch_) return discard();
+    for (auto& [task, out] : outputs_) settle(out, false);
+}
+
 void BatchService::discard() {
     for (auto& [task, out] : outputs_) settle(out, false);
     for (auto it = reserved_.cbegin(); it != reserved_.cend(); ++it) unreserve(it.key(), *it);
@@ -295,8 +340,8 @@ bool BatchService::fail(BatchFailure* failure, BatchFailure::Step step, const QS
                         const QString& what, const QString& error) {
     encoder_.clearTasks();
     queued_ = 0;
-    // Nothing of the run is converted: the names taken for it are given back.
-    discard();
+    // Nothing of the queue is converted: the names taken for it are given back.
+    giveBackUnfinished();
     outputs_.clear();
     if (failure) *failure = {step, error};
     log(QStringLiteral("Not converted: ") + input + QStringLiteral(": ") + what +
@@ -318,11 +363,26 @@ bool BatchService::writeSilentTrack(const BatchJob& job) {
     return QFileInfo(job.silentTrackPath).isFile();
 }
 
+namespace {
+
+bool hasThreads(const QString& options) {
+    static const QRegularExpression threads(QStringLiteral("(^|\\s)-threads(\\s|$)"));
+    return options.contains(threads);
+}
+
+}  // namespace
+
 bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
-    const int task = encoder_.addTask(job.input, job.inputOptions);
+    const QString share = QStringLiteral("-threads %1").arg(taskThreads_);
+    QString inputOptions = job.inputOptions;
+    if (taskThreads_ > 0 && !hasThreads(inputOptions))
+        inputOptions = (share + QLatin1Char(' ') + inputOptions).trimmed();
+    const int task = encoder_.addTask(job.input, inputOptions);
     if (task < 0)
         return fail(failure, BatchFailure::OpenInput, job.input, "the file cannot be read");
     QString options = job.output.optionText;
+    if (taskThreads_ > 0 && !hasThreads(options))
+        options = options.trimmed() + QLatin1Char(' ') + share;
     if (!job.silentSeconds.isEmpty()) {
         if (!writeSilentTrack(job))
             return fail(failure, BatchFailure::SilentTrack, job.input,
@@ -334,7 +394,8 @@ bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
     }
     Output out;
     QString why;
-    if (const BatchFailure::Step refused = prepareOutput(job.output.outputPath, out, why);
+    if (const BatchFailure::Step refused =
+            prepareOutput(job.output.outputPath, job.replacesBroken, out, why);
         refused != BatchFailure::None)
         return fail(failure, refused, job.input,
                     "the output cannot be made: " + job.output.outputPath, why);
@@ -385,12 +446,17 @@ void BatchService::onTaskEnd(const ffpack::TaskEndReport& report) {
         }
     } else {
         // Tasks that never ran give their names back.
-        discard();
+        giveBackUnfinished();
+    }
+    if (r.taskIndex < 0 && !partOfBatch_) {
         // Counted from what was queued: a stop clears the encoder's queue before this report
         // arrives, and the task it interrupted may or may not have reported.
-        const int stopped = queued_ - finished_ - failed_;
-        log(QStringLiteral("Run ended: %1 of %2 finished").arg(finished_).arg(queued_) +
-            (stopped > 0 ? QStringLiteral(", %1 stopped").arg(stopped) : QString()));
+        logRunEnd(finished_, queued_, queued_ - finished_ - failed_);
     }
     if (!closing_) emit taskEnded(r);
+}
+
+void BatchService::logRunEnd(int finished, int total, int stopped) {
+    log(QStringLiteral("Run ended: %1 of %2 finished").arg(finished).arg(total) +
+        (stopped > 0 ? QStringLiteral(", %1 stopped").arg(stopped) : QString()));
 }

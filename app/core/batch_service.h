@@ -43,6 +43,9 @@ struct BatchJob {
     QString silentSeconds;
     // Where that track is written.
     QString silentTrackPath;
+    // The output may replace the file under its name, which is this video's own output of an
+    // earlier run cut short (a resumed batch); never an input of the run.
+    bool replacesBroken = false;
 };
 
 // Why a video could not be queued: the step that failed and the encoder's own words.
@@ -70,15 +73,33 @@ class BatchService : public QObject {
     void begin(const WatermarkSnapshot& watermark, EffectsStage* stage, const EncoderNames& names);
     // Whether the frames are drawn into at all (a visible layer or an effect).
     bool drawsFrames() const { return context_.hook; }
+    // The threads each task takes for reading, picture conversion and encoding, so that
+    // several batches converting side by side share the cores instead of each taking them
+    // all; 0 (the default) gives one task every core. An option text's own -threads stays.
+    void setTaskThreads(int threads);
+    // This service converts one video per run beside other services of one batch (stampora-cli
+    // --jobs): the end of its queue is not the end of the batch, which `logRunEnd` tells.
+    void setPartOfBatch(bool part) { partOfBatch_ = part; }
+    // The services of that batch (this one among them): an output of any is an output of the
+    // run, which no other video's output may land on.
+    void setBatch(std::vector<const BatchService*> services) { batch_ = std::move(services); }
+    void logRunEnd(int finished, int total, int stopped);
 
     // The output of `item` with `settings`: BuildOutputOptions, with the names earlier videos of
     // this run were given counting as taken.
     OutputOptions plan(const OutputSettings& settings, const TList_item& item);
+    // The same for resuming a batch: the name the video got when the same list ran before,
+    // with only this run's names counting as taken, so a file already under it keeps it (a
+    // free name is taken at once, as plan() takes it).
+    OutputOptions planResumed(const OutputSettings& settings, const TList_item& item);
     // Whether `path` is taken: given to a video of this run or an existing file.
     bool taken(const QString& path) const;
     // The first free name of base + "_(new)" + ext, base + "_(new_1)" + ext, ..., taken for
-    // this run at once.
-    QString reserveUnique(const QString& base, const QString& ext);
+    // this run at once; `resumed` as planResumed names it.
+    QString reserveUnique(const QString& base, const QString& ext, bool resumed = false);
+    // Takes over the name `from` took for `path`: the service that converts a video is not
+    // always the one that named it (stampora-cli --jobs).
+    void takeName(BatchService& from, const QString& path);
 
     // The files this run reads, given before the first video is queued: no output may be one
     // of them, whatever name reaches it (a hard or symbolic link, another spelling).
@@ -129,9 +150,12 @@ class BatchService : public QObject {
         bool settled = false;   // renamed into place or removed
     };
     int reserve(const QString& path);
-    BatchFailure::Step prepareOutput(const QString& path, Output& out, QString& why);
+    std::function<bool(const QString&)> resumedExists() const;
+    void takeResumed(const QString& path);
+    BatchFailure::Step prepareOutput(const QString& path, bool replace, Output& out, QString& why);
     void settle(Output& out, bool keep, QString* error = nullptr);
     void unreserve(const QString& path, const FileId& id);
+    void giveBackUnfinished();
     void log(const QString& text);
     bool fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
               const QString& what);
@@ -152,11 +176,15 @@ class BatchService : public QObject {
     BuildContext context_;
     int queued_ = 0;                   // tasks queued in this run
     QHash<QString, FileId> reserved_;  // names taken by plan() not yet queued
+    QSet<QString> named_;              // every name this service gave in this run
     std::map<int, Output> outputs_;    // by task index
     std::vector<FileId> inputs_;
     bool overwrite_ = false;
     bool keepStopped_ = true;
     bool closing_ = false;  // in the destructor: reports settle files, nothing more
+    int taskThreads_ = 0;
+    bool partOfBatch_ = false;
+    std::vector<const BatchService*> batch_{this};
     int finished_ = 0;
     int failed_ = 0;
 };

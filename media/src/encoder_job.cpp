@@ -173,6 +173,12 @@ class Job {
     bool openOutput();
     bool selectStreams();
     bool addStream(int inFile, int index);
+    // Threads for reading an input: its "-threads" when given (several tasks sharing the
+    // cores each ask for their part), else one a core.
+    int inputThreads(int inFile) const {
+        const int asked = spec_.inputs[size_t(inFile)].options.threads;
+        return asked > 0 ? asked : std::max(1, av_cpu_count());
+    }
     const AVCodec* chooseEncoder(AVMediaType type, const QString& name);
     void readerLoop();
     bool readerSend(int os, AVPacket* pkt);
@@ -393,7 +399,7 @@ bool Job::addStream(int inFile, int index) {
         // One decoding thread a core, not FFmpeg's core + 1: the reading thread has the decoder
         // to itself and the encoder's threads need the cores as much; a thread fewer holds
         // fewer pictures back.
-        s->dec->thread_count = std::max(1, av_cpu_count());
+        s->dec->thread_count = inputThreads(inFile);
         if (s->type == AVMEDIA_TYPE_VIDEO)
             s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
         const int ret = avcodec_open2(s->dec, dc, nullptr);
@@ -644,7 +650,7 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
         // 255), and libswscale has SIMD paths for it both ways where BGR0 falls back to C.
         av_opt_set_int(s.toRgb, "dst_format", AV_PIX_FMT_BGRA, 0);
         av_opt_set_int(s.toRgb, "sws_flags", SWS_BICUBIC, 0);
-        av_opt_set_int(s.toRgb, "threads", av_cpu_count(), 0);
+        av_opt_set_int(s.toRgb, "threads", inputThreads(s.inFile), 0);
         if (sws_init_context(s.toRgb, nullptr, nullptr) < 0) {
             return fail("Cannot convert the video frames for drawing");
         }

@@ -34,6 +34,8 @@ done
 for f in "./usr/bin/stampora-cli -> /opt/Tirelcraft Digital Studio/Tirel Stampora Pro/stampora-cli" \
     ./usr/share/man/man1/stampora-cli.1.gz \
     ./usr/share/bash-completion/completions/stampora-cli \
+    ./usr/share/doc/tirel-stampora-pro/batch.md \
+    ./usr/share/tirel-stampora-pro/batch/burn-one.sh \
     ./usr/share/applications/tirel-stampora-pro.desktop \
     ./usr/share/icons/hicolor/128x128/apps/tirel-stampora-pro.png; do
     grep -qxF "$f" "$work/list" || fail "$f is missing"

@@ -36,8 +36,19 @@ QString WriteFile(const QString& path, const QByteArray& data) {
 }
 
 CliResult RunCli(const QStringList& args, int timeoutMs) {
+    return RunProgram(BuildDir() + "stampora-cli", args, {}, {}, timeoutMs);
+}
+
+CliResult RunProgram(const QString& program, const QStringList& args, const QByteArray& input,
+                     const QStringList& env, int timeoutMs) {
     QProcess p;
-    p.start(BuildDir() + "stampora-cli", args);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PATH", BuildDir() + ":" + e.value("PATH"));
+    for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(e);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
     CliResult r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();

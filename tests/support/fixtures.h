@@ -47,6 +47,11 @@ struct CliResult {
     QString err;
 };
 CliResult RunCli(const QStringList& args, int timeoutMs = 240000);
+// Runs any program the same way, with `input` on its standard input and `env` ("NAME=value")
+// added to the environment; the build folder comes first on PATH, so scripts find
+// stampora-cli there.
+CliResult RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
+                     const QStringList& env = {}, int timeoutMs = 240000);
 
 // The media library's factories, linked into the test program.
 MediaApi LinkedMedia();

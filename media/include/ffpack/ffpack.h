@@ -22,4 +22,8 @@ FFPACK_EXPORT bool ffpack_play_sound(const QString& path);
 FFPACK_EXPORT QString ffpack_default_encoder_name(const QString& fileName, bool video);
 // Whether an encoder of that short name is built in.
 FFPACK_EXPORT bool ffpack_encoder_available(const QString& name);
+// Sends the FFmpeg libraries' own messages to `sink`, a whole line at a time and from whichever
+// thread wrote it, instead of to stderr (a caller whose stderr is read by a program); null
+// sends them to stderr again. The level FFmpeg shows stays as it is.
+FFPACK_EXPORT void ffpack_set_log_sink(void (*sink)(const QString& line));
 }
