@@ -11,7 +11,8 @@ TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     const QString style = QStringLiteral("color: #e6e9ee; font-size: 11px;");
     auto* title = new QLabel(QStringLiteral("Successful!"), this);
     title->setGeometry(12, 10, 250, 20);
-    title->setStyleSheet(QStringLiteral("color: #19a7a1; font-weight: bold;"));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(skin::kAccentText.name()));
     // One text, wrapped at the window's width: the two lines of the message are wider than the
     // window in most fonts.
     auto* message = new QLabel(QStringLiteral("Please click the inverted triangle icon and choos "
@@ -34,7 +35,7 @@ TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     Button1->setGeometry(212, 92, 56, 24);
     Button1->setDefault(true);
     Button1->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #19a7a1; color: white; border: none; border-radius: 3px; }"
+        "QPushButton { background: #19a7a1; color: #101418; border: none; border-radius: 3px; }"
         "QPushButton:hover { background: #22bdb6; }"));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 }

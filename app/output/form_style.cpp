@@ -22,7 +22,7 @@ QString FormStyleSheet() {
                "QComboBox::drop-down { width: 18px; border: none; }"
                "QComboBox:disabled, QLineEdit:disabled { color: #3a414c; background: #9aa1ab; }"
                "QComboBox QAbstractItemView { color: #1f2329; background: %3;"
-               "  selection-background-color: %2; selection-color: white; }"
+               "  selection-background-color: %2; selection-color: #101418; }"
                "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
                "  background: %2; border: 1px solid %2; }"
                "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"

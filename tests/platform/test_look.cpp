@@ -51,28 +51,30 @@ TEST(Contrast, EveryTextOnItsGroundInTheSkin) {
         {"caption on the window's top", skin::kText, skin::kBackgroundTop},
         {"caption on the window's bottom", skin::kText, skin::kBackgroundBottom},
         {"list row text", skin::kDarkText, skin::kListRow},
-        {"default button", skin::kDarkText, skin::kAccent},
+        {"text on the accent", skin::kOnAccent, skin::kAccent},
+        {"primary button, light end", skin::kOnAccent, skin::kAccentTop},
+        {"primary button, dark end", skin::kOnAccent, skin::kAccentBottom},
+        {"accent text on the window", skin::kAccentText, skin::kBackgroundBottom},
     };
     using R = QPalette::ColorRole;
     const std::pair<R, R> roles[] = {
-        {R::WindowText, R::Window},   {R::Text, R::Base},
-        {R::Text, R::AlternateBase},  {R::ButtonText, R::Button},
+        {R::WindowText, R::Window},         {R::Text, R::Base},
+        {R::Text, R::AlternateBase},        {R::ButtonText, R::Button},
         {R::HighlightedText, R::Highlight}, {R::ToolTipText, R::ToolTipBase},
-        {R::PlaceholderText, R::Base}, {R::Link, R::Base},
+        {R::PlaceholderText, R::Base},      {R::Link, R::Base},
     };
     for (const auto group : {QPalette::Active, QPalette::Inactive})
         for (const auto& [text, ground] : roles)
             pairs.push_back({"palette role", pal.color(group, text), pal.color(group, ground)});
     // Disabled texts need not be read, but here they can be.
-    for (const auto& [text, ground] : {std::pair{R::WindowText, R::Window},
-                                       std::pair{R::Text, R::Base},
-                                       std::pair{R::ButtonText, R::Button}})
+    for (const auto& [text, ground] :
+         {std::pair{R::WindowText, R::Window}, std::pair{R::Text, R::Base},
+          std::pair{R::ButtonText, R::Button}})
         pairs.push_back({"disabled role", pal.color(QPalette::Disabled, text),
                          pal.color(QPalette::Disabled, ground)});
     for (const Pair& p : pairs) {
-        EXPECT_GE(Contrast(p.text, p.ground), 4.5)
-            << p.what << ": " << p.text.name().toStdString() << " on "
-            << p.ground.name().toStdString();
+        EXPECT_GE(Contrast(p.text, p.ground), 4.5) << p.what << ": " << p.text.name().toStdString()
+                                                   << " on " << p.ground.name().toStdString();
     }
 }
 
@@ -133,7 +135,8 @@ TEST(DialogLook, MessageBoxesReadOnAndOffSkinnedWindows) {
     platform::QtDialogs dialogs;
     dialogs.setLook(skin::DialogPalette(), skin::DialogStyleSheet());
     SkinnedParent skinned;
-    for (QWidget* parent : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(&skinned.window)}) {
+    for (QWidget* parent :
+         {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(&skinned.window)}) {
         SCOPED_TRACE(parent ? "over a skinned window" : "alone");
         WhileOpen(
             [&] {
@@ -148,7 +151,8 @@ TEST(DialogLook, MessageBoxesReadOnAndOffSkinnedWindows) {
                 EXPECT_GE(ShownContrast(box, label), 4.5);
                 const auto buttons = box->findChildren<QPushButton*>();
                 ASSERT_EQ(buttons.size(), 2);
-                for (QPushButton* b : buttons) EXPECT_GE(ShownContrast(box, b), 4.5) << b->text().toStdString();
+                for (QPushButton* b : buttons)
+                    EXPECT_GE(ShownContrast(box, b), 4.5) << b->text().toStdString();
                 if (parent) Save(box, "message_box.png");
             });
     }

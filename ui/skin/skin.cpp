@@ -347,6 +347,7 @@ void ImageButton::paintEvent(QPaintEvent*) {
     const qreal radius = std::min<qreal>(5, r.height() / 4);
 
     QColor fg = enabled || current_ ? kText : QColor(0x6a, 0x70, 0x7a);
+    if (primary_ && enabled && !current_) fg = kOnAccent;
     if (current_) {
         // Sunk into the row with an accent rule below the caption.
         p.setPen(QPen(kAccent, 1));
@@ -364,8 +365,8 @@ void ImageButton::paintEvent(QPaintEvent*) {
     } else {
         QColor top, bottom;
         if (primary_) {
-            top = kAccent.lighter(118);
-            bottom = kAccent.darker(118);
+            top = kAccentTop;
+            bottom = kAccentBottom;
         } else {
             top = QColor(0x45, 0x4c, 0x58);
             bottom = QColor(0x33, 0x39, 0x42);
@@ -490,7 +491,7 @@ QPalette DialogPalette() {
         pal.setColor(group, QPalette::ButtonText, kText);
         pal.setColor(group, QPalette::BrightText, Qt::white);
         pal.setColor(group, QPalette::Highlight, kAccent);
-        pal.setColor(group, QPalette::HighlightedText, kDarkText);
+        pal.setColor(group, QPalette::HighlightedText, kOnAccent);
         pal.setColor(group, QPalette::ToolTipBase, kBackgroundTop);
         pal.setColor(group, QPalette::ToolTipText, kText);
         pal.setColor(group, QPalette::Link, QColor(0x0b, 0x6b, 0x66));
@@ -519,7 +520,7 @@ QString DialogStyleSheet() {
                "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: #9aa1ab; }"
                "QLineEdit, QComboBox, QSpinBox, QAbstractItemView { color: %3; background: %4;"
                "  border: 1px solid #59616e; selection-background-color: %5;"
-               "  selection-color: %3; }"
+               "  selection-color: %7; }"
                "QLineEdit, QComboBox, QSpinBox { border-radius: 3px; padding: 2px 4px;"
                "  min-height: 18px; }"
                "QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #4a525e;"
@@ -532,7 +533,7 @@ QString DialogStyleSheet() {
                "  padding: 4px 14px; min-width: 64px; min-height: 18px; }"
                "QPushButton:hover { background: #4c5461; }"
                "QPushButton:pressed { background: #2a2f37; }"
-               "QPushButton:default { color: %3; background: %5; border-color: #117a75; }"
+               "QPushButton:default { color: %7; background: %5; border-color: #117a75; }"
                "QPushButton:default:hover { background: #22bdb6; }"
                "QPushButton:disabled { color: #9aa1ab; background: #2f343b; border-color: #2a2f37; "
                "}"
@@ -540,14 +541,14 @@ QString DialogStyleSheet() {
                "  border-radius: 3px; padding: 2px; }"
                "QToolButton:hover { background: %6; border-color: #4a5260; }")
         .arg(kBackgroundBottom.name(), kText.name(), kDarkText.name(), kListRow.name(),
-             kAccent.name(), button.name());
+             kAccent.name(), button.name(), kOnAccent.name());
 }
 
 QString MenuStyle() {
     return QStringLiteral(
         "QMenu { background: #2b3039; color: #e6e9ee; border: 1px solid #14171b; padding: 4px 0; }"
         "QMenu::item { padding: 4px 26px 4px 24px; }"
-        "QMenu::item:selected { background: #19a7a1; color: white; }"
+        "QMenu::item:selected { background: #19a7a1; color: #101418; }"
         "QMenu::item:disabled { color: #6a707a; }"
         "QMenu::item:disabled:selected { background: #363d47; }"
         "QMenu::separator { height: 1px; background: #3a414c; margin: 4px 8px; }"
@@ -560,7 +561,7 @@ QString MenuBarStyle() {
                " stop:1 #23272e); color: #e6e9ee; border-bottom: 1px solid #14171b; }"
                "QMenuBar::item { background: transparent; padding: 3px 10px; }"
                "QMenuBar::item:selected { background: #363d47; }"
-               "QMenuBar::item:pressed { background: #19a7a1; color: white; }") +
+               "QMenuBar::item:pressed { background: #19a7a1; color: #101418; }") +
            MenuStyle();
 }
 

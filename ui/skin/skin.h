@@ -17,8 +17,15 @@ inline const QColor kBackgroundBottom{0x2b, 0x30, 0x39};
 inline const QColor kAccent{0x19, 0xa7, 0xa1};
 inline const QColor kText{0xe6, 0xe9, 0xee};
 inline const QColor kListRow{0xe4, 0xe6, 0xea};
-// Text on the light grounds (list rows, edit boxes) and on the accent.
+// Text on the light grounds (list rows, edit boxes).
 inline const QColor kDarkText{0x1f, 0x23, 0x29};
+// Text and glyphs on the accent: light text on the teal would read at under 3:1.
+inline const QColor kOnAccent{0x10, 0x14, 0x18};
+// Accent-coloured text on the dark windows: the accent itself reads at just under 4.5:1 there.
+inline const QColor kAccentText{0x2e, 0xc4, 0xbd};
+// The primary button's gradient runs between these, around the accent.
+inline const QColor kAccentTop = kAccent.lighter(110);
+inline const QColor kAccentBottom = kAccent.darker(108);
 
 enum class Glyph {
     None,
