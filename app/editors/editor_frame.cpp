@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -456,6 +457,66 @@ skin::SliderPart* EditorFrameForm::makeKnob(int minLeft, int maxLeft, int top,
     skin::SliderPart* w = knob->widget;
     ownKnobs_.push_back(std::move(knob));
     return w;
+}
+
+EditorFrameForm::PlacementControls EditorFrameForm::makePlacementControls(
+    int tilingTop, QPoint xBox, QPoint buttons, int step, const QString& tileTip,
+    std::function<void(TLayer&, bool)> setTile, std::function<void(TLayer&, int)> setSpacing,
+    int positionKey, std::function<void(int)> place) {
+    PlacementControls c;
+    c.tile = new QComboBox(this);
+    c.tile->addItems({QStringLiteral("General"), QStringLiteral("Tile")});
+    c.tile->setGeometry(520, tilingTop, 76, 22);
+    c.tile->setToolTip(tileTip);
+    connect(c.tile, &QComboBox::currentIndexChanged, this, [this, setTile](int i) {
+        editSelected(QStringLiteral("Tile"), [setTile, i](TLayer& l) { setTile(l, i == 1); });
+    });
+    c.spacing = editor_look::Caption(QStringLiteral("0"), this, QRect(600, tilingTop + 2, 36, 18),
+                                     Qt::AlignRight);
+    c.spacing->setToolTip(QStringLiteral("Tile spacing"));
+    QLabel* figure = c.spacing;
+    c.spacingKnob =
+        makeKnob(kTileKnobMin, kTileKnobMax, tilingTop + 4, [this, figure, setSpacing](int left) {
+            if (selectedOwnLayer() < 0) return;
+            const int spacing = TileSpacingOfKnob(left);
+            figure->setText(QString::number(spacing));
+            editSelected(QStringLiteral("Tile spacing"),
+                         [setSpacing, spacing](TLayer& l) { setSpacing(l, spacing); });
+        });
+
+    const int x = xBox.x(), y = xBox.y();
+    editor_look::Caption(QStringLiteral("X:="), this, QRect(x - 30, y, 27, 20), Qt::AlignRight);
+    editor_look::Caption(QStringLiteral("Y:="), this, QRect(x - 30, y + 24, 27, 20),
+                         Qt::AlignRight);
+    c.x = new QDoubleSpinBox(this);
+    c.y = new QDoubleSpinBox(this);
+    QDoubleSpinBox* boxX = c.x;
+    QDoubleSpinBox* boxY = c.y;
+    for (QDoubleSpinBox* box : {boxX, boxY}) {
+        box->setRange(-1000, 1000);
+        box->setDecimals(2);
+        box->setSingleStep(1);
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, boxX, boxY, positionKey] {
+            setPosition(boxX->value(), boxY->value(), positionKey);
+        });
+    }
+    boxX->setGeometry(x, y, 70, 20);
+    boxY->setGeometry(x, y + 24, 70, 20);
+    whileUpdating([&] {
+        boxX->setValue(10);
+        boxY->setValue(50);
+    });
+    editor_look::Caption(QStringLiteral("%"), this, QRect(x + 73, y, 14, 20));
+    editor_look::Caption(QStringLiteral("%"), this, QRect(x + 73, y + 24, 14, 20));
+    const char* places[] = {"Top left",     "Top centre",  "Top right",     "Middle left", "Centre",
+                            "Middle right", "Bottom left", "Bottom centre", "Bottom right"};
+    for (int i = 0; i < 9; ++i) {
+        auto* b = new skin::ImageButton(skin::Glyph::Dot, QString(), this);
+        b->setGeometry(buttons.x() + step * (i % 3), buttons.y() + step * (i / 3), 14, 14);
+        b->setToolTip(QString::fromLatin1(places[i]));
+        connect(b, &QAbstractButton::clicked, this, [place, i] { place(i); });
+    }
+    return c;
 }
 
 void EditorFrameForm::setKnobLeft(skin::SliderPart* knob, int left) {

@@ -40,6 +40,7 @@ struct AppState;
 class WatermarkDocument;
 class TLayer;
 class QComboBox;
+class QDoubleSpinBox;
 class QKeyEvent;
 class QLabel;
 class QMouseEvent;
@@ -171,6 +172,24 @@ class EditorFrameForm : public skin::SkinDialog {
     skin::SliderPart* makeKnob(int minLeft, int maxLeft, int top,
                                std::function<void(int left)> moved);
     void setKnobLeft(skin::SliderPart* knob, int left);
+    // The tiling and position controls of the text and picture panels: the "General"/"Tile"
+    // list, the spacing figure and knob in one row at `tilingTop`; X and Y in percent with
+    // the X box at `xBox` (Y below it), and the nine position buttons from `buttons`, `step`
+    // apart. `tileTip` says what is tiled; `setTile` and `setSpacing` store into the selected
+    // layer; X and Y go to setPosition with `positionKey`; a position button calls `place`
+    // with its number, 0..8 row by row from the top left.
+    struct PlacementControls {
+        QComboBox* tile = nullptr;
+        QLabel* spacing = nullptr;
+        skin::SliderPart* spacingKnob = nullptr;
+        QDoubleSpinBox* x = nullptr;
+        QDoubleSpinBox* y = nullptr;
+    };
+    PlacementControls makePlacementControls(int tilingTop, QPoint xBox, QPoint buttons, int step,
+                                            const QString& tileTip,
+                                            std::function<void(TLayer&, bool)> setTile,
+                                            std::function<void(TLayer&, int)> setSpacing,
+                                            int positionKey, std::function<void(int)> place);
     // A knob dragged by `dx` pixels from press to release, as the mouse would.
     void dragKnobWidget(QWidget* knob, int dx);
     void pausePlayback();

@@ -231,55 +231,18 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document,
                      [i](TLayer& l) { static_cast<TImageLayer&>(l).Settings.Effect = i; });
     });
 
-    // Tiling.
-    TITLE_box = new QComboBox(this);
-    TITLE_box->addItems({QStringLiteral("General"), QStringLiteral("Tile")});
-    TITLE_box->setGeometry(520, 273, 76, 22);
-    TITLE_box->setToolTip(QStringLiteral("Draw the picture once, or tiled over the whole frame"));
-    connect(TITLE_box, &QComboBox::currentIndexChanged, this, [this](int i) {
-        editSelected(QStringLiteral("Tile"),
-                     [i](TLayer& l) { static_cast<TImageLayer&>(l).Settings.TileMode = i == 1; });
-    });
-    Label9 =
-        editor_look::Caption(QStringLiteral("0"), this, QRect(600, 275, 36, 18), Qt::AlignRight);
-    Label9->setToolTip(QStringLiteral("Tile spacing"));
-    TITLE_JD = makeKnob(kTileKnobMin, kTileKnobMax, 277, [this](int left) {
-        if (selectedOwnLayer() < 0) return;
-        const int spacing = TileSpacingOfKnob(left);
-        Label9->setText(QString::number(spacing));
-        editSelected(QStringLiteral("Tile spacing"), [spacing](TLayer& l) {
-            static_cast<TImageLayer&>(l).Settings.TileSpacing = spacing;
-        });
-    });
-
-    // Position.
-    editor_look::Caption(QStringLiteral("X:="), this, QRect(534, 323, 27, 20), Qt::AlignRight);
-    editor_look::Caption(QStringLiteral("Y:="), this, QRect(534, 347, 27, 20), Qt::AlignRight);
-    IMAGE_x = new QDoubleSpinBox(this);
-    IMAGE_y = new QDoubleSpinBox(this);
-    for (QDoubleSpinBox* s : {IMAGE_x, IMAGE_y}) {
-        s->setRange(-1000, 1000);
-        s->setDecimals(2);
-        s->setSingleStep(1);
-        connect(s, &QDoubleSpinBox::valueChanged, this,
-                [this] { setPosition(IMAGE_x->value(), IMAGE_y->value(), kXYKey); });
-    }
-    IMAGE_x->setGeometry(564, 323, 70, 20);
-    IMAGE_y->setGeometry(564, 347, 70, 20);
-    whileUpdating([this] {
-        IMAGE_x->setValue(10);
-        IMAGE_y->setValue(50);
-    });
-    editor_look::Caption(QStringLiteral("%"), this, QRect(637, 323, 14, 20));
-    editor_look::Caption(QStringLiteral("%"), this, QRect(637, 347, 14, 20));
-    const char* places[] = {"Top left",     "Top centre",  "Top right",     "Middle left", "Centre",
-                            "Middle right", "Bottom left", "Bottom centre", "Bottom right"};
-    for (int i = 0; i < 9; ++i) {
-        auto* b = new ImageButton(Glyph::Dot, QString(), this);
-        b->setGeometry(654 + 24 * (i % 3), 309 + 24 * (i / 3), 14, 14);
-        b->setToolTip(QString::fromLatin1(places[i]));
-        connect(b, &QAbstractButton::clicked, this, [this, i] { PositionButtonClick(i); });
-    }
+    // Tiling and position, with room below the frame's rotation row.
+    const PlacementControls placement = makePlacementControls(
+        281, QPoint(564, 327), QPoint(654, 313), 24,
+        QStringLiteral("Draw the picture once, or tiled over the whole frame"),
+        [](TLayer& l, bool tile) { static_cast<TImageLayer&>(l).Settings.TileMode = tile; },
+        [](TLayer& l, int spacing) { static_cast<TImageLayer&>(l).Settings.TileSpacing = spacing; },
+        kXYKey, [this](int anchor) { PositionButtonClick(anchor); });
+    TITLE_box = placement.tile;
+    Label9 = placement.spacing;
+    TITLE_JD = placement.spacingKnob;
+    IMAGE_x = placement.x;
+    IMAGE_y = placement.y;
 
     AutoSizeCheck =
         Check(this, QStringLiteral("Auto image size to adapt each videos."), 505, 383, 236);
@@ -313,8 +276,8 @@ void TADD_IMAGE_FORM::setRandomSource(std::unique_ptr<QRandomGenerator> random) 
 void TADD_IMAGE_FORM::paintPanel(QPainter& p) {
     EditorFrameForm::paintPanel(p);
     editor_look::PaintSection(p, QRect(497, 30, 231, 18), QStringLiteral("Picture"));
-    editor_look::PaintSection(p, QRect(497, 258, 231, 12), QStringLiteral("Tiling"));
-    editor_look::PaintSection(p, QRect(497, 300, 150, 14), QStringLiteral("Position"));
+    editor_look::PaintSection(p, QRect(497, 266, 231, 12), QStringLiteral("Tiling"));
+    editor_look::PaintSection(p, QRect(497, 308, 150, 14), QStringLiteral("Position"));
 }
 
 // ---- the current picture ---------------------------------------------------------------------

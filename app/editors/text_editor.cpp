@@ -65,53 +65,18 @@ TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
     Memo1->setFont(memoFont);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { memoChanged(); });
 
-    // Tiling.
-    TITLE_box = new QComboBox(this);
-    TITLE_box->addItems({QStringLiteral("General"), QStringLiteral("Tile")});
-    TITLE_box->setGeometry(520, 217, 76, 22);
-    TITLE_box->setToolTip(QStringLiteral("Draw the text once, or tiled over the whole picture"));
-    connect(TITLE_box, &QComboBox::currentIndexChanged, this, [this](int i) {
-        editSelected(QStringLiteral("Tile"),
-                     [i](TLayer& l) { static_cast<TTextLayer&>(l).Settings.TileMode = i == 1; });
-    });
-    Label9 =
-        editor_look::Caption(QStringLiteral("0"), this, QRect(600, 219, 36, 18), Qt::AlignRight);
-    Label9->setToolTip(QStringLiteral("Tile spacing"));
-    TITLE_JD = makeKnob(kTileKnobMin, kTileKnobMax, 221, [this](int left) {
-        if (selectedOwnLayer() < 0) return;
-        const int spacing = TileSpacingOfKnob(left);
-        Label9->setText(QString::number(spacing));
-        editSelected(QStringLiteral("Tile spacing"), [spacing](TLayer& l) {
-            static_cast<TTextLayer&>(l).Settings.TileSpacing = spacing;
-        });
-    });
-
-    // Position.
-    editor_look::Caption(QStringLiteral("X:="), this, QRect(530, 262, 27, 20), Qt::AlignRight);
-    editor_look::Caption(QStringLiteral("Y:="), this, QRect(530, 286, 27, 20), Qt::AlignRight);
-    text_x = new QDoubleSpinBox(this);
-    text_y = new QDoubleSpinBox(this);
-    for (QDoubleSpinBox* s : {text_x, text_y}) {
-        s->setRange(-1000, 1000);
-        s->setDecimals(2);
-        s->setSingleStep(1);
-        connect(s, &QDoubleSpinBox::valueChanged, this,
-                [this] { setPosition(text_x->value(), text_y->value(), kXYKey); });
-    }
-    text_x->setGeometry(559, 262, 70, 20);
-    text_y->setGeometry(559, 286, 70, 20);
-    text_x->setValue(10);
-    text_y->setValue(50);
-    editor_look::Caption(QStringLiteral("%"), this, QRect(632, 262, 14, 20));
-    editor_look::Caption(QStringLiteral("%"), this, QRect(632, 286, 14, 20));
-    const char* places[] = {"Top left",     "Top centre",  "Top right",     "Middle left", "Centre",
-                            "Middle right", "Bottom left", "Bottom centre", "Bottom right"};
-    for (int i = 0; i < 9; ++i) {
-        auto* b = new ImageButton(Glyph::Dot, QString(), this);
-        b->setGeometry(658 + 22 * (i % 3), 250 + 22 * (i / 3), 14, 14);
-        b->setToolTip(QString::fromLatin1(places[i]));
-        connect(b, &QAbstractButton::clicked, this, [this, i] { PositionButtonClick(i); });
-    }
+    // Tiling and position.
+    const PlacementControls placement = makePlacementControls(
+        217, QPoint(559, 262), QPoint(658, 250), 22,
+        QStringLiteral("Draw the text once, or tiled over the whole picture"),
+        [](TLayer& l, bool tile) { static_cast<TTextLayer&>(l).Settings.TileMode = tile; },
+        [](TLayer& l, int spacing) { static_cast<TTextLayer&>(l).Settings.TileSpacing = spacing; },
+        kXYKey, [this](int anchor) { PositionButtonClick(anchor); });
+    TITLE_box = placement.tile;
+    Label9 = placement.spacing;
+    TITLE_JD = placement.spacingKnob;
+    text_x = placement.x;
+    text_y = placement.y;
 
     // Scrolling.
     CheckBox14 = Check(this, QStringLiteral("Enable Scrolling"), 512, 316, 200);
