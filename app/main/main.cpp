@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     for (QString& n : names) n = QFileInfo(n).absoluteFilePath();
     platform::SingleInstance guard;
     if (!guard.acquire(names)) return 0;
+    platform::EndOnTerminationSignals();
 
     platform::QtDialogs dialogs;
     dialogs.setLook(skin::DialogPalette(), skin::DialogStyleSheet());

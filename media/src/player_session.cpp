@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "player.h"
+#include "sound.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -257,7 +258,7 @@ bool PlaybackSession::open(const QString& path) {
 }
 
 bool PlaybackSession::openAudioDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!StartSdlAudio()) return false;
     sdlAudio_ = true;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};

@@ -9,10 +9,15 @@
 
 namespace ffpack {
 
+bool StartSdlAudio() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 bool PlayWaveFile(const QString& path) {
     // SDL's subsystem start is not thread-safe; keep it initialised once started, so the
     // closing thread never has to shut it down.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!StartSdlAudio()) return false;
     SDL_AudioSpec wave{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
