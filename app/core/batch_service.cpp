@@ -37,6 +37,9 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
         if (!closing_) emit progress(r);
     };
     events.taskEnd = [this](const ffpack::TaskEndReport& r) { onTaskEnd(r); };
+    events.note = [this](int task, const QString& text) {
+        log(QStringLiteral("Note: ") + outputFile(task) + QStringLiteral(": ") + text);
+    };
     encoder_.setEvents(this, events);
     // The layers, then the effects, on the encoding thread. Only the part of each frame the
     // layers change is turned into a picture; the effects change every pixel.

@@ -576,7 +576,8 @@ bool VideoHookNeeded(const TLayerList& layers, const EffectSettings& effects) {
 
 QString WithSilentTrack(QString optionText) {
     optionText.remove(QStringLiteral("-c:a copy"));
-    return optionText + QString::asprintf(" -map 0:%d -map 1:%d", 0, 0);
+    // The silent track runs two seconds past the video; the output ends with the video.
+    return optionText + QString::asprintf(" -shortest -map 0:%d -map 1:%d", 0, 0);
 }
 
 QString SilentWavSeconds(int64_t duration) {

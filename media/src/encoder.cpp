@@ -298,7 +298,12 @@ void EncoderEngine::workerMain() {
                     }
                     return nullptr;
                 };
-                control.note = [](const QString& text) { qInfo("%s", qPrintable(text)); };
+                control.note = [this, i, &events](const QString& text) {
+                    if (events.note)
+                        post([cb = events.note, i, text] { cb(i, text); });
+                    else
+                        qInfo("%s", qPrintable(text));
+                };
                 control.mayCreateOutput = [this] {
                     std::unique_lock lock(holdLock_);
                     holdWake_.wait(lock, [this] { return !outputHeld_ || stop_; });

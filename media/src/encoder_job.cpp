@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,12 @@ extern "C" {
 namespace ffpack {
 
 namespace {
+
+// What the frames waiting between the two threads may hold: six 4K pictures, one of 8000 x 8000.
+constexpr size_t kQueueBytes = size_t(128) << 20;
+// Each decoding thread keeps a picture of its own: no more threads than this much memory
+// holds.
+constexpr size_t kDecoderThreadBytes = size_t(64) << 20;
 
 QString errText(int err) {
     // The words a user acts on: space must be made before trying again.
@@ -89,6 +96,7 @@ struct OutStream {
     int framePoolSize = 0;
     bool readerDone = false;
     int64_t nextAudioPts = AV_NOPTS_VALUE;
+    int64_t readEndUs = 0;                // where the last frame read ends
     int64_t lastMuxDts = AV_NOPTS_VALUE;  // in the output stream's time base
 
     // Writing side.
@@ -112,15 +120,32 @@ struct Item {
     bool eof = false;
 };
 
-// A short queue between the reading and the writing thread.
+// The bytes an item holds on to.
+static size_t itemBytes(const Item& item) {
+    size_t n = 0;
+    if (item.frame) {
+        for (AVBufferRef* b : item.frame->buf)
+            if (b) n += b->size;
+    }
+    if (item.packet) n += size_t(std::max(0, item.packet->size));
+    return n;
+}
+
+// A short queue between the reading and the writing thread: a few items, and no more bytes
+// than a few big pictures, so huge frames do not pile up (one item always fits).
 class ItemQueue {
   public:
-    explicit ItemQueue(size_t limit) : limit_(limit) {}
+    ItemQueue(size_t limit, size_t byteLimit) : limit_(limit), byteLimit_(byteLimit) {}
     // False when the queue was closed (the writer gave up).
     bool push(Item item, const std::atomic<bool>& stop) {
+        const size_t bytes = itemBytes(item);
         std::unique_lock lock(mutex_);
-        notFull_.wait(lock, [&] { return items_.size() < limit_ || closed_ || stop; });
+        notFull_.wait(lock, [&] {
+            return items_.empty() || (items_.size() < limit_ && bytes_ + bytes <= byteLimit_) ||
+                   closed_ || stop;
+        });
         if (closed_ || stop) return false;
+        bytes_ += bytes;
         items_.push_back(std::move(item));
         notEmpty_.notify_one();
         return true;
@@ -132,6 +157,7 @@ class ItemQueue {
         if (stop || items_.empty()) return false;
         item = std::move(items_.front());
         items_.pop_front();
+        bytes_ -= std::min(bytes_, itemBytes(item));
         notFull_.notify_one();
         return true;
     }
@@ -144,6 +170,7 @@ class ItemQueue {
         std::lock_guard lock(mutex_);
         closed_ = true;
         items_.clear();
+        bytes_ = 0;
         notFull_.notify_all();
     }
     void wake() {
@@ -157,6 +184,8 @@ class ItemQueue {
     std::condition_variable notFull_, notEmpty_;
     std::deque<Item> items_;
     size_t limit_;
+    size_t byteLimit_;
+    size_t bytes_ = 0;
     bool readerDone_ = false;
     bool closed_ = false;
 };
@@ -186,6 +215,7 @@ class Job {
     bool hookRegion(OutStream& s, FramePtr& frame, const QRegion& region);
     bool writerHandle(Item& item);
     bool configureGraph(OutStream& s, const AVFrame* frame);
+    bool buildGraph(OutStream& s, const QString& args, const QString& chain);
     // The pixel formats the encoder is given ("a|b|..."), empty to leave it to the filters.
     QString outputPixelFormats(const OutStream& s, int frameFormat) const;
     bool openEncoder(OutStream& s);
@@ -213,7 +243,9 @@ class Job {
     std::atomic<bool> halt_{false};  // stop or failure: both threads leave
     std::mutex errorMutex_;
     QString error_;
-    ItemQueue queue_{6};
+    ItemQueue queue_{6, kQueueBytes};
+    // -shortest: where the stream that ended first ends, in microseconds (-1 while none has).
+    std::atomic<int64_t> shortestEndUs_{-1};
     int64_t totalUs_ = 0;
     int64_t doneUs_ = 0;
     std::chrono::steady_clock::time_point lastProgress_;
@@ -400,6 +432,14 @@ bool Job::addStream(int inFile, int index) {
         // to itself and the encoder's threads need the cores as much; a thread fewer holds
         // fewer pictures back.
         s->dec->thread_count = inputThreads(inFile);
+        if (s->type == AVMEDIA_TYPE_VIDEO && ist->codecpar->width > 0 &&
+            ist->codecpar->height > 0) {
+            // Huge pictures: a thread's picture of its own costs more than the thread gains.
+            const size_t picture =
+                size_t(ist->codecpar->width) * size_t(ist->codecpar->height) * 3 / 2;
+            const int affordable = int(std::max<size_t>(1, kDecoderThreadBytes / picture));
+            s->dec->thread_count = std::min(s->dec->thread_count, affordable);
+        }
         if (s->type == AVMEDIA_TYPE_VIDEO)
             s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
         const int ret = avcodec_open2(s->dec, dc, nullptr);
@@ -692,8 +732,11 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         if (p->pts != AV_NOPTS_VALUE) p->pts -= offset;
         if (p->dts != AV_NOPTS_VALUE) p->dts -= offset;
         const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-        if (limit >= 0 && ts != AV_NOPTS_VALUE &&
-            av_rescale_q(ts, s.ist->time_base, AV_TIME_BASE_Q) >= limit) {
+        const int64_t shortestUs = shortestEndUs_.load();
+        const int64_t tsUs =
+            ts != AV_NOPTS_VALUE ? av_rescale_q(ts, s.ist->time_base, AV_TIME_BASE_Q) : 0;
+        if (ts != AV_NOPTS_VALUE &&
+            ((limit >= 0 && tsUs >= limit) || (shortestUs >= 0 && tsUs >= shortestUs))) {
             s.readerDone = true;
             return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
         }
@@ -724,9 +767,25 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         }
         if (pts == AV_NOPTS_VALUE) continue;
         frame->pts = pts - offset;
-        if (limit >= 0 && av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q) >= limit) {
+        // The length limit, or the end of the stream that ended first (-shortest), ends this
+        // one too.
+        const int64_t startUs = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
+        const int64_t shortestUs = shortestEndUs_.load();
+        if ((limit >= 0 && startUs >= limit) || (shortestUs >= 0 && startUs >= shortestUs)) {
             s.readerDone = true;
             break;
+        }
+        {
+            int64_t length = 0;
+            if (s.type == AVMEDIA_TYPE_AUDIO) {
+                length = av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, AV_TIME_BASE_Q);
+            } else if (frame->pkt_duration > 0) {
+                length = av_rescale_q(frame->pkt_duration, s.ist->time_base, AV_TIME_BASE_Q);
+            } else if (s.dec->framerate.num > 0 && s.dec->framerate.den > 0) {
+                length = av_rescale_q(1, av_inv_q(s.dec->framerate), AV_TIME_BASE_Q);
+            }
+            s.readEndUs = std::max(
+                s.readEndUs, av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q) + length);
         }
         if (s.upright.active() && !s.upright.turn(frame.get()))
             return fail("Cannot turn the video pictures upright");
@@ -735,6 +794,9 @@ bool Job::readerSend(int os, AVPacket* pkt) {
     }
     if (!pkt || s.readerDone) {
         s.readerDone = true;
+        // -shortest: the first stream to end ends the others where it ends; they are read up
+        // to there and a frame across it is cut on the writing side.
+        if (spec_.options.shortest && shortestEndUs_ < 0) shortestEndUs_ = s.readEndUs;
         return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
     }
     return true;
@@ -874,6 +936,43 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         const QString pixelFormats = outputPixelFormats(s, fmt);
         if (!pixelFormats.isEmpty()) parts << "format=pix_fmts=" + pixelFormats;
         chain = parts.join(',');
+        if (!buildGraph(s, args, chain)) return false;
+        // A picture whose colour is stored for blocks of 2 x 2 pixels (4:2:0) must come in
+        // whole blocks: an odd size is padded by a black column or row, which loses nothing.
+        const int outW = av_buffersink_get_w(s.sink), outH = av_buffersink_get_h(s.sink);
+        const AVPixelFormat outFmt = AVPixelFormat(av_buffersink_get_format(s.sink));
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(outFmt);
+        if (d && !(d->flags & AV_PIX_FMT_FLAG_HWACCEL)) {
+            const int stepW = 1 << d->log2_chroma_w, stepH = 1 << d->log2_chroma_h;
+            const int padW = (outW + stepW - 1) / stepW * stepW;
+            const int padH = (outH + stepH - 1) / stepH * stepH;
+            if (padW != outW || padH != outH) {
+                const QString pad = QString("pad=%1:%2").arg(padW).arg(padH);
+                if (pixelFormats.isEmpty()) {
+                    parts << pad;
+                } else {
+                    parts.insert(parts.size() - 1, pad);
+                }
+                avfilter_graph_free(&s.graph);
+                s.src = s.sink = nullptr;
+                s.graph = avfilter_graph_alloc();
+                if (!s.graph) return fail("Out of memory");
+                if (!buildGraph(s, args, parts.join(','))) return false;
+                if (control_.note) {
+                    control_.note(QString("the picture is %1 x %2, but %3 pictures for the %4 "
+                                          "encoder come in whole blocks of %5 x %6 pixels: "
+                                          "padded to %7 x %8 with black")
+                                      .arg(outW)
+                                      .arg(outH)
+                                      .arg(av_get_pix_fmt_name(outFmt), s.codec->name)
+                                      .arg(stepW)
+                                      .arg(stepH)
+                                      .arg(padW)
+                                      .arg(padH));
+                }
+            }
+        }
+        return openEncoder(s);
     } else {
         const int rate = frame ? frame->sample_rate : s.dec->sample_rate;
         const int fmt = frame ? frame->format : s.dec->sample_fmt;
@@ -934,6 +1033,11 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         chain = parts.isEmpty() ? QString("anull") : parts.join(',');
         av_channel_layout_uninit(&layout);
     }
+    if (!buildGraph(s, args, chain)) return false;
+    return openEncoder(s);
+}
+
+bool Job::buildGraph(OutStream& s, const QString& args, const QString& chain) {
     const bool video = s.type == AVMEDIA_TYPE_VIDEO;
     int ret =
         avfilter_graph_create_filter(&s.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
@@ -957,7 +1061,27 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
     if (ret < 0) {
         return fail(QString("Invalid video filters \"%1\": %2").arg(chain, errText(ret)));
     }
-    return openEncoder(s);
+    return true;
+}
+
+// x264 keeps every picture it holds with its half-pel planes and quarter-size copies, about
+// four times the picture, and by default holds some fifty: its look-ahead, B-frames and a
+// picture per thread. Past 1080p that grows into gigabytes, so there the pictures it holds are
+// bounded: threads share each picture in slices, the look-ahead shrinks with the picture,
+// and pictures beyond 4K are coded from one reference without B-frames or half-pel search.
+static void limitEncoderMemory(AVCodecContext* e, const AVCodec* codec, AVDictionary** opts) {
+    if (std::strcmp(codec->name, "libx264") != 0) return;
+    const int64_t picture = av_image_get_buffer_size(e->pix_fmt, e->width, e->height, 1);
+    if (picture <= int64_t(1920) * 1088 * 3 / 2) return;
+    constexpr int64_t kBudget = int64_t(320) << 20;
+    const int64_t held = kBudget / (4 * picture);
+    av_dict_set_int(opts, "rc-lookahead", std::clamp<int64_t>(held - 4, 0, 40), 0);
+    av_dict_set(opts, "x264-params", "sliced-threads=1", 0);
+    if (held < 4) {
+        e->max_b_frames = 0;
+        e->refs = 1;
+        e->me_subpel_quality = 0;
+    }
 }
 
 bool Job::openEncoder(OutStream& s) {
@@ -999,7 +1123,10 @@ bool Job::openEncoder(OutStream& s) {
     }
     e->thread_count = o.threads >= 0 ? o.threads : 0;
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int ret = avcodec_open2(e, s.codec, nullptr);
+    AVDictionary* codecOptions = nullptr;
+    if (s.type == AVMEDIA_TYPE_VIDEO) limitEncoderMemory(e, s.codec, &codecOptions);
+    const int ret = avcodec_open2(e, s.codec, &codecOptions);
+    av_dict_free(&codecOptions);
     if (ret < 0) {
         return fail(
             QString("The %1 encoder refused its settings (%2)").arg(s.codec->name, errText(ret)));
@@ -1156,6 +1283,16 @@ bool Job::writerHandle(Item& item) {
     }
     if (s.graphEof) return true;
     AVFrame* f = item.frame.get();
+    const int64_t shortestUs = shortestEndUs_.load();
+    if (shortestUs >= 0 && f->pts != AV_NOPTS_VALUE) {
+        // Past the end of the shortest stream: dropped, or cut where it ends.
+        const int64_t end = av_rescale_q(shortestUs, AV_TIME_BASE_Q, s.ist->time_base);
+        if (f->pts >= end) return true;
+        if (s.type == AVMEDIA_TYPE_AUDIO && f->sample_rate > 0) {
+            const int64_t keep = av_rescale_q(end - f->pts, s.ist->time_base, {1, f->sample_rate});
+            if (keep < f->nb_samples) f->nb_samples = int(std::max<int64_t>(1, keep));
+        }
+    }
     if (f->pts != AV_NOPTS_VALUE) {
         int64_t length = 0;
         if (s.type == AVMEDIA_TYPE_AUDIO) {

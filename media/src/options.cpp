@@ -172,7 +172,7 @@ bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* e
         return false;
     };
     static const QStringList inputOptions{"-f", "-ar", "-ac", "-sample_fmt", "-t", "-threads"};
-    static const QStringList flags{"-sn", "-an", "-vn"};
+    static const QStringList flags{"-sn", "-an", "-vn", "-shortest"};
     for (int i = 0; i < tokens.size(); ++i) {
         const QString name = tokens[i];
         if (!name.startsWith('-') || name.size() < 2) {
@@ -185,6 +185,7 @@ bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* e
             if (name == "-sn") o.noSubtitles = true;
             if (name == "-an") o.noAudio = true;
             if (name == "-vn") o.noVideo = true;
+            if (name == "-shortest") o.shortest = true;
             continue;
         }
         if (i + 1 >= tokens.size()) return fail(QString("Option %1 needs a value").arg(name));

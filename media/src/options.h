@@ -49,7 +49,8 @@ struct ParsedOptions {
     bool noVideo = false;
     bool noAudio = false;
     bool noSubtitles = false;
-    int volume = -1;  // 256 is unchanged
+    bool shortest = false;  // -shortest: the output ends with its shortest stream
+    int volume = -1;        // 256 is unchanged
     QString target;
     std::vector<StreamMap> maps;
 

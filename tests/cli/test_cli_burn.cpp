@@ -149,3 +149,44 @@ TEST(CliBurn, DeepColourSourcesComeOutAs8Bit420) {
         EXPECT_EQ(Probe(out, "stream=profile", "v:0"), "High");
     }
 }
+
+// A source without sound gets a silent track two seconds longer than its video; the output
+// still lasts as long as the source, to the frame, in every profile (AVI once kept the track's
+// extra two seconds). Odd sizes reach the 4:2:0 encoders padded to whole 2 x 2 blocks, and
+// the activity log says so.
+TEST(CliBurn, SilentAndOddSizedSourcesComeOutWhole) {
+    const QString dir = MakeFolder("burn_whole");
+    const QString t = WriteFile(dir + "/t.json", R"({"layers": [
+        {"kind": "text", "Lines": ["Stampora"], "X": 10, "Y": 50}]})");
+    const QString silent = testing_support::MakeTestClip("silent3.mp4", 160, 120, 3.0, false);
+    const QString odd = MakeClip("odd.mkv", {"-f", "lavfi", "-i", "testsrc=size=321x241:d=1:r=25",
+                                             "-pix_fmt", "yuv444p", "-c:v", "ffv1"});
+    const QString dot =
+        MakeClip("dot.mkv", {"-f", "lavfi", "-i", "testsrc=size=64x64:d=1:r=25,scale=1:1",
+                             "-pix_fmt", "yuv444p", "-c:v", "ffv1"});
+    ASSERT_FALSE(silent.isEmpty() || odd.isEmpty() || dot.isEmpty());
+    const double frame = 1.0 / 25;
+    for (const QString profile : {"mp4", "avi"}) {
+        SCOPED_TRACE(profile.toStdString());
+        const auto r = Burn({"--template", t, "--profile", profile, "--output-dir", dir,
+                             "--verbose", silent, odd, dot});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QString out = dir + "/silent3_(new)." + profile;
+        EXPECT_NEAR(Probe(out, "format=duration").toDouble(), 3.0, frame + 1e-6);
+        EXPECT_LE(Probe(out, "stream=duration", "a:0").toDouble(), 3.0 + frame);
+        struct Size {
+            QString name;
+            int width, height;
+            const char* source;
+        };
+        for (const Size& s : {Size{"odd", 322, 242, "321 x 241"}, Size{"dot", 2, 2, "1 x 1"}}) {
+            const QString o = dir + "/" + s.name + "_(new)." + profile;
+            EXPECT_EQ(Probe(o, "stream=width", "v:0").toInt(), s.width) << qPrintable(s.name);
+            EXPECT_EQ(Probe(o, "stream=height", "v:0").toInt(), s.height) << qPrintable(s.name);
+            const QString note =
+                QString("Note: %1: the picture is %2, but yuv420p pictures").arg(o, s.source);
+            EXPECT_TRUE(r.err.contains(note)) << qPrintable(note) << "\n" << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString("padded to %1 x %2").arg(s.width).arg(s.height)));
+        }
+    }
+}

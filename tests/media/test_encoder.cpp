@@ -319,6 +319,43 @@ TEST_F(EncoderTest, WaveInputFeedsASecondInput) {
     EXPECT_EQ(Probe(out, "stream=channels", "a:0"), "2");
 }
 
+// -shortest ends the output with its shortest stream: a 2 s video with a 4 s sound track comes
+// out 2 s long, its sound cut at the video's last frame, in MP4 and AVI alike; without it the
+// output runs as long as the sound.
+TEST_F(EncoderTest, ShortestEndsTheOutputWithTheVideo) {
+    const QString mute = MakeTestClip("short_src.mp4", 160, 120, 2.0, false);
+    const QString tone =
+        testing_support::MakeClip("tone4.wav", {"-f", "lavfi", "-i", "sine=d=4", "-ac", "2"});
+    ASSERT_FALSE(mute.isEmpty() || tone.isEmpty());
+    auto enc = NewEncoder(&context, ev);
+    struct Case {
+        const char* name;
+        const char* options;
+        double seconds;
+    };
+    const Case cases[] = {{"short.mp4", "-b:v 500k -shortest -map 0:0 -map 1:0", 2.0},
+                          {"short.avi", "-b:v 500k -ac 2 -r 25 -shortest -map 0:0 -map 1:0", 2.0},
+                          {"long.avi", "-b:v 500k -ac 2 -r 25 -map 0:0 -map 1:0", 4.0}};
+    for (const Case& c : cases) {
+        const int t = enc->addTask(mute, "");
+        ASSERT_GE(enc->addInput(t, tone, ""), 0);
+        ASSERT_GE(enc->setOutput(t, OutPath(c.name), c.options), 0) << qPrintable(enc->lastError());
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(ev.ends.at(i).finished) << qPrintable(ev.ends[i].errorText);
+        const QString out = OutPath(cases[i].name);
+        if (cases[i].seconds > 3) {  // the sound's length, give or take its encoder's padding
+            EXPECT_GT(Seconds(out), 3.9);
+            continue;
+        }
+        EXPECT_NEAR(Seconds(out), cases[i].seconds, 0.04 + 1e-6);
+        EXPECT_NEAR(Seconds(out, "a:0"), cases[i].seconds, 0.05);
+    }
+}
+
 // Progress arrives about every 500 ms with the task's index and total; each task ends once,
 // then the queue ends with -1.
 TEST_F(EncoderTest, ReportsProgressAndEndsInOrder) {

@@ -30,6 +30,9 @@ struct TaskEndReport {
 struct EncoderEvents {
     std::function<void(const ProgressReport&)> progress;
     std::function<void(const TaskEndReport&)> taskEnd;
+    // Something the user should know about a task that does not stop it (a substituted
+    // encoder, a picture padded to the size the encoder takes).
+    std::function<void(int taskIndex, const QString& text)> note;
 };
 
 // Called on the encoding thread for every input video frame (Format_RGB32); the frame
