@@ -48,7 +48,10 @@ TextOutlineEngine::TextOutlineEngine(const TextOutlineKey& key) : key_(Normalize
 const TextOutlineEngine::Line& TextOutlineEngine::Shape(const QString& text) {
     auto found = lines_.constFind(text);
     if (found != lines_.constEnd()) return *found;
-    if (lines_.size() >= kMaxCachedLines) lines_.clear();
+    if (lines_.size() >= kMaxCachedLines) {
+        lines_.clear();
+        glyphs_.clear();
+    }
 
     Line line;
     line.Path.setFillRule(Qt::WindingFill);
@@ -75,7 +78,7 @@ const TextOutlineEngine::Line& TextOutlineEngine::Shape(const QString& text) {
             const QList<QPointF> positions = run.positions();
             const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
             for (qsizetype i = 0; i < indexes.size(); ++i) {
-                QPainterPath p = raw.pathForGlyph(indexes[i]);
+                QPainterPath p = glyphPath(raw, indexes[i]);
                 // Glyph outlines come with the baseline at y = 0; the run positions carry the
                 // offset of marks and the like relative to the baseline.
                 p.translate(0, positions[i].y() - ascent);
@@ -105,6 +108,16 @@ const TextOutlineEngine::Line& TextOutlineEngine::Shape(const QString& text) {
     }
     line.Box = line.Path.boundingRect();
     return *lines_.insert(text, std::move(line));
+}
+
+const QPainterPath& TextOutlineEngine::glyphPath(const QRawFont& face, quint32 glyph) {
+    auto same = std::find_if(glyphs_.begin(), glyphs_.end(),
+                             [&](const auto& known) { return known.first == face; });
+    if (same == glyphs_.end()) same = glyphs_.insert(glyphs_.end(), {face, {}});
+    auto found = same->second.constFind(glyph);
+    if (found == same->second.constEnd())
+        found = same->second.insert(glyph, face.pathForGlyph(glyph));
+    return *found;
 }
 
 QSizeF TextOutlineEngine::Measure(const QString& text) {

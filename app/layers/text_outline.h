@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 #include <vector>
@@ -60,8 +61,13 @@ class TextOutlineEngine {
     QPainterPath AlongPath(const QString& text, const QPolygonF& path, double inset);
 
   private:
+    // The outline of one glyph of one face, made once: a long text repeats a few dozen glyphs,
+    // and making an outline runs the font's hinting program.
+    const QPainterPath& glyphPath(const QRawFont& face, quint32 glyph);
+
     TextOutlineKey key_;
     QFont font_;
     double blankHeight_ = 0;
     QHash<QString, Line> lines_;
+    std::vector<std::pair<QRawFont, QHash<quint32, QPainterPath>>> glyphs_;
 };
