@@ -1,6 +1,9 @@
-// Per-frame cost of each effect step and of the whole chain at 1920x1080 on one thread.
-// STAMPORA_EFFECTS_BASELINE=1 times the SSE2 paths that every x86-64 processor runs instead of
-// the AVX2 ones.
+// Per-frame cost of each effect step and of the whole chain at 1920x1080. The chain goes down
+// the frame a few rows at a time and shares its steps with a worker thread; the CPU column
+// counts both threads. ChainTypicalStepByStep runs the same steps one after another over the
+// whole frame on one thread, for comparison. STAMPORA_EFFECTS_BASELINE=1 times the SSE2 paths
+// that every x86-64 processor runs instead of the AVX2 ones; STAMPORA_EFFECTS_ONE_THREAD=1
+// keeps the chain on the calling thread.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <random>
 
+#include "fixed_iterations.h"
 #include "layers/effects.h"
 
 namespace {
@@ -68,7 +72,7 @@ void Run(benchmark::State& state, const std::function<void(EffectSettings&)>& se
     void name(benchmark::State& state) {             \
         Run(state, [](EffectSettings& s) { body; }); \
     }                                                \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(FixedIterations)
 
 STEP(FlipHorizontal, s.FlipHorizontal = 1);
 STEP(FlipVertical, s.FlipVertical = 1);
@@ -128,19 +132,52 @@ void ChainWithOldFilm(benchmark::State& state) {
         },
         true);
 }
-BENCHMARK(ChainWithOldFilm)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChainWithOldFilm)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Apply(FixedIterations);
 
 void OldFilmWithClip(benchmark::State& state) {
     Run(
         state, [](EffectSettings& s) { s.OldFilm = 10; }, true);
 }
-BENCHMARK(OldFilmWithClip)->Unit(benchmark::kMillisecond);
+BENCHMARK(OldFilmWithClip)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Apply(FixedIterations);
+
+// ChainTypical's steps one after another, each over the whole frame, on one thread.
+void ChainTypicalStepByStep(benchmark::State& state) {
+    const QImage source = Frame();
+    QImage frame = source.copy();
+    EffectRandom random(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(frame.bits(), source.constBits(), size_t(source.sizeInBytes()));
+        state.ResumeTiming();
+        effects::FlipBoth(frame);
+        effects::BrightnessContrast(frame, 40, 40);
+        effects::Saturate(frame, 60 + 255);
+        effects::Mosaic(frame, 4);
+        effects::Blur(frame, 2);
+        effects::Sharpen(frame, 2);
+        effects::Emboss(frame);
+        effects::Noise(frame, 30, random);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(ChainTypicalStepByStep)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Apply(FixedIterations);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const char* baseline = std::getenv("STAMPORA_EFFECTS_BASELINE"); baseline && *baseline)
         effects::SetWideVectors(false);
+    if (const char* one = std::getenv("STAMPORA_EFFECTS_ONE_THREAD"); one && *one)
+        effects::SetChainStrip(16, INT64_MAX);
     benchmark::AddCustomContext("wide vectors", effects::WideVectors() ? "AVX2" : "SSE2");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

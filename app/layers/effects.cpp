@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -725,46 +729,50 @@ ChannelTable Composed(int b, int k) {
     return t;
 }
 
+// The table on pixels x .. w - 1 of a row.
+void TableRow(uint32_t* row, int x, int w, const uint8_t* t) {
+    for (; x < w; ++x) {
+        const uint32_t p = row[x];
+        row[x] = (p & kAlpha) | (uint32_t(t[(p >> 16) & 0xFF]) << 16) |
+                 (uint32_t(t[(p >> 8) & 0xFF]) << 8) | t[p & 0xFF];
+    }
+}
+
+// Brightness b then contrast k (the composed `table`) on rows from .. to - 1.
+void BrightnessContrastRows(uchar* bits, qsizetype bpl, int w, int from, int to, int b, int k,
+                            const ChannelTable& table) {
+#if defined(STAMPORA_WIDE_VECTORS)
+    const bool wide = Wide();
+#else
+    (void)b;
+    (void)k;
+#endif
+    for (int y = from; y < to; ++y) {
+        uint32_t* row = Row(bits, bpl, y);
+        int x = 0;
+#if defined(STAMPORA_WIDE_VECTORS)
+        if (wide) x = BrightnessContrastWide(row, 0, w, b, k);
+#endif
+        TableRow(row, x, w, table.data());
+    }
+}
+
 }  // namespace
 
 void ApplyChannelTable(QImage& image, const ChannelTable& table) {
     EnsureRgb32(image);
-    const int w = image.width(), h = image.height();
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
-    const uint8_t* t = table.data();
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = Row(bits, bpl, y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = row[x];
-            row[x] = (p & kAlpha) | (uint32_t(t[(p >> 16) & 0xFF]) << 16) |
-                     (uint32_t(t[(p >> 8) & 0xFF]) << 8) | t[p & 0xFF];
-        }
-    }
+    for (int y = 0; y < image.height(); ++y)
+        TableRow(Row(bits, bpl, y), 0, image.width(), table.data());
 }
 
 void BrightnessContrast(QImage& image, int b, int k) {
     EnsureRgb32(image);
     b = std::clamp(b, -255, 255);
     k = std::clamp(k, -255, 255);
-#if defined(STAMPORA_WIDE_VECTORS)
-    if (Wide()) {
-        const int w = image.width(), h = image.height();
-        uchar* bits = image.bits();
-        const qsizetype bpl = image.bytesPerLine();
-        const ChannelTable t = Composed(b, k);
-        for (int y = 0; y < h; ++y) {
-            uint32_t* row = Row(bits, bpl, y);
-            for (int x = BrightnessContrastWide(row, 0, w, b, k); x < w; ++x) {
-                const uint32_t p = row[x];
-                row[x] = (p & kAlpha) | (uint32_t(t[(p >> 16) & 0xFF]) << 16) |
-                         (uint32_t(t[(p >> 8) & 0xFF]) << 8) | t[p & 0xFF];
-            }
-        }
-        return;
-    }
-#endif
-    ApplyChannelTable(image, Composed(b, k));
+    BrightnessContrastRows(image.bits(), image.bytesPerLine(), image.width(), 0, image.height(), b,
+                           k, Composed(b, k));
 }
 
 void FlipHorizontal(QImage& image) {
@@ -807,9 +815,10 @@ void FlipBoth(QImage& image) {
     if (y == z) ReverseRow(Row(bits, bpl, y), w);
 }
 
-void Saturate(QImage& image, int k) {
-    EnsureRgb32(image);
-    k = std::clamp(k, 0, 510);
+namespace {
+
+// Saturation k (0..510) on rows from .. to - 1.
+void SaturateRows(uchar* bits, qsizetype bpl, int w, int from, int to, int k) {
     int m[256];
     for (int v = 0; v < 256; ++v) m[v] = (k * v) >> 8;
     static const auto kThird = [] {
@@ -817,9 +826,6 @@ void Saturate(QImage& image, int k) {
         for (int i = 0; i < 766; ++i) t[size_t(i)] = uint8_t(i / 3);
         return t;
     }();
-    const int w = image.width(), h = image.height();
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i factor = _mm_set1_epi16(short(k));
@@ -831,7 +837,7 @@ void Saturate(QImage& image, int k) {
 #if defined(STAMPORA_WIDE_VECTORS)
     const bool wide = Wide();
 #endif
-    for (int y = 0; y < h; ++y) {
+    for (int y = from; y < to; ++y) {
         uint32_t* row = Row(bits, bpl, y);
         int x = 0;
 #if defined(STAMPORA_WIDE_VECTORS)
@@ -874,15 +880,21 @@ void Saturate(QImage& image, int k) {
     }
 }
 
-void Mosaic(QImage& image, int n) {
-    // A block of one pixel is that pixel: nothing to do.
-    if (n <= 1) return;
+}  // namespace
+
+void Saturate(QImage& image, int k) {
     EnsureRgb32(image);
-    const int w = image.width(), h = image.height();
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
+    SaturateRows(image.bits(), image.bytesPerLine(), image.width(), 0, image.height(),
+                 std::clamp(k, 0, 510));
+}
+
+namespace {
+
+// The mosaic blocks that start on rows from .. to - 1 (from at a block's top); a block's rows
+// are read and written only by that block.
+void MosaicRows(uchar* bits, qsizetype bpl, int w, int h, int n, int from, int to) {
     const int offset = n / 2 + n % 2;
-    for (int by = 0; by < h; by += n) {
+    for (int by = from; by < to; by += n) {
         const int rows = h - by < n ? h - by - 1 : n;  // a partial block keeps its last row
         const int sy = std::min(by + offset, h - 1);
         for (int bx = 0; bx < w; bx += n) {
@@ -894,13 +906,10 @@ void Mosaic(QImage& image, int n) {
     }
 }
 
-void BlurPass(QImage& image, int d) {
-    if (d <= 0) return;
-    EnsureRgb32(image);
-    const int w = image.width(), h = image.height();
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
+// One blur pass at distance d on rows from .. to - 1, each reading row y - d as this pass left
+// it and row y + d as the pass found it.
+void BlurRows(uchar* bits, qsizetype bpl, int w, int h, int d, int from, int to) {
+    for (int y = from; y < to; ++y) {
         uint32_t* cur = Row(bits, bpl, y);
         const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
         const uint32_t* up = Row(bits, bpl, uy);
@@ -912,18 +921,10 @@ void BlurPass(QImage& image, int d) {
     }
 }
 
-void Blur(QImage& image, int n) {
-    for (int d = n; d >= 1; --d) BlurPass(image, d);
-}
-
-void Sharpen(QImage& image, int d) {
-    if (d <= 0) return;
-    EnsureRgb32(image);
-    const int w = image.width(), h = image.height();
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
-    std::vector<uint16_t> part;
-    for (int y = 0; y < h; ++y) {
+// Sharpen at distance d on rows from .. to - 1, read as the blur pass reads them.
+void SharpenRows(uchar* bits, qsizetype bpl, int w, int h, int d, int from, int to,
+                 std::vector<uint16_t>& part) {
+    for (int y = from; y < to; ++y) {
         uint32_t* cur = Row(bits, bpl, y);
         const int uy = std::max(0, y - d), dy = std::min(h - 1, y + d);
         const uint32_t* up = Row(bits, bpl, uy);
@@ -934,19 +935,17 @@ void Sharpen(QImage& image, int d) {
         else
             SharpenRowInPlace(cur, up, dn, w, d);
 #else
+        (void)part;
         SharpenRowInPlace(cur, up, dn, w, d);
 #endif
     }
 }
 
-void Emboss(QImage& image) {
-    EnsureRgb32(image);
-    const int w = image.width(), h = image.height();
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
+// Emboss on rows from .. to - 1, each reading the row below as it was before this step.
+void EmbossRows(uchar* bits, qsizetype bpl, int w, int h, int from, int to) {
     // Top-down and left to right, the pixel one row down and one column right has not been
     // replaced yet when it is read, so working in place gives the plain result.
-    for (int y = 0; y < h; ++y) {
+    for (int y = from; y < to; ++y) {
         uint32_t* cur = Row(bits, bpl, y);
         const uint32_t* next = Row(bits, bpl, std::min(h - 1, y + 1));
         int x = 0;
@@ -979,16 +978,14 @@ void Emboss(QImage& image) {
     }
 }
 
-void Noise(QImage& image, int n, EffectRandom& random) {
-    if (n <= 0) return;
-    EnsureRgb32(image);
-    const int w = image.width(), h = image.height();
-    if (w <= 0 || h <= 0) return;
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
+// Noise on rows from .. to - 1 with `random` at the draw of the first pixel of row from; leaves
+// it at the draw of the first pixel of row to.
+void NoiseRows(uchar* bits, qsizetype bpl, int w, int from, int to, int n, EffectRandom& random) {
+    const int h = to - from;
+    if (h <= 0 || w <= 0) return;
     // The numbers are drawn one per pixel, row by row. One generator step waits for the one
-    // before, so the frame is cut into four bands of rows, each drawn by its own copy of the
-    // generator moved on to the band's first pixel: the same numbers, four at a time.
+    // before, so the rows are cut into four bands, each drawn by its own copy of the generator
+    // moved on to the band's first pixel: the same numbers, four at a time.
     constexpr int kBands = 4;
     const int band = (h + kBands - 1) / kBands;
     const int bands = (h + band - 1) / band;
@@ -1009,8 +1006,8 @@ void Noise(QImage& image, int n, EffectRandom& random) {
     for (int r = 0; r < band; ++r) {
         int active = 0;
         while (active < bands && active * band + r < h) ++active;
-        for (int from = 0; from < w; from += kStretch) {
-            const int count = std::min(kStretch, w - from);
+        for (int at = 0; at < w; at += kStretch) {
+            const int count = std::min(kStretch, w - at);
             if (active == kBands) {
                 // Local copies, so that the four states stay in registers.
                 EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
@@ -1030,10 +1027,52 @@ void Noise(QImage& image, int n, EffectRandom& random) {
                 }
             }
             for (int j = 0; j < active; ++j)
-                NoiseRow(Row(bits, bpl, j * band + r) + from, d0 + size_t(j) * kStretch, count, n);
+                NoiseRow(Row(bits, bpl, from + j * band + r) + at, d0 + size_t(j) * kStretch, count,
+                         n);
         }
     }
     random = streams[size_t(bands - 1)];
+}
+
+}  // namespace
+
+void Mosaic(QImage& image, int n) {
+    // A block of one pixel is that pixel: nothing to do.
+    if (n <= 1) return;
+    EnsureRgb32(image);
+    MosaicRows(image.bits(), image.bytesPerLine(), image.width(), image.height(), n, 0,
+               image.height());
+}
+
+void BlurPass(QImage& image, int d) {
+    if (d <= 0) return;
+    EnsureRgb32(image);
+    BlurRows(image.bits(), image.bytesPerLine(), image.width(), image.height(), d, 0,
+             image.height());
+}
+
+void Blur(QImage& image, int n) {
+    for (int d = n; d >= 1; --d) BlurPass(image, d);
+}
+
+void Sharpen(QImage& image, int d) {
+    if (d <= 0) return;
+    EnsureRgb32(image);
+    std::vector<uint16_t> part;
+    SharpenRows(image.bits(), image.bytesPerLine(), image.width(), image.height(), d, 0,
+                image.height(), part);
+}
+
+void Emboss(QImage& image) {
+    EnsureRgb32(image);
+    EmbossRows(image.bits(), image.bytesPerLine(), image.width(), image.height(), 0,
+               image.height());
+}
+
+void Noise(QImage& image, int n, EffectRandom& random) {
+    if (n <= 0) return;
+    EnsureRgb32(image);
+    NoiseRows(image.bits(), image.bytesPerLine(), image.width(), 0, image.height(), n, random);
 }
 
 void MultiplyClip(QImage& a, const QImage& f) {
@@ -1270,6 +1309,250 @@ class ScratchColumns {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int>& StripRowsSetting() {
+    static std::atomic<int> rows{16};
+    return rows;
+}
+
+std::atomic<int64_t>& MinPixelsForWorkerSetting() {
+    static std::atomic<int64_t> pixels{100000};
+    return pixels;
+}
+
+// One step of the chain as it works down the picture a few rows at a time. A step that has
+// finished rows 0 .. done - 1 may still read rows from done - behind on (its own results), and
+// to write rows up to q it reads the step before's results up to row q - 1 + ahead. So the
+// next step may write only where this one no longer reads, and read only what this one has
+// finished: each step sees exactly the rows it would see if it ran over the whole picture
+// alone, and the result is the same to the byte.
+struct ChainStep {
+    int ahead = 0;
+    int behind = 0;
+    int block = 1;    // rows it works at a time (the mosaic's blocks)
+    double cost = 1;  // rough time a row, to share the steps between threads
+    std::function<void(int from, int to)> work;
+    int done = 0;
+};
+
+// Rows the step no longer reads.
+int Released(const ChainStep& s, int h) { return s.done >= h ? h : std::max(0, s.done - s.behind); }
+
+// What the step before has left: rows finished and rows it no longer reads.
+struct Upstream {
+    int done = 0;
+    int released = 0;
+};
+
+// Moves each step of `steps` on by at most `strip` rows as far as the one before allows;
+// true when any moved.
+bool Advance(std::vector<ChainStep*>& steps, Upstream in, int h, int strip) {
+    bool moved = false;
+    for (ChainStep* s : steps) {
+        int limit = in.done >= h ? h : std::max(0, in.done - s->ahead);
+        limit = std::min({limit, in.released, s->done + std::max(strip, s->block)});
+        if (limit < h) limit -= (limit - s->done) % s->block;  // whole blocks only
+        if (limit > s->done) {
+            s->work(s->done, limit);
+            s->done = limit;
+            moved = true;
+        }
+        in = {s->done, Released(*s, h)};
+    }
+    return moved;
+}
+
+}  // namespace
+
+// A thread that runs the later steps of the chain while the calling thread runs the earlier
+// ones, a few rows behind them. Each stage has its own, started the first time a frame is
+// large enough to share, and waits for work between frames.
+class ChainWorker {
+  public:
+    ChainWorker() : thread_([this] { loop(); }) {}
+    ~ChainWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // Runs `steps` over a picture `h` rows high, fed by the steps the caller runs; the caller
+    // reports them with `feed` and waits for the end with `finish`.
+    void start(std::vector<ChainStep*> steps, int h, int strip) {
+        std::lock_guard lock(mutex_);
+        steps_ = std::move(steps);
+        h_ = h;
+        strip_ = strip;
+        upstream_ = {};
+        busy_ = true;
+        wake_.notify_all();
+    }
+    void feed(Upstream progress) {
+        {
+            std::lock_guard lock(mutex_);
+            upstream_ = progress;
+        }
+        wake_.notify_all();
+    }
+    void finish() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return !busy_; });
+    }
+
+  private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || busy_; });
+            if (quit_) return;
+            const int h = h_;
+            while (steps_.back()->done < h) {
+                const Upstream in = upstream_;
+                lock.unlock();
+                const bool moved = Advance(steps_, in, h, strip_);
+                lock.lock();
+                if (!moved)
+                    wake_.wait(lock, [&] {
+                        return upstream_.done != in.done || upstream_.released != in.released;
+                    });
+            }
+            busy_ = false;
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::vector<ChainStep*> steps_;
+    Upstream upstream_;
+    int h_ = 0;
+    int strip_ = 1;
+    bool busy_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+namespace {
+
+// The steps after the flips, in their fixed order, over `a`.
+std::vector<ChainStep> ChainSteps(QImage& a, const EffectSettings& s, EffectRandom& random,
+                                  std::vector<uint16_t>& part) {
+    uchar* bits = a.bits();
+    const qsizetype bpl = a.bytesPerLine();
+    const int w = a.width(), h = a.height();
+    std::vector<ChainStep> steps;
+    auto add = [&](int ahead, int behind, double cost, std::function<void(int, int)> work) {
+        ChainStep step;
+        step.ahead = ahead;
+        step.behind = behind;
+        step.cost = cost;
+        step.work = std::move(work);
+        steps.push_back(std::move(step));
+    };
+    if (s.Brightness || s.Contrast) {
+        const int b = s.Brightness, k = s.Contrast;
+        add(0, 0, 1.4, [=, table = effects::Composed(b, k)](int from, int to) {
+            effects::BrightnessContrastRows(bits, bpl, w, from, to, b, k, table);
+        });
+    }
+    auto saturate = [&](int k) {
+        add(0, 0, 0.75,
+            [=](int from, int to) { effects::SaturateRows(bits, bpl, w, from, to, k); });
+    };
+    if (s.Saturation) saturate(s.Saturation + 255);
+    if (s.Mosaic > 1) {
+        const int n = s.Mosaic;
+        add(0, 0, 1.1,
+            [=](int from, int to) { effects::MosaicRows(bits, bpl, w, h, n, from, to); });
+        steps.back().block = n;
+    }
+    for (int d = s.Blur; d >= 1; --d)
+        add(d, d, 0.85, [=](int from, int to) { effects::BlurRows(bits, bpl, w, h, d, from, to); });
+    if (s.Sharpen) {
+        const int d = s.Sharpen;
+        add(d, d, 3, [=, &part](int from, int to) {
+            effects::SharpenRows(bits, bpl, w, h, d, from, to, part);
+        });
+    }
+    if (s.Emboss)
+        add(1, 0, 0.5, [=](int from, int to) { effects::EmbossRows(bits, bpl, w, h, from, to); });
+    if (s.Noise) {
+        const int n = s.Noise;
+        add(0, 0, 1.85, [=, &random](int from, int to) {
+            effects::NoiseRows(bits, bpl, w, from, to, n, random);
+        });
+    }
+    if (s.OldFilm > 0) saturate(effects::OldFilmSaturation(s.OldFilm));
+    return steps;
+}
+
+// Where to cut the steps between the caller (before) and the worker (from there on): as even
+// a share of the rough costs as the order allows.
+size_t EvenCut(const std::vector<ChainStep>& steps) {
+    double total = 0;
+    for (const ChainStep& s : steps) total += s.cost;
+    size_t best = 0;
+    double bestLoad = total, before = 0;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        before += steps[i - 1].cost;
+        const double load = std::max(before, total - before);
+        if (load < bestLoad) {
+            bestLoad = load;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void EffectsStage::chain(QImage& a, const EffectSettings& s) {
+    std::vector<uint16_t> part;
+    std::vector<ChainStep> steps = ChainSteps(a, s, random_, part);
+    if (steps.empty()) return;
+    const int h = a.height();
+    const int strip = std::max(1, StripRowsSetting().load(std::memory_order_relaxed));
+    static const bool kSecondProcessor = std::thread::hardware_concurrency() > 1;
+    const bool share =
+        steps.size() > 1 && kSecondProcessor &&
+        int64_t(a.width()) * h >= MinPixelsForWorkerSetting().load(std::memory_order_relaxed);
+    const size_t cut = share ? EvenCut(steps) : 0;
+    std::vector<ChainStep*> mine, theirs;
+    for (size_t i = 0; i < steps.size(); ++i)
+        (share && i >= cut ? theirs : mine).push_back(&steps[i]);
+    if (!theirs.empty() && !worker_) {
+        try {
+            worker_ = std::make_unique<ChainWorker>();
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller runs every step.
+            mine.insert(mine.end(), theirs.begin(), theirs.end());
+            theirs.clear();
+        }
+    }
+    if (!theirs.empty()) worker_->start(theirs, h, strip);
+    const Upstream whole{h, h};
+    while (mine.back()->done < h) {
+        Advance(mine, whole, h, strip);
+        if (!theirs.empty()) worker_->feed({mine.back()->done, Released(*mine.back(), h)});
+    }
+    if (!theirs.empty()) worker_->finish();
+}
+
+namespace effects {
+
+void SetChainStrip(int rows, int64_t minPixelsForWorker) {
+    StripRowsSetting().store(std::max(1, rows), std::memory_order_relaxed);
+    MinPixelsForWorkerSetting().store(minPixelsForWorker, std::memory_order_relaxed);
+}
+
+}  // namespace effects
+
 namespace {
 const EffectSettings kNoEffects;
 }
@@ -1393,14 +1676,7 @@ void EffectsStage::run(QImage& frame, bool ToFrame, const EffectSettings& settin
         effects::FlipHorizontal(a);
     else if (s.FlipVertical)
         effects::FlipVertical(a);
-    if (s.Brightness || s.Contrast) effects::BrightnessContrast(a, s.Brightness, s.Contrast);
-    if (s.Saturation) effects::Saturate(a, s.Saturation + 255);
-    if (s.Mosaic) effects::Mosaic(a, s.Mosaic);
-    if (s.Blur) effects::Blur(a, s.Blur);
-    if (s.Sharpen) effects::Sharpen(a, s.Sharpen);
-    if (s.Emboss) effects::Emboss(a);
-    if (s.Noise) effects::Noise(a, s.Noise, random_);
-    if (s.OldFilm > 0) effects::Saturate(a, effects::OldFilmSaturation(s.OldFilm));
+    chain(a, s);
 }
 
 bool SkipFilmClip(FilmClipSource& clip, int64_t videoFrames) {

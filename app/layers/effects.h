@@ -98,6 +98,8 @@ class FilmClipSource {
     virtual bool next(QImage& picture) = 0;
 };
 
+class ChainWorker;
+
 // The effects stage: the chain, its scratch lines and the clip. One per program (AppState).
 class EffectsStage {
   public:
@@ -138,6 +140,8 @@ class EffectsStage {
   private:
     void run(QImage& frame, bool ToFrame, const EffectSettings& settings);
     void oldFilm(QImage& a, int level);
+    // The steps after the flips, a few rows at a time, the later ones on a worker thread.
+    void chain(QImage& a, const EffectSettings& s);
     bool nextClipFrame(QImage& out);
 
     const EffectSettings* settings_;
@@ -147,6 +151,7 @@ class EffectsStage {
     std::mt19937_64 speckleRandom_;
     QImage preview_;
     QImage clipFrame_;
+    std::unique_ptr<ChainWorker> worker_;
 };
 
 // Moves the clip on as `videoFrames` frames of a conversion would (two clip frames a video
@@ -175,6 +180,13 @@ void SetWideVectors(bool on);
 ChannelTable BrightnessTable(int b);
 ChannelTable ContrastTable(int k);
 void ApplyChannelTable(QImage& image, const ChannelTable& table);
+// How the stage runs the chain after the flips: every step goes down the picture `rows` rows at
+// a time behind the one before, so the rows stay in the processor's cache from step to step,
+// and on a second processor the later steps run on a worker thread a few rows behind the
+// earlier ones; pictures of fewer than `minPixelsForWorker` pixels stay on the calling thread.
+// The bytes are the same whatever the values; tests make them small to cross every seam.
+void SetChainStrip(int rows, int64_t minPixelsForWorker);
+
 // Brightness b, then contrast k, in one pass.
 void BrightnessContrast(QImage& image, int b, int k);
 
