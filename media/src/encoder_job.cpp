@@ -216,6 +216,8 @@ class Job {
     bool writerHandle(Item& item);
     bool configureGraph(OutStream& s, const AVFrame* frame);
     bool buildGraph(OutStream& s, const QString& args, const QString& chain);
+    // The reader is done with a stream: its end goes to the writer.
+    bool endOfStream(OutStream& s, int os);
     // The pixel formats the encoder is given ("a|b|..."), empty to leave it to the filters.
     QString outputPixelFormats(const OutStream& s, int frameFormat) const;
     bool openEncoder(OutStream& s);
@@ -727,7 +729,7 @@ bool Job::readerSend(int os, AVPacket* pkt) {
     const int64_t limit = spec_.options.durationUs;
     const int64_t offset = av_rescale_q(in.startUs, AV_TIME_BASE_Q, s.ist->time_base);
     if (s.copy) {
-        if (!pkt) return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+        if (!pkt) return endOfStream(s, os);
         PacketPtr p(av_packet_clone(pkt));
         if (p->pts != AV_NOPTS_VALUE) p->pts -= offset;
         if (p->dts != AV_NOPTS_VALUE) p->dts -= offset;
@@ -738,7 +740,12 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         if (ts != AV_NOPTS_VALUE &&
             ((limit >= 0 && tsUs >= limit) || (shortestUs >= 0 && tsUs >= shortestUs))) {
             s.readerDone = true;
-            return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+            return endOfStream(s, os);
+        }
+        if (ts != AV_NOPTS_VALUE) {
+            const int64_t length =
+                p->duration > 0 ? av_rescale_q(p->duration, s.ist->time_base, AV_TIME_BASE_Q) : 0;
+            s.readEndUs = std::max(s.readEndUs, tsUs + length);
         }
         return queue_.push(Item{os, nullptr, std::move(p), false}, halt_);
     }
@@ -794,12 +801,17 @@ bool Job::readerSend(int os, AVPacket* pkt) {
     }
     if (!pkt || s.readerDone) {
         s.readerDone = true;
-        // -shortest: the first stream to end ends the others where it ends; they are read up
-        // to there and a frame across it is cut on the writing side.
-        if (spec_.options.shortest && shortestEndUs_ < 0) shortestEndUs_ = s.readEndUs;
-        return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+        return endOfStream(s, os);
     }
     return true;
+}
+
+bool Job::endOfStream(OutStream& s, int os) {
+    s.readerDone = true;
+    // -shortest: the first stream to end ends the others where it ends; they are read up to
+    // there and a frame across it is cut on the writing side.
+    if (spec_.options.shortest && shortestEndUs_ < 0) shortestEndUs_ = s.readEndUs;
+    return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
 }
 
 void Job::readerLoop() {

@@ -335,6 +335,7 @@ TEST_F(EncoderTest, ShortestEndsTheOutputWithTheVideo) {
     };
     const Case cases[] = {{"short.mp4", "-b:v 500k -shortest -map 0:0 -map 1:0", 2.0},
                           {"short.avi", "-b:v 500k -ac 2 -r 25 -shortest -map 0:0 -map 1:0", 2.0},
+                          {"copied.mp4", "-c:v copy -shortest -map 0:0 -map 1:0", 2.0},
                           {"long.avi", "-b:v 500k -ac 2 -r 25 -map 0:0 -map 1:0", 4.0}};
     for (const Case& c : cases) {
         const int t = enc->addTask(mute, "");
