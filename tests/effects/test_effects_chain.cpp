@@ -81,7 +81,9 @@ std::vector<Chain> Chains() {
     pointwise.Saturation = 255;
     pointwise.Emboss = 1;
     pointwise.Noise = 3;
-    return {{"typical", typical}, {"reaching", reaching}, {"blocks", blocks},
+    return {{"typical", typical},
+            {"reaching", reaching},
+            {"blocks", blocks},
             {"emboss after point-wise steps", pointwise}};
 }
 
