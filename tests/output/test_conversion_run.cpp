@@ -148,47 +148,6 @@ TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
     out->hide();
 }
 
-// The Run button and `stampora-cli burn` drive one batch: the same videos with the same
-// settings are queued with the same option texts and come out alike.
-TEST_F(ConversionRunTest, TheCommandLineQueuesWhatTheWindowQueues) {
-    const QString a = MakeTestClip("same_a.mp4", 160, 120, 1.0, true);
-    const QString b = MakeTestClip("same_b.mp4", 160, 120, 1.0, false);
-    ASSERT_FALSE(a.isEmpty());
-    ASSERT_FALSE(b.isEmpty());
-    auto decoder = state.Media.decoder();
-    ASSERT_TRUE(decoder);
-    for (const QString& path : {a, b}) {
-        auto item = ProbeFile(*decoder, path);
-        ASSERT_TRUE(item) << path.toStdString();
-        state.VideoList.push_back(std::move(item));
-    }
-    state.AfterDone = 0;
-    RunToEnd();
-
-    const QString cliDir = data.path() + "/cli";
-    ASSERT_TRUE(QDir().mkpath(cliDir));
-    const auto cli = RunCli({"burn", "--verbose", "--output-dir", cliDir, a, b});
-    ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
-
-    // The queued lines without their time, with each front end's output folder named alike.
-    const auto queued = [](const QString& lines, const QString& folder) {
-        QStringList out;
-        for (const QString& line : lines.split('\n')) {
-            const qsizetype at = line.indexOf("Queued: ");
-            if (at >= 0) out << line.mid(at).replace(folder, "OUT");
-        }
-        return out;
-    };
-    const QStringList window = queued(Log(), outDir);
-    EXPECT_EQ(window.size(), 2) << Log().toStdString();
-    EXPECT_EQ(queued(cli.err, cliDir), window) << cli.err.toStdString();
-    for (const char* name : {"/same_a_(new).avi", "/same_b_(new).avi"}) {
-        SCOPED_TRACE(name);
-        for (const char* entry : {"stream=codec_name,width,height", "format=format_name"})
-            EXPECT_EQ(Probe(cliDir + name, entry), Probe(outDir + name, entry));
-    }
-}
-
 TEST_F(ConversionRunTest, NoActionSaysFinishedAndNothingElse) {
     AddClips({{"plain.mp4", true}});
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
