@@ -196,6 +196,45 @@ WIDE int MultiplyWide(uint32_t* row, const uint32_t* clip, int x, int w) {
     return x;
 }
 
+// The four generators of `states` (xorshift64*, as EffectRandom::next64) stepped side by side,
+// one in each 64-bit lane: `count` draws each, generator j's into out[j].
+WIDE void DrawFourWide(uint64_t states[4], uint64_t* const out[4], int count) {
+    constexpr uint64_t kFactor = 0x2545F4914F6CDD1Dull;
+    // The 64-bit product's low half from 32-bit products: lo x lo + ((lo x hi + hi x lo) << 32).
+    const __m256i factorLow = _mm256_set1_epi64x(int64_t(kFactor & 0xFFFFFFFFu));
+    const __m256i factorHigh = _mm256_set1_epi64x(int64_t(kFactor >> 32));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states));
+    auto next = [&]() WIDE {
+        s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 12));
+        s = _mm256_xor_si256(s, _mm256_slli_epi64(s, 25));
+        s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 27));
+        const __m256i cross = _mm256_add_epi64(
+            _mm256_mul_epu32(s, factorHigh), _mm256_mul_epu32(_mm256_srli_epi64(s, 32), factorLow));
+        return _mm256_add_epi64(_mm256_mul_epu32(s, factorLow), _mm256_slli_epi64(cross, 32));
+    };
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        // Four steps, then turned so that each generator's four draws lie together.
+        const __m256i r0 = next(), r1 = next(), r2 = next(), r3 = next();
+        const __m256i t0 = _mm256_unpacklo_epi64(r0, r1), t1 = _mm256_unpackhi_epi64(r0, r1);
+        const __m256i t2 = _mm256_unpacklo_epi64(r2, r3), t3 = _mm256_unpackhi_epi64(r2, r3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[0] + x),
+                            _mm256_permute2x128_si256(t0, t2, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + x),
+                            _mm256_permute2x128_si256(t1, t3, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2] + x),
+                            _mm256_permute2x128_si256(t0, t2, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[3] + x),
+                            _mm256_permute2x128_si256(t1, t3, 0x31));
+    }
+    for (; x < count; ++x) {
+        alignas(32) uint64_t r[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(r), next());
+        for (int j = 0; j < 4; ++j) out[j][x] = r[j];
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), s);
+}
+
 // Noise on pixels x .. w - 1, eight at a time (see NoiseRow); returns where it stopped.
 WIDE int NoiseWide(uint32_t* row, const uint64_t* draws, int x, int w, int n) {
     const __m256i zero = _mm256_setzero_si256();
@@ -894,15 +933,22 @@ namespace {
 // are read and written only by that block.
 void MosaicRows(uchar* bits, qsizetype bpl, int w, int h, int n, int from, int to) {
     const int offset = n / 2 + n % 2;
+    // A partial block at the right keeps its last column, so each row of blocks covers the
+    // first `covered` pixels of its rows, all alike: that line is made once from the samples
+    // (none of them in a column a block replaces before it is read) and copied into each row.
+    const int covered = w % n == 0 ? w : w - 1;
+    std::vector<uint32_t> line(size_t(std::max(covered, 0)));
     for (int by = from; by < to; by += n) {
         const int rows = h - by < n ? h - by - 1 : n;  // a partial block keeps its last row
-        const int sy = std::min(by + offset, h - 1);
-        for (int bx = 0; bx < w; bx += n) {
-            const int cols = w - bx < n ? w - bx - 1 : n;
-            const int sx = std::min(bx + offset, w - 1);
-            const uint32_t c = Row(bits, bpl, sy)[sx];
-            for (int y = by; y < by + rows; ++y) std::fill_n(Row(bits, bpl, y) + bx, cols, c);
+        if (rows <= 0 || covered <= 0) continue;
+        const uint32_t* samples = Row(bits, bpl, std::min(by + offset, h - 1));
+        for (int bx = 0; bx < covered; bx += n) {
+            const uint32_t c = samples[std::min(bx + offset, w - 1)];
+            const int end = std::min(bx + n, covered);
+            for (int x = bx; x < end; ++x) line[size_t(x)] = c;
         }
+        for (int y = by; y < by + rows; ++y)
+            std::memcpy(Row(bits, bpl, y), line.data(), size_t(covered) * 4);
     }
 }
 
@@ -978,6 +1024,30 @@ void EmbossRows(uchar* bits, qsizetype bpl, int w, int h, int from, int to) {
     }
 }
 
+// `count` draws from each of four generators side by side, generator j's at
+// draws + j x stride.
+void DrawFour(std::array<EffectRandom, 4>& streams, uint64_t* draws, int count, int stride) {
+    uint64_t* const out[4] = {draws, draws + stride, draws + 2 * stride, draws + 3 * stride};
+#if defined(STAMPORA_WIDE_VECTORS)
+    if (Wide()) {
+        uint64_t states[4];
+        for (size_t j = 0; j < 4; ++j) states[j] = streams[j].state();
+        DrawFourWide(states, out, count);
+        for (size_t j = 0; j < 4; ++j) streams[j].setState(states[j]);
+        return;
+    }
+#endif
+    // Local copies, so that the four states stay in registers.
+    EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
+    for (int x = 0; x < count; ++x) {
+        out[0][x] = s0.next64();
+        out[1][x] = s1.next64();
+        out[2][x] = s2.next64();
+        out[3][x] = s3.next64();
+    }
+    streams = {s0, s1, s2, s3};
+}
+
 // Noise on rows from .. to - 1 with `random` at the draw of the first pixel of row from; leaves
 // it at the draw of the first pixel of row to.
 void NoiseRows(uchar* bits, qsizetype bpl, int w, int from, int to, int n, EffectRandom& random) {
@@ -1000,25 +1070,15 @@ void NoiseRows(uchar* bits, qsizetype bpl, int w, int from, int to, int n, Effec
     constexpr int kStretch = 256;
     std::array<uint64_t, size_t(kStretch) * kBands> draws;
     uint64_t* d0 = draws.data();
-    uint64_t* d1 = d0 + kStretch;
-    uint64_t* d2 = d1 + kStretch;
-    uint64_t* d3 = d2 + kStretch;
     for (int r = 0; r < band; ++r) {
         int active = 0;
         while (active < bands && active * band + r < h) ++active;
         for (int at = 0; at < w; at += kStretch) {
             const int count = std::min(kStretch, w - at);
             if (active == kBands) {
-                // Local copies, so that the four states stay in registers.
-                EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
-                for (int x = 0; x < count; ++x) {
-                    d0[x] = s0.next64();
-                    d1[x] = s1.next64();
-                    d2[x] = s2.next64();
-                    d3[x] = s3.next64();
-                }
-                streams = {s0, s1, s2, s3};
+                DrawFour(streams, d0, count, kStretch);
             } else {
+                // The last rows, where some bands have ended.
                 for (int j = 0; j < active; ++j) {
                     EffectRandom s = streams[size_t(j)];
                     uint64_t* out = d0 + size_t(j) * kStretch;

@@ -59,6 +59,9 @@ class EffectRandom {
     // whatever the count: lets a frame be filled by several streams that together give the
     // very numbers one stream would.
     void jump(uint64_t steps);
+    // The whole state, for loops that step several generators side by side.
+    uint64_t state() const { return state_; }
+    void setState(uint64_t state) { state_ = state; }
     // Uniform 0 .. n - 1 (0 when n <= 0).
     int32_t below(int32_t n) {
         if (n <= 0) return 0;
