@@ -235,6 +235,22 @@ WIDE void DrawFourWide(uint64_t states[4], uint64_t* const out[4], int count) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), s);
 }
 
+// Emboss of pixels x .. on a row, eight at a time while the pixel right of the eighth lies in
+// the row below (see EmbossRows); returns where it stopped.
+WIDE int EmbossWide(uint32_t* cur, const uint32_t* next, int x, int w) {
+    const __m256i ff = _mm256_set1_epi8(char(0xFF));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i alpha = _mm256_set1_epi32(int(kAlpha));
+    for (; x + 9 <= w; x += 8) {
+        const __m256i v = Load8(cur + x);
+        const __m256i n = _mm256_xor_si256(Load8(next + x + 1), ff);
+        const __m256i avg =
+            _mm256_sub_epi8(_mm256_avg_epu8(v, n), _mm256_and_si256(_mm256_xor_si256(v, n), one));
+        Store8(cur + x, _mm256_blendv_epi8(avg, v, alpha));
+    }
+    return x;
+}
+
 // Noise on pixels x .. w - 1, eight at a time (see NoiseRow); returns where it stopped.
 WIDE int NoiseWide(uint32_t* row, const uint64_t* draws, int x, int w, int n) {
     const __m256i zero = _mm256_setzero_si256();
@@ -991,10 +1007,16 @@ void SharpenRows(uchar* bits, qsizetype bpl, int w, int h, int d, int from, int 
 void EmbossRows(uchar* bits, qsizetype bpl, int w, int h, int from, int to) {
     // Top-down and left to right, the pixel one row down and one column right has not been
     // replaced yet when it is read, so working in place gives the plain result.
+#if defined(STAMPORA_WIDE_VECTORS)
+    const bool wide = Wide();
+#endif
     for (int y = from; y < to; ++y) {
         uint32_t* cur = Row(bits, bpl, y);
         const uint32_t* next = Row(bits, bpl, std::min(h - 1, y + 1));
         int x = 0;
+#if defined(STAMPORA_WIDE_VECTORS)
+        if (wide) x = EmbossWide(cur, next, x, w);
+#endif
 #if defined(__SSE2__)
         const __m128i ff = _mm_set1_epi8(char(0xFF));
         const __m128i one = _mm_set1_epi8(1);
