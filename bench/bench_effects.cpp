@@ -3,7 +3,7 @@
 // counts both threads. ChainTypicalStepByStep runs the same steps one after another over the
 // whole frame on one thread, for comparison. STAMPORA_EFFECTS_BASELINE=1 times the SSE2 paths
 // that every x86-64 processor runs instead of the AVX2 ones; STAMPORA_EFFECTS_ONE_THREAD=1
-// keeps the chain on the calling thread.
+// keeps the chain on the calling thread; STAMPORA_EFFECTS_STRIP=N works N rows at a time.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -176,8 +176,12 @@ BENCHMARK(ChainTypicalStepByStep)
 int main(int argc, char** argv) {
     if (const char* baseline = std::getenv("STAMPORA_EFFECTS_BASELINE"); baseline && *baseline)
         effects::SetWideVectors(false);
-    if (const char* one = std::getenv("STAMPORA_EFFECTS_ONE_THREAD"); one && *one)
-        effects::SetChainStrip(16, INT64_MAX);
+    {
+        const char* rows = std::getenv("STAMPORA_EFFECTS_STRIP");
+        const char* one = std::getenv("STAMPORA_EFFECTS_ONE_THREAD");
+        effects::SetChainStrip(rows && std::atoi(rows) > 0 ? std::atoi(rows) : 16,
+                               one && *one ? INT64_MAX : 100000);
+    }
     benchmark::AddCustomContext("wide vectors", effects::WideVectors() ? "AVX2" : "SSE2");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
