@@ -196,43 +196,50 @@ WIDE int MultiplyWide(uint32_t* row, const uint32_t* clip, int x, int w) {
     return x;
 }
 
-// The four generators of `states` (xorshift64*, as EffectRandom::next64) stepped side by side,
-// one in each 64-bit lane: `count` draws each, generator j's into out[j].
-WIDE void DrawFourWide(uint64_t states[4], uint64_t* const out[4], int count) {
+// The eight generators of `states` (xorshift64*, as EffectRandom::next64) stepped side by side,
+// one in each 64-bit lane of two vectors, whose steps do not wait for each other: `count` draws
+// each, generator j's into out[j].
+WIDE void DrawEightWide(uint64_t states[8], uint64_t* const out[8], int count) {
     constexpr uint64_t kFactor = 0x2545F4914F6CDD1Dull;
     // The 64-bit product's low half from 32-bit products: lo x lo + ((lo x hi + hi x lo) << 32).
     const __m256i factorLow = _mm256_set1_epi64x(int64_t(kFactor & 0xFFFFFFFFu));
     const __m256i factorHigh = _mm256_set1_epi64x(int64_t(kFactor >> 32));
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states));
-    auto next = [&]() WIDE {
-        s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 12));
-        s = _mm256_xor_si256(s, _mm256_slli_epi64(s, 25));
-        s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 27));
+    __m256i s[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(states)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + 4))};
+    auto next = [&](__m256i& v) WIDE {
+        v = _mm256_xor_si256(v, _mm256_srli_epi64(v, 12));
+        v = _mm256_xor_si256(v, _mm256_slli_epi64(v, 25));
+        v = _mm256_xor_si256(v, _mm256_srli_epi64(v, 27));
         const __m256i cross = _mm256_add_epi64(
-            _mm256_mul_epu32(s, factorHigh), _mm256_mul_epu32(_mm256_srli_epi64(s, 32), factorLow));
-        return _mm256_add_epi64(_mm256_mul_epu32(s, factorLow), _mm256_slli_epi64(cross, 32));
+            _mm256_mul_epu32(v, factorHigh), _mm256_mul_epu32(_mm256_srli_epi64(v, 32), factorLow));
+        return _mm256_add_epi64(_mm256_mul_epu32(v, factorLow), _mm256_slli_epi64(cross, 32));
     };
     int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        // Four steps, then turned so that each generator's four draws lie together.
-        const __m256i r0 = next(), r1 = next(), r2 = next(), r3 = next();
-        const __m256i t0 = _mm256_unpacklo_epi64(r0, r1), t1 = _mm256_unpackhi_epi64(r0, r1);
-        const __m256i t2 = _mm256_unpacklo_epi64(r2, r3), t3 = _mm256_unpackhi_epi64(r2, r3);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[0] + x),
-                            _mm256_permute2x128_si256(t0, t2, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + x),
-                            _mm256_permute2x128_si256(t1, t3, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2] + x),
-                            _mm256_permute2x128_si256(t0, t2, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[3] + x),
-                            _mm256_permute2x128_si256(t1, t3, 0x31));
-    }
-    for (; x < count; ++x) {
-        alignas(32) uint64_t r[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(r), next());
-        for (int j = 0; j < 4; ++j) out[j][x] = r[j];
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), s);
+    for (; x + 4 <= count; x += 4)
+        for (int half = 0; half < 2; ++half) {
+            // Four steps, then turned so that each generator's four draws lie together.
+            __m256i& v = s[half];
+            uint64_t* const* o = out + 4 * half;
+            const __m256i r0 = next(v), r1 = next(v), r2 = next(v), r3 = next(v);
+            const __m256i t0 = _mm256_unpacklo_epi64(r0, r1), t1 = _mm256_unpackhi_epi64(r0, r1);
+            const __m256i t2 = _mm256_unpacklo_epi64(r2, r3), t3 = _mm256_unpackhi_epi64(r2, r3);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o[0] + x),
+                                _mm256_permute2x128_si256(t0, t2, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o[1] + x),
+                                _mm256_permute2x128_si256(t1, t3, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o[2] + x),
+                                _mm256_permute2x128_si256(t0, t2, 0x31));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o[3] + x),
+                                _mm256_permute2x128_si256(t1, t3, 0x31));
+        }
+    for (; x < count; ++x)
+        for (int half = 0; half < 2; ++half) {
+            alignas(32) uint64_t r[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(r), next(s[half]));
+            for (int j = 0; j < 4; ++j) out[4 * half + j][x] = r[j];
+        }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), s[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + 4), s[1]);
 }
 
 // Emboss of pixels x .. on a row, eight at a time while the pixel right of the eighth lies in
@@ -1046,28 +1053,25 @@ void EmbossRows(uchar* bits, qsizetype bpl, int w, int h, int from, int to) {
     }
 }
 
-// `count` draws from each of four generators side by side, generator j's at
+// `count` draws from each of eight generators side by side, generator j's at
 // draws + j x stride.
-void DrawFour(std::array<EffectRandom, 4>& streams, uint64_t* draws, int count, int stride) {
-    uint64_t* const out[4] = {draws, draws + stride, draws + 2 * stride, draws + 3 * stride};
+void DrawEight(std::array<EffectRandom, 8>& streams, uint64_t* draws, int count, int stride) {
+    uint64_t* out[8];
+    for (size_t j = 0; j < 8; ++j) out[j] = draws + j * size_t(stride);
 #if defined(STAMPORA_WIDE_VECTORS)
     if (Wide()) {
-        uint64_t states[4];
-        for (size_t j = 0; j < 4; ++j) states[j] = streams[j].state();
-        DrawFourWide(states, out, count);
-        for (size_t j = 0; j < 4; ++j) streams[j].setState(states[j]);
+        uint64_t states[8];
+        for (size_t j = 0; j < 8; ++j) states[j] = streams[j].state();
+        DrawEightWide(states, out, count);
+        for (size_t j = 0; j < 8; ++j) streams[j].setState(states[j]);
         return;
     }
 #endif
-    // Local copies, so that the four states stay in registers.
-    EffectRandom s0 = streams[0], s1 = streams[1], s2 = streams[2], s3 = streams[3];
-    for (int x = 0; x < count; ++x) {
-        out[0][x] = s0.next64();
-        out[1][x] = s1.next64();
-        out[2][x] = s2.next64();
-        out[3][x] = s3.next64();
-    }
-    streams = {s0, s1, s2, s3};
+    // Local copies, so that the states stay in registers.
+    std::array<EffectRandom, 8> s = streams;
+    for (int x = 0; x < count; ++x)
+        for (size_t j = 0; j < 8; ++j) out[j][x] = s[j].next64();
+    streams = s;
 }
 
 // Noise on rows from .. to - 1 with `random` at the draw of the first pixel of row from; leaves
@@ -1076,9 +1080,9 @@ void NoiseRows(uchar* bits, qsizetype bpl, int w, int from, int to, int n, Effec
     const int h = to - from;
     if (h <= 0 || w <= 0) return;
     // The numbers are drawn one per pixel, row by row. One generator step waits for the one
-    // before, so the rows are cut into four bands, each drawn by its own copy of the generator
-    // moved on to the band's first pixel: the same numbers, four at a time.
-    constexpr int kBands = 4;
+    // before, so the rows are cut into eight bands, each drawn by its own copy of the generator
+    // moved on to the band's first pixel: the same numbers, eight at a time.
+    constexpr int kBands = 8;
     const int band = (h + kBands - 1) / kBands;
     const int bands = (h + band - 1) / band;
     std::array<EffectRandom, kBands> streams;
@@ -1098,7 +1102,7 @@ void NoiseRows(uchar* bits, qsizetype bpl, int w, int from, int to, int n, Effec
         for (int at = 0; at < w; at += kStretch) {
             const int count = std::min(kStretch, w - at);
             if (active == kBands) {
-                DrawFour(streams, d0, count, kStretch);
+                DrawEight(streams, d0, count, kStretch);
             } else {
                 // The last rows, where some bands have ended.
                 for (int j = 0; j < active; ++j) {
