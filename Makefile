@@ -28,7 +28,9 @@ bench: build
 # Player and encoder tests under ThreadSanitizer, in a build of their own.
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPORA_SANITIZE=thread
-	@cmake --build build-tsan -j $(JOBS)
+	@# The build runs its own tools (the clip-art drawer, the package's staging); the
+	@# thread checker is for the tests, so it stays quiet while they run.
+	@TSAN_OPTIONS=report_bugs=0 cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && ctest --output-on-failure -L tsan
 
 # The Debian package build/tirel-stampora-pro_<version>_<arch>.deb (install it with
