@@ -13,18 +13,9 @@
 #include <string>
 
 #include "layers/effects.h"
+#include "random_picture.h"
 
 namespace {
-
-QImage RandomPicture(int w, int h, unsigned seed) {
-    QImage img(w, h, QImage::Format_RGB32);
-    std::mt19937 g(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = uint32_t(g());
-    }
-    return img;
-}
 
 // The steps of the chain in their order, each over the whole picture.
 void StepByStep(QImage& a, const EffectSettings& s, EffectRandom& random) {

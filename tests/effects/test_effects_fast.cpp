@@ -12,19 +12,9 @@
 
 #include "layers/blend.h"
 #include "layers/effects.h"
+#include "random_picture.h"
 
 namespace {
-
-// Every byte random, the fourth included, so that a step that touches it is caught.
-QImage RandomPicture(int w, int h, unsigned seed) {
-    QImage img(w, h, QImage::Format_RGB32);
-    std::mt19937 g(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = uint32_t(g());
-    }
-    return img;
-}
 
 const QSize kSizes[] = {{67, 13}, {8, 9}, {5, 7}, {130, 4}, {1, 6}, {3, 1}, {21, 22}};
 
