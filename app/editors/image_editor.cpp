@@ -232,12 +232,10 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document,
     });
 
     // Tiling and position, with room below the frame's rotation row.
-    const PlacementControls placement = makePlacementControls(
+    const PlacementControls placement = makePlacementControls<TImageLayer>(
         281, QPoint(564, 327), QPoint(654, 313), 24,
-        QStringLiteral("Draw the picture once, or tiled over the whole frame"),
-        [](TLayer& l, bool tile) { static_cast<TImageLayer&>(l).Settings.TileMode = tile; },
-        [](TLayer& l, int spacing) { static_cast<TImageLayer&>(l).Settings.TileSpacing = spacing; },
-        kXYKey, [this](int anchor) { PositionButtonClick(anchor); });
+        QStringLiteral("Draw the picture once, or tiled over the whole frame"), kXYKey,
+        [this](int anchor) { PositionButtonClick(anchor); });
     TITLE_box = placement.tile;
     Label9 = placement.spacing;
     TITLE_JD = placement.spacingKnob;
