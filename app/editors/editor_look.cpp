@@ -18,7 +18,7 @@ QString StyleSheet() {
                "  background: #4a5260; border: 1px solid #59616e; }"
                "QAbstractSpinBox, QPlainTextEdit { color: #1f2329; background: %1;"
                "  border: 1px solid #59616e; border-radius: 3px; padding: 0 2px;"
-               "  selection-background-color: %2; selection-color: #101418; }"
+               "  selection-background-color: %2; selection-color: %3; }"
                "QAbstractSpinBox { padding-right: 14px; }"
                "QAbstractSpinBox:disabled { color: #7d8590; background: #9aa1ab; }"
                "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {"
@@ -37,7 +37,7 @@ QString StyleSheet() {
                "  border-left: 3px solid transparent; border-right: 3px solid transparent;"
                "  border-top: 4px solid #3a404a; }"
                "QToolTip { color: #1f2329; background: #e4e6ea; border: 1px solid #59616e; }")
-               .arg(skin::kListRow.name(), skin::kAccent.name());
+               .arg(skin::kListRow.name(), skin::kAccent.name(), skin::kOnAccent.name());
 }
 
 QString HorizontalScrollBarStyle() {

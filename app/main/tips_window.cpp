@@ -34,8 +34,10 @@ TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
     Button1->setGeometry(212, 92, 56, 24);
     Button1->setDefault(true);
-    Button1->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #19a7a1; color: #101418; border: none; border-radius: 3px; }"
-        "QPushButton:hover { background: #22bdb6; }"));
+    Button1->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: #19a7a1; color: %1; border: none; border-radius: 3px; }"
+            "QPushButton:hover { background: #22bdb6; }")
+            .arg(skin::kOnAccent.name()));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 }
