@@ -476,9 +476,14 @@ void SliderPart::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+// The ground of the dialogs' buttons and header sections.
+const QColor kDialogButton(0x3a, 0x41, 0x4c);
+}  // namespace
+
 QPalette DialogPalette() {
     const QColor window = kBackgroundBottom;
-    const QColor button(0x3a, 0x41, 0x4c);
+    const QColor button = kDialogButton;
     QPalette pal;
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::Window, window);
@@ -513,7 +518,6 @@ QPalette DialogPalette() {
 }
 
 QString DialogStyleSheet() {
-    const QColor button(0x3a, 0x41, 0x4c);
     return QStringLiteral(
                "QDialog { background: %1; }"
                "QLabel, QCheckBox, QRadioButton, QGroupBox { color: %2; background: transparent; }"
@@ -541,7 +545,7 @@ QString DialogStyleSheet() {
                "  border-radius: 3px; padding: 2px; }"
                "QToolButton:hover { background: %6; border-color: #4a5260; }")
         .arg(kBackgroundBottom.name(), kText.name(), kDarkText.name(), kListRow.name(),
-             kAccent.name(), button.name(), kOnAccent.name());
+             kAccent.name(), kDialogButton.name(), kOnAccent.name());
 }
 
 QString MenuStyle() {
