@@ -139,7 +139,6 @@ class KnobTrack : public QWidget {
         fillFrom_ = std::clamp(left, min_, max_);
         update();
     }
-    int fillFrom() const { return fillFrom_; }
     std::function<void(int)> moved;
     std::function<void()> pressed;
     std::function<void()> released;
