@@ -774,10 +774,11 @@ void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity)
     });
 }
 
-bool NoteRuns(std::shared_ptr<const TurnedRuns> runs, QImage& frame, int32_t mode, int opacity) {
+bool NoteRuns(std::shared_ptr<const TurnedRuns> runs, int32_t mode, int opacity) {
     BlendRecording* r = BlendRecording::Active();
     if (!r) return false;
-    const QRegion reach = runs->Region & frame.rect();
+    // The region lies inside the frame already: the runs were made for a frame of this size.
+    const QRegion reach = runs->Region;
     r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f) {
         BlendRuns(*runs, f, mode, opacity);
     });
@@ -938,7 +939,7 @@ void TurnedBlend::Clear() {
 void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mask, QImage& frame,
                         int32_t mode, int opacity) {
     if (kept_ && keptKey_ && *keptKey_ == key) {
-        if (!NoteRuns(kept_, frame, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
+        if (!NoteRuns(kept_, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
         return;
     }
     // The source pictures, read ready for turning, are kept while they stay the same: a
@@ -971,7 +972,7 @@ void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mas
         MakeTurnedRuns(*input_, frame.size(), key.Centred, key.Turn, key.Cx, key.Cy));
     keptKey_ = key;
     ++builds_;
-    if (!NoteRuns(kept_, frame, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
+    if (!NoteRuns(kept_, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
 }
 
 void TilePicture(const QImage& source, QImage& destination, int gap) {
