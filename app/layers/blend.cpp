@@ -639,16 +639,18 @@ void BlendTurned(const TurnInput& in, QImage& frame, bool centred, double turn, 
     });
 }
 
-// Notes a turned blend in the active recording; true when there was one.
-bool NoteTurned(std::shared_ptr<const TurnInput> in, int width, int height, QImage& frame,
-                bool centred, double turn, int32_t mode, int opacity, int cx, int cy) {
+// A turned blend, or its note in the active recording when there is one.
+void BlendOrNoteTurned(std::shared_ptr<const TurnInput> in, int width, int height, QImage& frame,
+                       bool centred, double turn, int32_t mode, int opacity, int cx, int cy) {
     BlendRecording* r = BlendRecording::Active();
-    if (!r) return false;
+    if (!r) {
+        BlendTurned(*in, frame, centred, turn, mode, opacity, cx, cy);
+        return;
+    }
     r->Note(RotatedReach(frame, width, height, centred, turn, cx, cy),
             [in = std::move(in), centred, turn, mode, opacity, cx, cy](QImage& f) {
                 BlendTurned(*in, f, centred, turn, mode, opacity, cx, cy);
             });
-    return true;
 }
 
 }  // namespace
@@ -774,15 +776,19 @@ void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity)
     });
 }
 
-bool NoteRuns(std::shared_ptr<const TurnedRuns> runs, int32_t mode, int opacity) {
+// Kept runs blended, or noted in the active recording when there is one.
+void BlendOrNoteRuns(std::shared_ptr<const TurnedRuns> runs, QImage& frame, int32_t mode,
+                     int opacity) {
     BlendRecording* r = BlendRecording::Active();
-    if (!r) return false;
+    if (!r) {
+        BlendRuns(*runs, frame, mode, opacity);
+        return;
+    }
     // The region lies inside the frame already: the runs were made for a frame of this size.
     const QRegion reach = runs->Region;
     r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f) {
         BlendRuns(*runs, f, mode, opacity);
     });
-    return true;
 }
 
 thread_local BlendRecording* activeRecording = nullptr;
@@ -884,29 +890,17 @@ void BlendRotatedMode(const QImage& picture, const QImage& mask, QImage& frame, 
     const int w = std::min(picture.width(), mask.width());
     const int h = std::min(picture.height(), mask.height());
     if (w <= 0 || h <= 0) return;
-    if (BlendRecording* r = BlendRecording::Active()) {
-        r->Note(RotatedReach(frame, w, h, centred, turn, cx, cy), [=](QImage& f) {
-            BlendRotatedMode(picture, mask, f, centred, turn, mode, opacity, cx, cy);
-        });
-        return;
-    }
-    BlendTurned(MakeTurnInput(picture, mask, w, h, false), frame, centred, turn, mode, opacity, cx,
-                cy);
+    BlendOrNoteTurned(std::make_shared<const TurnInput>(MakeTurnInput(picture, mask, w, h, false)),
+                      w, h, frame, centred, turn, mode, opacity, cx, cy);
 }
 
 void BlendRotatedTiledMode(const QImage& cell, const QImage& cellMask, int width, int height,
                            QImage& frame, bool centred, double turn, int32_t mode, int opacity,
                            int cx, int cy) {
     if (cell.isNull() || cellMask.isNull() || width <= 0 || height <= 0 || frame.isNull()) return;
-    if (BlendRecording* r = BlendRecording::Active()) {
-        r->Note(RotatedReach(frame, width, height, centred, turn, cx, cy), [=](QImage& f) {
-            BlendRotatedTiledMode(cell, cellMask, width, height, f, centred, turn, mode, opacity,
-                                  cx, cy);
-        });
-        return;
-    }
-    BlendTurned(MakeTurnInput(cell, cellMask, width, height, true), frame, centred, turn, mode,
-                opacity, cx, cy);
+    BlendOrNoteTurned(
+        std::make_shared<const TurnInput>(MakeTurnInput(cell, cellMask, width, height, true)),
+        width, height, frame, centred, turn, mode, opacity, cx, cy);
 }
 
 void TurnedBlend::Blend(const QImage& picture, const QImage& mask, QImage& frame, bool centred,
@@ -939,7 +933,7 @@ void TurnedBlend::Clear() {
 void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mask, QImage& frame,
                         int32_t mode, int opacity) {
     if (kept_ && keptKey_ && *keptKey_ == key) {
-        if (!NoteRuns(kept_, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
+        BlendOrNoteRuns(kept_, frame, mode, opacity);
         return;
     }
     // The source pictures, read ready for turning, are kept while they stay the same: a
@@ -960,10 +954,8 @@ void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mas
         // turn is let go.
         keptKey_.reset();
         kept_.reset();
-        if (NoteTurned(input_, key.Width, key.Height, frame, key.Centred, key.Turn, mode, opacity,
-                       key.Cx, key.Cy))
-            return;
-        BlendTurned(*input_, frame, key.Centred, key.Turn, mode, opacity, key.Cx, key.Cy);
+        BlendOrNoteTurned(input_, key.Width, key.Height, frame, key.Centred, key.Turn, mode,
+                          opacity, key.Cx, key.Cy);
         return;
     }
     // The same turn twice in a row: turn the picture once and from now on blend only that.
@@ -972,7 +964,7 @@ void TurnedBlend::blend(const Key& key, const QImage& picture, const QImage& mas
         MakeTurnedRuns(*input_, frame.size(), key.Centred, key.Turn, key.Cx, key.Cy));
     keptKey_ = key;
     ++builds_;
-    if (!NoteRuns(kept_, mode, opacity)) BlendRuns(*kept_, frame, mode, opacity);
+    BlendOrNoteRuns(kept_, frame, mode, opacity);
 }
 
 void TilePicture(const QImage& source, QImage& destination, int gap) {
