@@ -953,14 +953,16 @@ void Saturate(QImage& image, int k) {
 namespace {
 
 // The mosaic blocks that start on rows from .. to - 1 (from at a block's top); a block's rows
-// are read and written only by that block.
-void MosaicRows(uchar* bits, qsizetype bpl, int w, int h, int n, int from, int to) {
+// are read and written only by that block. `line` is scratch kept between calls, so a picture
+// done a few rows at a time allocates it once.
+void MosaicRows(uchar* bits, qsizetype bpl, int w, int h, int n, int from, int to,
+                std::vector<uint32_t>& line) {
     const int offset = n / 2 + n % 2;
     // A partial block at the right keeps its last column, so each row of blocks covers the
     // first `covered` pixels of its rows, all alike: that line is made once from the samples
     // (none of them in a column a block replaces before it is read) and copied into each row.
     const int covered = w % n == 0 ? w : w - 1;
-    std::vector<uint32_t> line(size_t(std::max(covered, 0)));
+    line.resize(size_t(std::max(covered, 0)));
     for (int by = from; by < to; by += n) {
         const int rows = h - by < n ? h - by - 1 : n;  // a partial block keeps its last row
         if (rows <= 0 || covered <= 0) continue;
@@ -1126,8 +1128,9 @@ void Mosaic(QImage& image, int n) {
     // A block of one pixel is that pixel: nothing to do.
     if (n <= 1) return;
     EnsureRgb32(image);
+    std::vector<uint32_t> line;
     MosaicRows(image.bits(), image.bytesPerLine(), image.width(), image.height(), n, 0,
-               image.height());
+               image.height(), line);
 }
 
 void BlurPass(QImage& image, int d) {
@@ -1554,8 +1557,9 @@ std::vector<ChainStep> ChainSteps(QImage& a, const EffectSettings& s, EffectRand
     if (s.Saturation) saturate(s.Saturation + 255);
     if (s.Mosaic > 1) {
         const int n = s.Mosaic;
-        add(0, 0, 1.1,
-            [=](int from, int to) { effects::MosaicRows(bits, bpl, w, h, n, from, to); });
+        add(0, 0, 1.1, [=, line = std::vector<uint32_t>()](int from, int to) mutable {
+            effects::MosaicRows(bits, bpl, w, h, n, from, to, line);
+        });
         steps.back().block = n;
     }
     for (int d = s.Blur; d >= 1; --d)
