@@ -118,6 +118,7 @@ struct Item {
     FramePtr frame;
     PacketPtr packet;
     bool eof = false;
+    size_t bytes = 0;  // what the queue counts it as holding, set once as it goes in
 };
 
 // The bytes an item holds on to.
@@ -138,14 +139,14 @@ class ItemQueue {
     ItemQueue(size_t limit, size_t byteLimit) : limit_(limit), byteLimit_(byteLimit) {}
     // False when the queue was closed (the writer gave up).
     bool push(Item item, const std::atomic<bool>& stop) {
-        const size_t bytes = itemBytes(item);
+        item.bytes = itemBytes(item);
         std::unique_lock lock(mutex_);
         notFull_.wait(lock, [&] {
-            return items_.empty() || (items_.size() < limit_ && bytes_ + bytes <= byteLimit_) ||
-                   closed_ || stop;
+            return items_.empty() ||
+                   (items_.size() < limit_ && bytes_ + item.bytes <= byteLimit_) || closed_ || stop;
         });
         if (closed_ || stop) return false;
-        bytes_ += bytes;
+        bytes_ += item.bytes;
         items_.push_back(std::move(item));
         notEmpty_.notify_one();
         return true;
@@ -157,7 +158,7 @@ class ItemQueue {
         if (stop || items_.empty()) return false;
         item = std::move(items_.front());
         items_.pop_front();
-        bytes_ -= std::min(bytes_, itemBytes(item));
+        bytes_ -= item.bytes;
         notFull_.notify_one();
         return true;
     }
