@@ -219,6 +219,12 @@ class Job {
     bool buildGraph(OutStream& s, const QString& args, const QString& chain);
     // The reader is done with a stream: its end goes to the writer.
     bool endOfStream(OutStream& s, int os);
+    // Whether what starts `us` into the output lies past its end: the length limit, or the end
+    // of the stream that ended first (-shortest).
+    bool pastEnd(int64_t us) const {
+        const int64_t limit = spec_.options.durationUs, shortest = shortestEndUs_.load();
+        return (limit >= 0 && us >= limit) || (shortest >= 0 && us >= shortest);
+    }
     // The pixel formats the encoder is given ("a|b|..."), empty to leave it to the filters.
     QString outputPixelFormats(const OutStream& s, int frameFormat) const;
     bool openEncoder(OutStream& s);
@@ -727,7 +733,6 @@ bool Job::readerSend(int os, AVPacket* pkt) {
     OutStream& s = *streams_[size_t(os)];
     if (s.readerDone) return true;
     InputFile& in = inputs_[size_t(s.inFile)];
-    const int64_t limit = spec_.options.durationUs;
     const int64_t offset = av_rescale_q(in.startUs, AV_TIME_BASE_Q, s.ist->time_base);
     if (s.copy) {
         if (!pkt) return endOfStream(s, os);
@@ -735,15 +740,9 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         if (p->pts != AV_NOPTS_VALUE) p->pts -= offset;
         if (p->dts != AV_NOPTS_VALUE) p->dts -= offset;
         const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-        const int64_t shortestUs = shortestEndUs_.load();
-        const int64_t tsUs =
-            ts != AV_NOPTS_VALUE ? av_rescale_q(ts, s.ist->time_base, AV_TIME_BASE_Q) : 0;
-        if (ts != AV_NOPTS_VALUE &&
-            ((limit >= 0 && tsUs >= limit) || (shortestUs >= 0 && tsUs >= shortestUs))) {
-            s.readerDone = true;
-            return endOfStream(s, os);
-        }
         if (ts != AV_NOPTS_VALUE) {
+            const int64_t tsUs = av_rescale_q(ts, s.ist->time_base, AV_TIME_BASE_Q);
+            if (pastEnd(tsUs)) return endOfStream(s, os);
             const int64_t length =
                 p->duration > 0 ? av_rescale_q(p->duration, s.ist->time_base, AV_TIME_BASE_Q) : 0;
             s.readEndUs = std::max(s.readEndUs, tsUs + length);
@@ -775,35 +774,26 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         }
         if (pts == AV_NOPTS_VALUE) continue;
         frame->pts = pts - offset;
-        // The length limit, or the end of the stream that ended first (-shortest), ends this
-        // one too.
         const int64_t startUs = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
-        const int64_t shortestUs = shortestEndUs_.load();
-        if ((limit >= 0 && startUs >= limit) || (shortestUs >= 0 && startUs >= shortestUs)) {
+        if (pastEnd(startUs)) {
             s.readerDone = true;
             break;
         }
-        {
-            int64_t length = 0;
-            if (s.type == AVMEDIA_TYPE_AUDIO) {
-                length = av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, AV_TIME_BASE_Q);
-            } else if (frame->pkt_duration > 0) {
-                length = av_rescale_q(frame->pkt_duration, s.ist->time_base, AV_TIME_BASE_Q);
-            } else if (s.dec->framerate.num > 0 && s.dec->framerate.den > 0) {
-                length = av_rescale_q(1, av_inv_q(s.dec->framerate), AV_TIME_BASE_Q);
-            }
-            s.readEndUs = std::max(
-                s.readEndUs, av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q) + length);
+        int64_t length = 0;
+        if (s.type == AVMEDIA_TYPE_AUDIO) {
+            length = av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, AV_TIME_BASE_Q);
+        } else if (frame->pkt_duration > 0) {
+            length = av_rescale_q(frame->pkt_duration, s.ist->time_base, AV_TIME_BASE_Q);
+        } else if (s.dec->framerate.num > 0 && s.dec->framerate.den > 0) {
+            length = av_rescale_q(1, av_inv_q(s.dec->framerate), AV_TIME_BASE_Q);
         }
+        s.readEndUs = std::max(s.readEndUs, startUs + length);
         if (s.upright.active() && !s.upright.turn(frame.get()))
             return fail("Cannot turn the video pictures upright");
         if (s.hook && !hookFrame(s, frame)) return false;
         if (!queue_.push(Item{os, std::move(frame), nullptr, false}, halt_)) return false;
     }
-    if (!pkt || s.readerDone) {
-        s.readerDone = true;
-        return endOfStream(s, os);
-    }
+    if (!pkt || s.readerDone) return endOfStream(s, os);
     return true;
 }
 
