@@ -30,7 +30,7 @@
 #include "cli/usage.h"
 #include "core/batch_service.h"
 #include "core/film_clip.h"
-#include "core/media_api.h"
+#include "core/linked_media.h"
 #include "core/output_options.h"
 #include "core/probe.h"
 #include "ffpack/ffpack.h"
@@ -376,11 +376,7 @@ int RunBurn(const QStringList& args) {
         return 1;
     }
 
-    MediaApi media;
-    media.createDecoder = &ffpack_create_decoder;
-    media.createPlayer = &ffpack_create_player;
-    media.createEncoder = &ffpack_create_encoder;
-    media.playSound = &ffpack_play_sound;
+    MediaApi media = LinkedMedia();
     WatermarkSnapshot watermark;
     if (!parsed.templatePath.isEmpty() &&
         !LoadWatermarkTemplate(parsed.templatePath, watermark.Layers, watermark.Effects, &error)) {
@@ -415,8 +411,7 @@ int RunBurn(const QStringList& args) {
             *lane->encoder, media, QCoreApplication::applicationDirPath() + "/", lane->wavBusy);
         lane->batch->setTaskThreads(taskThreads);
         lane->batch->setPartOfBatch(true);
-        lane->batch->begin(watermark, lane->effects.get(),
-                           {&ffpack_default_encoder_name, &ffpack_encoder_available});
+        lane->batch->begin(watermark, lane->effects.get(), LinkedEncoderNames());
         lane->batch->setInputs(parsed.files);
         lane->batch->setOverwrite(burn.overwrite);
         // An interrupted burn leaves no partial file: a script cannot tell one from a whole one.

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output_settings.h"
 #include "cli/usage.h"
+#include "core/linked_media.h"
 #include "core/output_options.h"
 #include "core/probe.h"
 #include "ffpack/ffpack.h"
@@ -37,7 +38,7 @@ int RunOptions(const QStringList& args) {
     }
 
     BuildContext ctx;
-    ctx.names = {&ffpack_default_encoder_name, &ffpack_encoder_available};
+    ctx.names = LinkedEncoderNames();
     ctx.hook = VideoHookNeeded(layers, effects);
     ctx.processors = QThread::idealThreadCount();
     // Names taken by earlier files of the same run count as taken, as in a real run where

@@ -9,8 +9,6 @@
 #include <QMutex>
 #include <QProcess>
 
-#include "ffpack/ffpack.h"
-
 namespace testing_support {
 
 namespace {
@@ -122,15 +120,6 @@ QString Probe(const QString& path, const QString& entry, const QString& stream) 
     p.start("ffprobe", args);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-MediaApi LinkedMedia() {
-    MediaApi api;
-    api.createDecoder = &ffpack_create_decoder;
-    api.createPlayer = &ffpack_create_player;
-    api.createEncoder = &ffpack_create_encoder;
-    api.playSound = &ffpack_play_sound;
-    return api;
 }
 
 }  // namespace testing_support

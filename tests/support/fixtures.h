@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/media_api.h"
+#include "core/linked_media.h"
 
 namespace testing_support {
 
@@ -54,6 +54,6 @@ CliResult RunProgram(const QString& program, const QStringList& args, const QByt
                      const QStringList& env = {}, int timeoutMs = 240000);
 
 // The media library's factories, linked into the test program.
-MediaApi LinkedMedia();
+using ::LinkedMedia;
 
 }  // namespace testing_support
