@@ -545,10 +545,7 @@ int RunBurn(const QStringList& args) {
         } else {
             job.output = burn.skipExisting ? planner.planResumed(settings, *item)
                                            : planner.plan(settings, *item);
-            if (item->AudioChannels < 1) {
-                job.silentSeconds = SilentWavSeconds(item->Duration);
-                job.silentTrackPath = wavDir.filePath(QString("temp%1.wav").arg(i));
-            }
+            job.addSilentTrackIfMute(*item, wavDir.filePath(QString("temp%1.wav").arg(i)));
         }
         if (burn.skipExisting) {
             if (wholeOutput(*decoder, job.output.outputPath, item.get())) {

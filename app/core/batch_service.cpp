@@ -25,6 +25,12 @@
 #include "layers/layer_frame_plan.h"
 #include "layers/text_render.h"
 
+void BatchJob::addSilentTrackIfMute(const TList_item& item, const QString& path) {
+    if (item.AudioChannels >= 1) return;
+    silentSeconds = SilentWavSeconds(std::max<int64_t>(0, item.Duration));
+    silentTrackPath = path;
+}
+
 BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QString& programFolder,
                            std::atomic<bool>& wavBusy, QObject* parent)
     : QObject(parent),

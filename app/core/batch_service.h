@@ -46,6 +46,9 @@ struct BatchJob {
     // The output may replace the file under its name, which is this video's own output of an
     // earlier run cut short (a resumed batch); never an input of the run.
     bool replacesBroken = false;
+
+    // When `item` has no sound: a silent track for it, written to `path`.
+    void addSilentTrackIfMute(const TList_item& item, const QString& path);
 };
 
 // Why a video could not be queued: the step that failed and the encoder's own words.

@@ -295,10 +295,8 @@ void TOutPut_form::run_buttonClick() {
             BatchJob job;
             job.input = item.SourcePath;
             job.output = Batch->plan(settings(), item);
-            if (item.AudioChannels < 1) {
-                job.silentSeconds = SilentWavSeconds(std::max<int64_t>(0, item.Duration));
-                job.silentTrackPath = state_.DataFolder + "temp" + QString::number(i) + ".wav";
-            }
+            job.addSilentTrackIfMute(item,
+                                     state_.DataFolder + "temp" + QString::number(i) + ".wav");
             if (RadioButton2->isChecked()) Edit1->setText(job.output.outputFolder);
             BatchFailure failure;
             if (!Batch->queue(job, &failure)) {
