@@ -400,8 +400,8 @@ int RunBurn(const QStringList& args) {
         }
         if (watermark.Effects.OldFilm != 0) {
             // The old-film grain comes from the clip beside the program, as in the window.
-            auto clip = std::make_unique<DecoderFilmClip>(media.decoder());
-            if (clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/"))) {
+            if (auto clip =
+                    OpenFilmClip(media.decoder(), QCoreApplication::applicationDirPath() + "/")) {
                 lane->effects->setClip(std::move(clip));
             } else if (l == 0) {
                 out.note("the old-film grain clip is missing; the look is made without it");

@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "core/film_clip.h"
-#include "ffpack/ffpack.h"
+#include "core/linked_media.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 #include "layers/template.h"
@@ -152,11 +152,9 @@ int RunRender(const QStringList& args) {
 
     std::unique_ptr<DecoderFilmClip> clip;
     if (effects.OldFilm > 0) {
-        clip = std::make_unique<DecoderFilmClip>(
-            std::unique_ptr<ffpack::Decoder>(ffpack_create_decoder()));
+        clip = OpenFilmClip(LinkedMedia().decoder(), QCoreApplication::applicationDirPath() + "/");
         const int64_t videoFrame = std::max<int64_t>(0, time) / kStillFrameStep;
-        if (!clip->open(FilmClipPath(QCoreApplication::applicationDirPath() + "/")) ||
-            !SkipFilmClip(*clip, videoFrame)) {
+        if (!clip || !SkipFilmClip(*clip, videoFrame)) {
             clip.reset();
             std::fputs(
                 "stampora-cli render: the old-film grain clip is missing; the look is made "

@@ -8,6 +8,13 @@ DecoderFilmClip::~DecoderFilmClip() { close(); }
 
 QString FilmClipPath(const QString& programFolder) { return programFolder + "Data/OldFilm.Dat"; }
 
+std::unique_ptr<DecoderFilmClip> OpenFilmClip(std::unique_ptr<ffpack::Decoder> decoder,
+                                              const QString& programFolder) {
+    auto clip = std::make_unique<DecoderFilmClip>(std::move(decoder));
+    if (!clip->open(FilmClipPath(programFolder))) return nullptr;
+    return clip;
+}
+
 bool DecoderFilmClip::open(const QString& path) {
     close();
     if (!decoder_ || !decoder_->openFile(path)) return false;

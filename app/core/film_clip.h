@@ -29,3 +29,8 @@ class DecoderFilmClip : public FilmClipSource {
 
 // Where the program keeps the clip: `programFolder` + "Data/OldFilm.Dat".
 QString FilmClipPath(const QString& programFolder);
+
+// The clip the program keeps in `programFolder`, read with `decoder` and open; null when it is
+// missing, foreign or broken.
+std::unique_ptr<DecoderFilmClip> OpenFilmClip(std::unique_ptr<ffpack::Decoder> decoder,
+                                              const QString& programFolder);

@@ -287,8 +287,8 @@ Teffect_form::Teffect_form(TForm1& form)
     AppState& state = Form.State;
     clipOk_ = state.EffectStage.clipOpen();
     if (!clipOk_) {
-        auto clip = std::make_unique<DecoderFilmClip>(state.Media.decoder());
-        clipOk_ = clip->open(FilmClipPath(state.ProgramFolder));
+        auto clip = OpenFilmClip(state.Media.decoder(), state.ProgramFolder);
+        clipOk_ = clip != nullptr;
         if (clipOk_) state.EffectStage.setClip(std::move(clip));
     }
     if (!clipOk_) {
