@@ -168,15 +168,6 @@ void BatchService::takeName(BatchService& from, const QString& path) {
     }
 }
 
-bool BatchService::taken(const QString& path) const {
-    if (reserved_.contains(path)) return true;
-    for (const auto& [task, out] : outputs_) {
-        if (out.path == path) return true;
-    }
-    struct stat st;
-    return ::lstat(localName(path).constData(), &st) == 0;
-}
-
 void BatchService::setInputs(const QStringList& inputs) {
     inputs_.clear();
     for (const QString& in : inputs) {

@@ -68,8 +68,6 @@ class BatchService : public QObject {
                  std::atomic<bool>& wavBusy, QObject* parent = nullptr);
     ~BatchService() override;
 
-    ffpack::Encoder& encoder() const { return encoder_; }
-
     // A new run: the watermark it burns (taken now, whatever changes later) and the effects
     // stage that runs after the layers (none: layers only). Names given in an earlier run are
     // free again. `names` are the encoders FFmpeg would choose.
@@ -95,8 +93,6 @@ class BatchService : public QObject {
     // with only this run's names counting as taken, so a file already under it keeps it (a
     // free name is taken at once, as plan() takes it).
     OutputOptions planResumed(const OutputSettings& settings, const TList_item& item);
-    // Whether `path` is taken: given to a video of this run or an existing file.
-    bool taken(const QString& path) const;
     // The first free name of base + "_(new)" + ext, base + "_(new_1)" + ext, ..., taken for
     // this run at once; `resumed` as planResumed names it.
     QString reserveUnique(const QString& base, const QString& ext, bool resumed = false);
@@ -124,8 +120,7 @@ class BatchService : public QObject {
     // Starts the queued tasks; more may be queued while the first converts.
     bool start();
 
-    // The encoder's figures of the queue; a task's output by the name it gets when finished.
-    int taskCount() const { return encoder_.taskCount(); }
+    // A task's output by the name it gets when finished.
     QString outputFile(int task) const;
 
   signals:
