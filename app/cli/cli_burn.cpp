@@ -277,27 +277,29 @@ class Reporter {
         const QString out = f.job.output.outputPath;
         switch (f.state) {
             case FileState::Done:
-                std::fprintf(stderr, "\r[%d/%d] %s done\033[K\n", i + 1, count(), qPrintable(out));
+                fileLine(i, out + " done");
                 break;
             case FileState::Skipped:
-                std::fprintf(stderr, "\r[%d/%d] %s is there already: skipped\033[K\n", i + 1,
-                             count(), qPrintable(out));
+                fileLine(i, out + " is there already: skipped");
                 break;
             case FileState::Failed:
             case FileState::Stopped:
                 // Files the run never reached are not listed to people.
                 if (f.state == FileState::Failed || f.clock.isValid())
-                    std::fprintf(stderr, "\r[%d/%d] %s %s: %s\033[K\n", i + 1, count(),
-                                 qPrintable(out), stateName(f.state), qPrintable(f.error));
+                    fileLine(i, out + " " + stateName(f.state) + ": " + f.error);
                 break;
             default:
-                std::fprintf(stderr, "\r\033[Kstampora-cli burn: %s\n", qPrintable(f.error));
+                note(f.error);
                 break;
         }
     }
 
   private:
     int count() const { return int(files_.size()); }
+    // A line of its own about file `i`, over the progress line.
+    void fileLine(int i, const QString& text) const {
+        std::fprintf(stderr, "\r[%d/%d] %s\033[K\n", i + 1, count(), qPrintable(text));
+    }
     void report(int i) const {
         const BatchFile& f = files_[size_t(i)];
         jsonLine(
