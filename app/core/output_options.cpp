@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "core/media_api.h"
 
@@ -108,60 +109,39 @@ QStringList InitialAudioEncoderEntries() {
 }
 
 ProfileLists ListsForProfile(int format) {
+    auto list = [](const char* s) { return QString::fromLatin1(s).split('|'); };
+    // The video and audio encoders of each profile in the order of FormatEntries(); VCD and DVD
+    // offer only "Auto".
+    static const char* const kEncoders[][2] = {
+        {"Auto|DivX|XviD|MPEG4|H264", "Auto|MP3"},    // AVI
+        {"Auto|MPEG1VIDEO|MPEG2VIDEO", "Auto"},       // MPG
+        {"Auto|MPEG4|H264", "Auto|AAC|AC3|MP3"},      // MP4
+        {"Auto|WMV1|WMV2|WMV3", "Auto|WMAV1|WMAV2"},  // WMV
+        {"Auto|H264|AVC1", "Auto|AAC|AC3"},           // MKV
+        {"Auto|MPEG4|H264", "Auto|AAC|AC3|MP3"},      // MOV
+        {"Auto|RV10|RV20", "Auto"},                   // RM
+        {"Auto|H263", "Auto"},                        // 3GP
+        {"Auto|FLV", "Auto|AAC|MP3"},                 // FLV
+        {"Auto|FLV", "Auto|MP3"},                     // SWF
+    };
+    const bool disc = format < 0 || size_t(format) >= std::size(kEncoders);
     ProfileLists l;
-    l.norms = QStringLiteral("Auto|PAL|NTSC").split('|');
+    l.videoEncoders = list(disc ? "Auto" : kEncoders[format][0]);
+    l.audioEncoders = list(disc ? "Auto" : kEncoders[format][1]);
+    if (disc) {
+        l.norms = list("PAL|NTSC");
+        l.normIndex = 1;
+        l.frameRates = list("Auto");
+        l.frameSizes = list("Auto");
+        return l;
+    }
+    l.norms = list("Auto|PAL|NTSC");
     l.frameRates = FrameRateEntries();
     l.frameSizes = FrameSizeEntries();
-    auto list = [](const char* s) { return QString::fromLatin1(s).split('|'); };
-    switch (format) {
-        case 0:
-            l.videoEncoders = list("Auto|DivX|XviD|MPEG4|H264");
-            l.audioEncoders = list("Auto|MP3");
-            break;
-        case 1:
-            l.videoEncoders = list("Auto|MPEG1VIDEO|MPEG2VIDEO");
-            l.audioEncoders = list("Auto");
-            l.normIndex = 2;
-            break;
-        case 2:
-        case 5:
-            l.videoEncoders = list("Auto|MPEG4|H264");
-            l.audioEncoders = list("Auto|AAC|AC3|MP3");
-            break;
-        case 3:
-            l.videoEncoders = list("Auto|WMV1|WMV2|WMV3");
-            l.audioEncoders = list("Auto|WMAV1|WMAV2");
-            break;
-        case 4:
-            l.videoEncoders = list("Auto|H264|AVC1");
-            l.audioEncoders = list("Auto|AAC|AC3");
-            break;
-        case 6:
-            l.videoEncoders = list("Auto|RV10|RV20");
-            l.audioEncoders = list("Auto");
-            break;
-        case 7:
-            l.videoEncoders = list("Auto|H263");
-            l.audioEncoders = list("Auto");
-            l.frameSizes = list("128x96|176x144|352x288|704x576");
-            l.frameSizeIndex = 1;
-            break;
-        case 8:
-            l.videoEncoders = list("Auto|FLV");
-            l.audioEncoders = list("Auto|AAC|MP3");
-            break;
-        case 9:
-            l.videoEncoders = list("Auto|FLV");
-            l.audioEncoders = list("Auto|MP3");
-            break;
-        default:  // VCD, DVD
-            l.videoEncoders = list("Auto");
-            l.audioEncoders = list("Auto");
-            l.norms = list("PAL|NTSC");
-            l.normIndex = 1;
-            l.frameRates = list("Auto");
-            l.frameSizes = list("Auto");
-            break;
+    if (format == 1) l.normIndex = 2;  // MPG: NTSC
+    if (format == 7) {                 // 3GP: the picture sizes H.263 allows
+        l.frameSizes = list("128x96|176x144|352x288|704x576");
+        l.frameSizeIndex = 1;
     }
     return l;
 }
