@@ -22,7 +22,7 @@ QString FormStyleSheet() {
                "QComboBox::drop-down { width: 18px; border: none; }"
                "QComboBox:disabled, QLineEdit:disabled { color: #3a414c; background: #9aa1ab; }"
                "QComboBox QAbstractItemView { color: #1f2329; background: %3;"
-               "  selection-background-color: %2; selection-color: #101418; }"
+               "  selection-background-color: %2; selection-color: %4; }"
                "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
                "  background: %2; border: 1px solid %2; }"
                "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"
@@ -31,7 +31,7 @@ QString FormStyleSheet() {
                "QProgressBar { color: #1f2329; background: #e4e6ea; border: 1px solid #59616e;"
                "  border-radius: 3px; text-align: center; }"
                "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-        .arg(text, accent, skin::kListRow.name());
+        .arg(text, accent, skin::kListRow.name(), skin::kOnAccent.name());
 }
 
 void ListBox::paintEvent(QPaintEvent* e) {
