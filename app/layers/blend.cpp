@@ -676,7 +676,7 @@ namespace {
 
 // Runs split where at least this many pixels in a row have no coverage; shorter gaps are
 // blended along (at no effect) rather than paid for as another run.
-constexpr int kRunGap = 16;
+constexpr int kRunGap = 32;
 
 // The frame pixels the runs cover, widened to pairs of rows and to columns in eights: the
 // encoder turns only this region into a picture and back. A video's chroma samples span at
@@ -764,10 +764,13 @@ void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity)
     const int bias = std::clamp(opacity, 0, 255) - 255;
     const uchar* colour = reinterpret_cast<const uchar*>(runs.Colour.data());
     const uchar* mask = runs.Mask.data();
+    // Thousands of runs a frame: the rows are found from the start, not asked for run by run.
+    uchar* const bits = frame.bits();
+    const qsizetype bytesPerLine = frame.bytesPerLine();
     WithBlendMode(mode, [&](auto modeTag) {
         constexpr int M = decltype(modeTag)::value;
         for (const TurnedRuns::Run& r : runs.Runs) {
-            uchar* d = frame.scanLine(r.Y) + 4 * r.X;
+            uchar* d = bits + r.Y * bytesPerLine + 4 * r.X;
             if (runs.Gray)
                 BlendRow<M, true>(colour + 4 * r.At, mask + r.At, d, r.Count, bias);
             else

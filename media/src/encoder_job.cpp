@@ -649,10 +649,9 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     s.regionBefore.resize(total);
     uint8_t* before = s.regionBefore.data();
     for (const QRect& r : parts) {
-        YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride);
-        for (int j = 0; j < r.height(); ++j, before += size_t(r.width()) * 4) {
-            memcpy(before, at(r) + ptrdiff_t(j) * stride, size_t(r.width()) * 4);
-        }
+        YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride, before,
+                  r.width() * 4);
+        before += size_t(r.width()) * 4 * size_t(r.height());
     }
 
     QImage image(bits, w, h, stride, QImage::Format_RGB32);

@@ -52,7 +52,7 @@ namespace {
 bool useWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 
 void YuvToBgraPlain(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
-                    uint8_t* bgra, int stride) {
+                    uint8_t* bgra, int stride, uint8_t* copy, int copyStride) {
     const int shiftW = Log2(yuv.chromaW), shiftH = Log2(yuv.chromaH);
     for (int j = 0; j < h; ++j) {
         const uint8_t* ys = yuv.data[0] + std::ptrdiff_t(y + j) * yuv.stride[0] + x;
@@ -68,6 +68,10 @@ void YuvToBgraPlain(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int 
             d[1] = Clamp((c - m.gFromU * u - m.gFromV * v) >> 16);
             d[2] = Clamp((c + m.rFromV * v) >> 16);
             d[3] = 255;
+        }
+        if (copy) {
+            std::memcpy(copy + std::ptrdiff_t(j) * copyStride, bgra + std::ptrdiff_t(j) * stride,
+                        size_t(w) * 4);
         }
     }
 }
@@ -129,7 +133,7 @@ WIDE inline __m256i ClampBytes(__m256i v) {
 
 // 4:2:0 and 4:2:2 rows: eight pixels share four chroma samples.
 WIDE void YuvToBgraWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h,
-                        uint8_t* bgra, int stride) {
+                        uint8_t* bgra, int stride, uint8_t* copy, int copyStride) {
     const int shiftH = Log2(yuv.chromaH);
     const __m256i yOff = _mm256_set1_epi32(m.yOffset), fromY = _mm256_set1_epi32(m.fromY);
     const __m256i round = _mm256_set1_epi32(32768), c128 = _mm256_set1_epi32(128);
@@ -144,6 +148,7 @@ WIDE void YuvToBgraWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, 
         const uint8_t* us = yuv.data[1] + cj * yuv.stride[1] + x / 2;
         const uint8_t* vs = yuv.data[2] + cj * yuv.stride[2] + x / 2;
         uint8_t* d = bgra + std::ptrdiff_t(j) * stride;
+        uint8_t* e = copy ? copy + std::ptrdiff_t(j) * copyStride : nullptr;
         for (int i = 0; i < whole; i += 8) {
             int64_t y8;
             int32_t u4, v4;
@@ -170,10 +175,12 @@ WIDE void YuvToBgraWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, 
             const __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
                                                _mm256_or_si256(_mm256_slli_epi32(r, 16), alpha));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), px);
+            if (e) _mm256_storeu_si256(reinterpret_cast<__m256i*>(e + 4 * i), px);
         }
     }
     if (whole < w) {
-        YuvToBgraPlain(yuv, m, x + whole, y, w - whole, h, bgra + 4 * whole, stride);
+        YuvToBgraPlain(yuv, m, x + whole, y, w - whole, h, bgra + 4 * whole, stride,
+                       copy ? copy + 4 * whole : nullptr, copyStride);
     }
 }
 
@@ -189,6 +196,48 @@ WIDE inline void StoreBytes4(uint8_t* to, __m128i v) {
     const __m128i words = _mm_packus_epi32(v, v);
     const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
     std::memcpy(to, &bytes, 4);
+}
+
+// For a group of four 2 x 2 blocks, the bytes to keep as they were, by which of its eight
+// columns came back unchanged in both rows (bit k for column k): a block is kept when both its
+// columns are.
+struct BlockMasks {
+    uint64_t Luma = 0;    // eight luma bytes of a row
+    uint32_t Chroma = 0;  // four chroma bytes
+};
+struct BlockMaskTable {
+    BlockMasks Of[256];
+    constexpr BlockMaskTable() {
+        for (int kept = 0; kept < 256; ++kept) {
+            for (int k = 0; k < 4; ++k) {
+                if (((kept >> (2 * k)) & 3) != 3) continue;
+                Of[kept].Luma |= uint64_t(0xFFFF) << (16 * k);
+                Of[kept].Chroma |= uint32_t(0xFF) << (8 * k);
+            }
+        }
+    }
+};
+constexpr BlockMaskTable kBlockMasks;
+
+// Eight values of 0..255 in 32-bit lanes as eight bytes, but the bytes under `keep` left.
+WIDE inline void StoreBytes8Kept(uint8_t* to, __m256i v, uint64_t keep) {
+    const __m128i words =
+        _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const uint64_t fresh = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
+    uint64_t old;
+    std::memcpy(&old, to, 8);
+    const uint64_t out = (fresh & ~keep) | (old & keep);
+    std::memcpy(to, &out, 8);
+}
+
+// Four values of 0..255 in 32-bit lanes as four bytes, but the bytes under `keep` left.
+WIDE inline void StoreBytes4Kept(uint8_t* to, __m128i v, uint32_t keep) {
+    const __m128i words = _mm_packus_epi32(v, v);
+    const uint32_t fresh = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    uint32_t old;
+    std::memcpy(&old, to, 4);
+    const uint32_t out = (fresh & ~keep) | (old & keep);
+    std::memcpy(to, &out, 4);
 }
 
 // The chroma of four 2 x 2 blocks from their colour sums, as BlockToYuv works it out.
@@ -230,10 +279,9 @@ WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, 
                 _mm256_and_si256(_mm256_cmpeq_epi32(p0, q0), _mm256_cmpeq_epi32(p1, q1));
             const int kept = _mm256_movemask_ps(_mm256_castsi256_ps(same));
             if (kept == 0xFF) continue;
-            int32_t yv[2][8], sums[3][8];
-            const __m256i* rows[2] = {&p0, &p1};
-            __m256i yRow[2];
             __m256i sb = _mm256_setzero_si256(), sg = sb, sr = sb;
+            __m256i yRow[2];
+            const __m256i* rows[2] = {&p0, &p1};
             for (int r = 0; r < 2; ++r) {
                 const __m256i p = *rows[r];
                 const __m256i b = _mm256_and_si256(p, bytes);
@@ -247,45 +295,30 @@ WIDE void BgraToYuvChangedWide(const YuvPlanes& yuv, const YuvMatrix& m, int x, 
                     _mm256_add_epi32(_mm256_mullo_epi32(yB, b), round));
                 yRow[r] = ClampBytes(_mm256_add_epi32(yOff, _mm256_srai_epi32(lum, 16)));
             }
-            if (kept != 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(yv[0]), yRow[0]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(yv[1]), yRow[1]);
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[0]), sb);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[1]), sg);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[2]), sr);
+            const __m256i pick = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
+            const __m128i pB = _mm256_castsi256_si128(
+                _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sb, sb), pick));
+            const __m128i pG = _mm256_castsi256_si128(
+                _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sg, sg), pick));
+            const __m128i pR = _mm256_castsi256_si128(
+                _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sr, sr), pick));
+            const __m128i u4 = Chroma4(m.uFromR, m.uFromG, m.uFromB, pR, pG, pB);
+            const __m128i v4 = Chroma4(m.vFromR, m.vFromG, m.vFromB, pR, pG, pB);
             if (kept == 0) {
                 // All four blocks drawn on (the inside of a picture): store them at once.
                 StoreBytes8(y0 + i, yRow[0]);
                 StoreBytes8(y1 + i, yRow[1]);
-                const __m256i pick = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
-                const __m128i pB = _mm256_castsi256_si128(
-                    _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sb, sb), pick));
-                const __m128i pG = _mm256_castsi256_si128(
-                    _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sg, sg), pick));
-                const __m128i pR = _mm256_castsi256_si128(
-                    _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(sr, sr), pick));
-                StoreBytes4(us + i / 2, Chroma4(m.uFromR, m.uFromG, m.uFromB, pR, pG, pB));
-                StoreBytes4(vs + i / 2, Chroma4(m.vFromR, m.vFromG, m.vFromB, pR, pG, pB));
+                StoreBytes4(us + i / 2, u4);
+                StoreBytes4(vs + i / 2, v4);
                 continue;
             }
-            for (int k = 0; k < 4; ++k) {
-                if (((kept >> (2 * k)) & 3) == 3) continue;
-                const int c0 = 2 * k;
-                y0[i + c0] = uint8_t(yv[0][c0]);
-                y0[i + c0 + 1] = uint8_t(yv[0][c0 + 1]);
-                y1[i + c0] = uint8_t(yv[1][c0]);
-                y1[i + c0 + 1] = uint8_t(yv[1][c0 + 1]);
-                const int32_t sB = sums[0][c0] + sums[0][c0 + 1];
-                const int32_t sG = sums[1][c0] + sums[1][c0 + 1];
-                const int32_t sR = sums[2][c0] + sums[2][c0 + 1];
-                constexpr int shift = 18;
-                constexpr int32_t half = int32_t(1) << (shift - 1);
-                us[i / 2 + k] =
-                    Clamp(128 + ((m.uFromR * sR + m.uFromG * sG + m.uFromB * sB + half) >> shift));
-                vs[i / 2 + k] =
-                    Clamp(128 + ((m.vFromR * sR + m.vFromG * sG + m.vFromB * sB + half) >> shift));
-            }
+            // Some blocks drawn on (the edge of a letter): the new bytes of those blocks over
+            // the old ones of the rest.
+            const BlockMasks& keep = kBlockMasks.Of[kept];
+            StoreBytes8Kept(y0 + i, yRow[0], keep.Luma);
+            StoreBytes8Kept(y1 + i, yRow[1], keep.Luma);
+            StoreBytes4Kept(us + i / 2, u4, keep.Chroma);
+            StoreBytes4Kept(vs + i / 2, v4, keep.Chroma);
         }
         // The columns past the last group of eight.
         if (wholeW < w) {
@@ -311,11 +344,11 @@ void SetRegionConvertWide(bool on) {
 }
 
 void YuvToBgra(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h, uint8_t* bgra,
-               int stride) {
+               int stride, uint8_t* copy, int copyStride) {
     if (useWide && yuv.chromaW == 2 && x % 2 == 0) {
-        YuvToBgraWide(yuv, m, x, y, w, h, bgra, stride);
+        YuvToBgraWide(yuv, m, x, y, w, h, bgra, stride, copy, copyStride);
     } else {
-        YuvToBgraPlain(yuv, m, x, y, w, h, bgra, stride);
+        YuvToBgraPlain(yuv, m, x, y, w, h, bgra, stride, copy, copyStride);
     }
 }
 

@@ -29,9 +29,10 @@ struct YuvPlanes {
 };
 
 // The w x h pixels at (x, y) of `yuv` into `bgra` (`stride` bytes a line; its first pixel is
-// the picture's (x, y)). x and y lie on the chroma grid. Alpha comes out as 255.
+// the picture's (x, y)), and into `copy` too when one is given (the "before" of
+// BgraToYuvChanged), in the same pass. x and y lie on the chroma grid. Alpha comes out as 255.
 void YuvToBgra(const YuvPlanes& yuv, const YuvMatrix& m, int x, int y, int w, int h, uint8_t* bgra,
-               int stride);
+               int stride, uint8_t* copy = nullptr, int copyStride = 0);
 
 // Back from `bgra` into the same rectangle of `yuv`, but only for the chroma blocks in which
 // some pixel differs from `before` (the picture as YuvToBgra made it). A changed block gets

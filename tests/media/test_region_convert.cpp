@@ -31,16 +31,18 @@ struct Picture {
         p.chromaH = ch;
         return p;
     }
-    Picture(int w_, int h_, int cw_, int ch_, unsigned seed) : w(w_), h(h_), cw(cw_), ch(ch_) {
+    // Colours well inside the gamut, so that no conversion has to clip; or, with `anyColour`,
+    // any bytes at all, which do not come back as they were from a conversion both ways.
+    Picture(int w_, int h_, int cw_, int ch_, unsigned seed, bool anyColour = false)
+        : w(w_), h(h_), cw(cw_), ch(ch_) {
         std::mt19937 r(seed);
         planes[0].resize(size_t(w) * h);
         const size_t c = size_t((w + cw - 1) / cw) * ((h + ch - 1) / ch);
         planes[1].resize(c);
         planes[2].resize(c);
-        // Colours well inside the gamut, so that no conversion has to clip.
-        for (auto& v : planes[0]) v = uint8_t(40 + r() % 170);
+        for (auto& v : planes[0]) v = uint8_t(anyColour ? r() : 40 + r() % 170);
         for (int i = 1; i < 3; ++i)
-            for (auto& v : planes[i]) v = uint8_t(108 + r() % 40);
+            for (auto& v : planes[i]) v = uint8_t(anyColour ? r() : 108 + r() % 40);
     }
 };
 
@@ -146,7 +148,8 @@ TEST(RegionConvert, OnlyDrawnBlocksAreWrittenBack) {
 }
 
 // The vector loops give the very bytes of the plain ones, for regions of any width, height
-// and place, with a mix of drawn and untouched blocks.
+// and place, with a mix of drawn and untouched blocks. The picture is noise of any colour, so
+// a block written back that nobody drew on would show.
 TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
     struct Case {
         int cw, ch, x, y, w, h;
@@ -159,22 +162,30 @@ TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
             SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " " << c.w << "x" << c.h
                                             << " at " << c.x << "," << c.y);
             const auto m = MakeYuvMatrix(true, full);
-            Picture a(80, 40, c.cw, c.ch, 11);
+            Picture a(80, 40, c.cw, c.ch, 11, true);
             Picture b = a;
             const int stride = c.w * 4 + 8;  // lines with a gap after them
             std::vector<uint8_t> wide(size_t(stride) * c.h), plain(wide.size());
+            // The copy made in the same pass, in lines of their own length.
+            const int copyStride = c.w * 4;
+            std::vector<uint8_t> before(size_t(copyStride) * c.h), plainCopy(before.size());
             SetRegionConvertWide(true);
-            YuvToBgra(a.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride);
+            YuvToBgra(a.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride, before.data(),
+                      copyStride);
             SetRegionConvertWide(false);
-            YuvToBgra(b.View(), m, c.x, c.y, c.w, c.h, plain.data(), stride);
+            YuvToBgra(b.View(), m, c.x, c.y, c.w, c.h, plain.data(), stride, plainCopy.data(),
+                      copyStride);
             for (int j = 0; j < c.h; ++j) {
-                ASSERT_EQ(0, memcmp(&wide[size_t(j) * stride], &plain[size_t(j) * stride],
-                                    size_t(c.w) * 4))
+                const size_t row = size_t(c.w) * 4;
+                ASSERT_EQ(0, memcmp(&wide[size_t(j) * stride], &plain[size_t(j) * stride], row))
                     << "row " << j;
+                ASSERT_EQ(0, memcmp(&wide[size_t(j) * stride], &before[j * row], row))
+                    << "copy, row " << j;
+                ASSERT_EQ(0, memcmp(&plain[size_t(j) * stride], &plainCopy[j * row], row))
+                    << "plain copy, row " << j;
             }
             // Draw on every pixel of the left half and a third of the rest, some of them out
             // of gamut.
-            const std::vector<uint8_t> before = wide;
             for (int j = 0; j < c.h; ++j) {
                 for (int i = 0; i < c.w; ++i) {
                     if (i >= c.w / 2 && random() % 3) continue;  // the left half all drawn
@@ -186,10 +197,10 @@ TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
             }
             SetRegionConvertWide(true);
             BgraToYuvChanged(a.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride, before.data(),
-                             stride);
+                             copyStride);
             SetRegionConvertWide(false);
             BgraToYuvChanged(b.View(), m, c.x, c.y, c.w, c.h, wide.data(), stride, before.data(),
-                             stride);
+                             copyStride);
             for (int i = 0; i < 3; ++i) EXPECT_EQ(a.planes[i], b.planes[i]) << "plane " << i;
         }
     }
