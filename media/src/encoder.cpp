@@ -195,7 +195,13 @@ void EncoderEngine::pause() {
     if (running_ && !paused_) paused_ = true;
 }
 
-void EncoderEngine::resume() { paused_ = false; }
+void EncoderEngine::resume() {
+    {
+        std::lock_guard lock(pauseLock_);
+        paused_ = false;
+    }
+    pauseWake_.notify_all();
+}
 
 void EncoderEngine::stop(bool wait) {
     {
@@ -203,7 +209,7 @@ void EncoderEngine::stop(bool wait) {
         stop_ = true;
     }
     holdWake_.notify_all();
-    paused_ = false;
+    resume();
     if (wait) joinWorker();
 }
 
@@ -284,6 +290,8 @@ void EncoderEngine::workerMain() {
                 JobControl control;
                 control.stop = &stop_;
                 control.paused = &paused_;
+                control.pauseLock = &pauseLock_;
+                control.pauseWake = &pauseWake_;
                 control.hook = hook;
                 control.hookRegion = hookRegion;
                 control.progress = [this, i, &events](int64_t done, int64_t total) {

@@ -73,7 +73,9 @@ class EncoderEngine : public Encoder {
 
     std::thread worker_;
     std::atomic<bool> running_{false};
-    std::atomic<bool> paused_{false};
+    std::atomic<bool> paused_{false};  // cleared under pauseLock_, for the wake-up
+    std::mutex pauseLock_;
+    std::condition_variable pauseWake_;
     std::atomic<bool> stop_{false};
     std::atomic<int> priority_{3};
     std::mutex holdLock_;

@@ -240,6 +240,14 @@ class Job {
         return false;
     }
     bool stopping() const { return control_.stop->load() || failed_.load(); }
+    // Stop or failure: both threads leave, a paused reader too.
+    void halt() {
+        halt_ = true;
+        if (!control_.pauseWake) return;
+        // Taken once so that a reader about to sleep sees the flag or gets the wake-up.
+        { std::lock_guard lock(*control_.pauseLock); }
+        control_.pauseWake->notify_all();
+    }
 
     const JobSpec& spec_;
     const JobControl& control_;
@@ -808,8 +816,9 @@ void Job::readerLoop() {
     PacketPtr pkt(av_packet_alloc());
     for (;;) {
         // Paused: hold here, but a failure on the writing side still ends the task.
-        while (control_.paused && control_.paused->load() && !halt_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (control_.paused && control_.paused->load() && control_.pauseWake) {
+            std::unique_lock lock(*control_.pauseLock);
+            control_.pauseWake->wait(lock, [this] { return !control_.paused->load() || halt_; });
         }
         if (halt_) break;
         bool anyWanted = false;
@@ -1351,7 +1360,7 @@ JobResult Job::run(QString* error) {
         std::unique_lock lock(watcherLock);
         while (!watcherDone) {
             if (control_.stop->load()) {
-                halt_ = true;
+                halt();
                 queue_.wake();
                 break;
             }
@@ -1365,7 +1374,7 @@ JobResult Job::run(QString* error) {
         item = Item{};
     }
     if (failed_ || control_.stop->load()) {
-        halt_ = true;
+        halt();
         queue_.close();
     }
     reader.join();

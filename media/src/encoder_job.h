@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "ffpack/encoder.h"
@@ -39,6 +41,10 @@ struct JobControl {
     // Asked once before the output file is created; waits while the caller holds the output
     // back, and false (a stop) ends the task with nothing written.
     std::function<bool()> mayCreateOutput;
+    // Where a paused reader sleeps: whoever clears `paused` does it under `pauseLock` and
+    // wakes `pauseWake`, so resuming (or stopping) goes on at once instead of at the next look.
+    std::mutex* pauseLock = nullptr;
+    std::condition_variable* pauseWake = nullptr;
 };
 
 enum class JobResult { Finished, Failed, Stopped };

@@ -439,6 +439,22 @@ TEST_F(EncoderTest, PausesResumesAndStops) {
     enc->stop(true);
     EXPECT_FALSE(enc->working());
     EXPECT_TRUE(WaitForEnd(ev, 10000));
+    // A failure on the writing side ends a paused task without a resume: the first picture
+    // pauses the queue, and the writer then finds that H.263 has no 320 x 240 pictures.
+    ev = Events{};
+    auto failing = NewEncoder(&context, ev);
+    std::atomic<int> pausedAt{0};
+    failing->setVideoInputHook([&](QImage&, int64_t) {
+        ++pausedAt;
+        failing->pause();
+    });
+    const int t = failing->addTask(src, "");
+    ASSERT_GE(failing->setOutput(t, OutPath("pause_h263.avi"), "-c:v h263 -an"), 0);
+    ASSERT_TRUE(failing->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev, 10000));
+    EXPECT_GT(pausedAt.load(), 0);
+    EXPECT_EQ(ev.order.filter("e"), QStringList({"e0 failed", "e-1 finished"}));
+    EXPECT_TRUE(ev.ends[0].errorText.contains("h263")) << qPrintable(ev.ends[0].errorText);
 }
 
 // A held output: the task gets as far as its first pictures but creates no file until it is
