@@ -15,7 +15,6 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -134,12 +133,10 @@ bool readFileList(const QString& from, QStringList& files, QString& error) {
     return true;
 }
 
-// Runs the main thread's events until `done` says so. The loop sleeps until an event comes
-// (the encoder's events wake it); a slow timer is only a safety net, so the main thread
-// does not spin and take a core away from the encoder.
+// Runs the main thread's events until `done` says so. The loop sleeps until an event comes:
+// what `done` looks at changes only in the handlers of the encoders' and writers' events,
+// so the main thread neither spins nor wakes for nothing.
 void waitFor(const std::function<bool()>& done) {
-    QTimer wake;
-    wake.start(250);
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -494,6 +491,41 @@ int RunBurn(const QStringList& args) {
                          });
     }
 
+    // A file that could not be queued, and why; the run stops before anything is written.
+    bool refused = false;
+    const auto refuse = [&](int i, const BatchFailure& failure) {
+        refused = true;
+        const QString output = files[size_t(i)].job.output.outputPath;
+        QString why;
+        switch (failure.step) {
+            case BatchFailure::OpenInput:
+                why = "File open error: " + failure.error;
+                break;
+            case BatchFailure::SilentTrack:
+                why = "Cannot do convert, Error: " + failure.error;
+                break;
+            case BatchFailure::OutputExists:
+                why = "Can't process! " + output + ": " + failure.error +
+                      " (--overwrite replaces it)";
+                break;
+            case BatchFailure::Start:
+                why = failure.error;
+                break;
+            default:
+                why = "Can't process! " + output + ": " + failure.error;
+                break;
+        }
+        end(i, FileState::Failed, why);
+    };
+    // Files after one without sound are queued once its silent track is written.
+    for (auto& lanePtr : lanes) {
+        Lane* lane = lanePtr.get();
+        QObject::connect(lane->batch.get(), &BatchService::queueFailed,
+                         [&, lane](int task, const BatchFailure& failure) {
+                             refuse(lane->files.at(size_t(task)), failure);
+                         });
+    }
+
     // A file the video list would refuse stops the run before anything is written.
     const auto probe = [&](int i) {
         BatchFile& f = files[size_t(i)];
@@ -525,6 +557,7 @@ int RunBurn(const QStringList& args) {
     for (int i = 0; i < total; ++i) {
         // A signal between two files is answered now, not after the whole list is queued.
         QCoreApplication::processEvents();
+        if (refused) return quit(1, "not converted: the run stopped");
         BatchFile& f = files[size_t(i)];
         std::unique_ptr<TList_item> item;
         if (!probeAlongside && !(item = probe(i))) return quit(1, "not converted: " + f.error);
@@ -564,23 +597,7 @@ int RunBurn(const QStringList& args) {
             // With the probe left for later, its reason is clearer than the encoder's.
             if (failure.step == BatchFailure::OpenInput && probeAlongside && !probe(i))
                 return quit(1, "not converted: " + f.error);
-            QString why;
-            switch (failure.step) {
-                case BatchFailure::OpenInput:
-                    why = "File open error: " + failure.error;
-                    break;
-                case BatchFailure::SilentTrack:
-                    why = "Cannot do convert, Error: " + failure.error;
-                    break;
-                case BatchFailure::OutputExists:
-                    why = "Can't process! " + job.output.outputPath + ": " + failure.error +
-                          " (--overwrite replaces it)";
-                    break;
-                default:
-                    why = "Can't process! " + job.output.outputPath + ": " + failure.error;
-                    break;
-            }
-            end(i, FileState::Failed, why);
+            refuse(i, failure);
             return quit(1, "not converted: the run stopped");
         }
         lane.files.push_back(i);
@@ -597,6 +614,13 @@ int RunBurn(const QStringList& args) {
             if (!probe(i)) return quit(1, "not converted: " + files[size_t(i)].error);
         }
     }
+    waitFor([&] {
+        for (auto& lane : lanes) {
+            if (lane->batch->queuing()) return refused;
+        }
+        return true;
+    });
+    if (refused) return quit(1, "not converted: the run stopped");
     // Every file has passed: the outputs may be written.
     for (auto& lane : lanes) {
         lane->encoder->holdOutput(false);

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -320,6 +319,7 @@ void BatchService::giveBackUnfinished() {
 }
 
 void BatchService::discard() {
+    stopWaiting();
     for (auto& [task, out] : outputs_) settle(out, false);
     for (auto it = reserved_.cbegin(); it != reserved_.cend(); ++it) unreserve(it.key(), *it);
     reserved_.clear();
@@ -338,29 +338,78 @@ bool BatchService::fail(BatchFailure* failure, BatchFailure::Step step, const QS
 
 bool BatchService::fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
                         const QString& what, const QString& error) {
-    encoder_.clearTasks();
-    queued_ = 0;
-    // Nothing of the queue is converted: the names taken for it are given back.
-    giveBackUnfinished();
-    outputs_.clear();
+    dropQueue();
     if (failure) *failure = {step, error};
     log(QStringLiteral("Not converted: ") + input + QStringLiteral(": ") + what +
         (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
     return false;
 }
 
-bool BatchService::writeSilentTrack(const BatchJob& job) {
+void BatchService::dropQueue() {
+    encoder_.clearTasks();
+    queued_ = 0;
+    waiting_.clear();
+    startWhenQueued_ = false;
+    // Nothing of the queue is converted: the names taken for it are given back.
+    giveBackUnfinished();
+    outputs_.clear();
+}
+
+bool BatchService::startSilentTrack(const BatchJob& job) {
     if (!wav_) {
         auto writer = std::make_unique<TForm_WAVEFILE>(media_, programFolder_, wavBusy_);
         if (!writer->FormCreate()) return false;
         wav_ = std::move(writer);
+        connect(wav_.get(), &TForm_WAVEFILE::written, this, [this] { trackWritten(); });
     }
-    QEventLoop wait;
-    connect(wav_.get(), &TForm_WAVEFILE::written, &wait, &QEventLoop::quit);
-    if (!wav_->WriteSilentWav(job.silentTrackPath, job.silentSeconds)) return false;
-    // The writer's end event ends the wait; the window stays responsive meanwhile.
-    if (wavBusy_) wait.exec();
-    return QFileInfo(job.silentTrackPath).isFile();
+    return wav_->WriteSilentWav(job.silentTrackPath, job.silentSeconds);
+}
+
+// The writer has ended: the video that waited for its track is queued, then those after it up
+// to the next that needs a track of its own, whose writing starts.
+void BatchService::trackWritten() {
+    bool written = true;  // the first waiting video's track
+    while (!waiting_.empty()) {
+        const BatchJob job = waiting_.front();
+        const int index = encoder_.taskCount();
+        BatchFailure failure;
+        if (!job.silentSeconds.isEmpty() && !written) {
+            if (startSilentTrack(job)) return;
+            fail(&failure, BatchFailure::SilentTrack, job.input,
+                 "the silent audio track cannot be written: " + job.silentTrackPath);
+            emit queueFailed(index, failure);
+            return;
+        }
+        written = false;
+        waiting_.pop_front();
+        if (!enqueue(job, &failure)) {
+            emit queueFailed(index, failure);
+            return;
+        }
+    }
+    if (!startWhenQueued_) return;
+    startWhenQueued_ = false;
+    if (!startQueue()) {
+        const QString error = encoder_.lastError();
+        dropQueue();
+        emit queueFailed(0, {BatchFailure::Start, error});
+    }
+}
+
+void BatchService::stopWaiting() {
+    waiting_.clear();
+    startWhenQueued_ = false;
+    if (!wav_ || !wavBusy_) return;
+    wav_->FFEncoder1->stop(true);
+    // Its end report now, so that it cannot be taken for the end of a later track.
+    QCoreApplication::sendPostedEvents(wav_.get(), QEvent::MetaCall);
+}
+
+void BatchService::abandon() {
+    const int given = encoder_.taskCount() + int(waiting_.size());
+    stopWaiting();
+    dropQueue();
+    if (given > 0) logRunEnd(0, given, given);
 }
 
 namespace {
@@ -373,6 +422,20 @@ bool hasThreads(const QString& options) {
 }  // namespace
 
 bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
+    // Behind a video whose track is being written, a video waits its turn.
+    if (!waiting_.empty()) {
+        waiting_.push_back(job);
+        return true;
+    }
+    if (job.silentSeconds.isEmpty()) return enqueue(job, failure);
+    if (!startSilentTrack(job))
+        return fail(failure, BatchFailure::SilentTrack, job.input,
+                    "the silent audio track cannot be written: " + job.silentTrackPath);
+    waiting_.push_back(job);
+    return true;
+}
+
+bool BatchService::enqueue(const BatchJob& job, BatchFailure* failure) {
     const QString share = QStringLiteral("-threads %1").arg(taskThreads_);
     QString inputOptions = job.inputOptions;
     if (taskThreads_ > 0 && !hasThreads(inputOptions))
@@ -384,7 +447,7 @@ bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
     if (taskThreads_ > 0 && !hasThreads(options))
         options = options.trimmed() + QLatin1Char(' ') + share;
     if (!job.silentSeconds.isEmpty()) {
-        if (!writeSilentTrack(job))
+        if (!QFileInfo(job.silentTrackPath).isFile())
             return fail(failure, BatchFailure::SilentTrack, job.input,
                         "the silent audio track cannot be written: " + job.silentTrackPath);
         if (encoder_.addInput(task, job.silentTrackPath, QString()) < 0)
@@ -411,7 +474,18 @@ bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
 }
 
 bool BatchService::start() {
-    if (encoder_.startTask(1)) return true;
+    if (queuing()) {
+        startWhenQueued_ = true;
+        return true;
+    }
+    return startQueue();
+}
+
+bool BatchService::startQueue() {
+    if (encoder_.startTask(1)) {
+        emit started();
+        return true;
+    }
     log(QStringLiteral("Not started: ") + encoder_.lastError());
     return false;
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -110,15 +111,25 @@ class BatchService : public QObject {
     // Stop), or nothing (an interrupted command line).
     void setKeepStopped(bool on) { keepStopped_ = on; }
     // Removes what the run has not finished: the files being written and the names taken for
-    // outputs not yet made. Finished outputs stay.
+    // outputs not yet made; videos still waiting for a silent track are given up. Finished
+    // outputs stay.
     void discard();
 
-    // Queues one video: its silent track first (waiting for the writer to end), the task, the
-    // track as second input, the output. False on failure, with the queue cleared and
-    // `failure` filled in (the activity log has the line).
+    // Queues one video: its silent track first, the task, the track as second input, the
+    // output. False on failure, with the queue cleared and `failure` filled in (the activity
+    // log has the line). A video with a silent track is queued when the writer has ended, and
+    // the videos given after it wait their turn, so tasks keep the order of the calls: true
+    // then says it was taken, and a failure found later comes as `queueFailed`.
     bool queue(const BatchJob& job, BatchFailure* failure = nullptr);
-    // Starts the queued tasks; more may be queued while the first converts.
+    // Whether videos given to queue() still wait for a silent track.
+    bool queuing() const { return !waiting_.empty(); }
+    // Starts the queued tasks (`started`), once every video given to queue() is queued; more
+    // may be queued while the first converts. False when the encoder refused to start now.
     bool start();
+    // Gives up a run before it started (the window closed while its videos were being queued,
+    // a silent track being written): the writer stops, nothing is converted and the names
+    // taken for the run are given back.
+    void abandon();
 
     // A task's output by the name it gets when finished.
     QString outputFile(int task) const;
@@ -131,6 +142,12 @@ class BatchService : public QObject {
     // each task ended (with the encoder's error), a video that could not be queued, the end
     // of the run.
     void logLine(const QString& line);
+    // The encoder's queue has started.
+    void started();
+    // Video `index` (counted from the first given to queue() in this run) could not be queued
+    // after its silent track, or the queue could not start (Start); the queue is cleared as
+    // when queue() fails.
+    void queueFailed(int index, const BatchFailure& failure);
 
   private:
     // A file by what it is rather than by its name.
@@ -159,7 +176,12 @@ class BatchService : public QObject {
               const QString& what);
     bool fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
               const QString& what, const QString& error);
-    bool writeSilentTrack(const BatchJob& job);
+    bool startSilentTrack(const BatchJob& job);
+    void trackWritten();
+    bool enqueue(const BatchJob& job, BatchFailure* failure);
+    void dropQueue();
+    void stopWaiting();
+    bool startQueue();
     void onTaskEnd(const ffpack::TaskEndReport& report);
     void waitForFonts() const;
 
@@ -173,6 +195,8 @@ class BatchService : public QObject {
     std::shared_future<void> fontsReady_;
     BuildContext context_;
     int queued_ = 0;                   // tasks queued in this run
+    std::deque<BatchJob> waiting_;     // given to queue(); the first one's track is being written
+    bool startWhenQueued_ = false;     // start() came while videos were waiting
     QHash<QString, FileId> reserved_;  // names taken by plan() not yet queued
     QSet<QString> named_;              // every name this service gave in this run
     std::map<int, Output> outputs_;    // by task index

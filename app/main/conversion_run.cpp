@@ -53,7 +53,7 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
         connect(batch_, &BatchService::logLine, this,
                 [this](const QString& line) { ActivityLog(Form.State.DataFolder).append(line); });
     }
-    output_->Batch = batch_;
+    output_->setBatch(batch_);
     output_->BeginRun = [this] {
         AppState& s = Form.State;
         batch_->begin(*s.Document.published(), stage_, EncoderNamesFrom(s.Media));

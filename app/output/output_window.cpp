@@ -271,12 +271,25 @@ void TOutPut_form::openfolderbuttonClick() {
     ini.writeString(platform::kSetupSection, kOutputDir, Edit1->text());
 }
 
+void TOutPut_form::setBatch(BatchService* batch) {
+    if (batch_) disconnect(batch_, nullptr, this, nullptr);
+    batch_ = batch;
+    if (!batch_) return;
+    connect(batch_, &BatchService::started, this, [this] { runStarted(); });
+    // A video queued after its silent track failed: the run does not start.
+    connect(batch_, &BatchService::queueFailed, this,
+            [this](int, const BatchFailure& failure) { showQueueFailure(failure); });
+}
+
 void TOutPut_form::run_buttonClick() {
     ffpack::Encoder* enc = state_.FFEncoder.get();
-    if (!enc || !Batch) return;
+    if (!enc || !batch_) return;
     if (enc->working()) {
         enc->resume();
+        showRunning();
     } else {
+        // The videos of this run are still being queued.
+        if (batch_->queuing()) return;
         if (RadioButton2->isChecked() && !QFileInfo(Edit1->text()).isDir()) {
             dialogs_.message(this,
                              QStringLiteral("Can not find the output folder, please reselect an "
@@ -294,24 +307,37 @@ void TOutPut_form::run_buttonClick() {
             const TList_item item = *state_.VideoList[size_t(i)];
             BatchJob job;
             job.input = item.SourcePath;
-            job.output = Batch->plan(settings(), item);
+            job.output = batch_->plan(settings(), item);
             job.addSilentTrackIfMute(item,
                                      state_.DataFolder + "temp" + QString::number(i) + ".wav");
             if (RadioButton2->isChecked()) Edit1->setText(job.output.outputFolder);
             BatchFailure failure;
-            if (!Batch->queue(job, &failure)) {
+            if (!batch_->queue(job, &failure)) {
                 showQueueFailure(failure);
                 return;
             }
             SetGauge(Gauge, i * (100 / n));
             pumpMessages();
+            // Closed meanwhile: nothing of this run may start.
+            if (!OutputWindowActive) {
+                batch_->abandon();
+                return;
+            }
         }
-        SetGauge(Gauge, 0);
-        setSettingsEnabled(false);
         state_.LastOutputFile.clear();
-        Batch->start();
-        back_button->setEnabled(true);
+        // Once the silent tracks are written: runStarted().
+        if (!batch_->start()) showQueueFailure({BatchFailure::Start, enc->lastError()});
     }
+}
+
+void TOutPut_form::runStarted() {
+    SetGauge(Gauge, 0);
+    setSettingsEnabled(false);
+    back_button->setEnabled(true);
+    showRunning();
+}
+
+void TOutPut_form::showRunning() {
     run_button->hide();
     pause->show();
     if (Pause1) Pause1->setText(QStringLiteral("Pause"));
@@ -439,6 +465,8 @@ bool TOutPut_form::FormCloseQuery() {
 void TOutPut_form::FormClose() {
     Timer1->stop();
     OutputWindowActive = false;
+    // Closed while the videos were still being queued: the run never starts.
+    if (batch_ && batch_->queuing()) batch_->abandon();
 }
 
 void TOutPut_form::reject() {

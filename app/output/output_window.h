@@ -29,14 +29,16 @@ class TOutPut_form : public skin::SkinDialog {
     ~TOutPut_form() override;
 
     // The main window side: its window (hidden to the tray by back_button), the tray menu's
-    // "Pause" item, the batch the Run button fills and starts, what starts a new run of it
-    // (the watermark taken from the document), and how the activity log is shown.
+    // "Pause" item, what starts a new run of the batch (the watermark taken from the
+    // document), and how the activity log is shown.
     QWidget* MainWindow = nullptr;
     std::function<void()> MinimiseToTray;
     QAction* Pause1 = nullptr;
-    BatchService* Batch = nullptr;
     std::function<void()> BeginRun;
     std::function<void(const QString& path)> OpenLog;
+
+    // The batch the Run button fills and starts; the window shows the run once it started.
+    void setBatch(BatchService* batch);
 
     // The settings as the controls hold them.
     OutputSettings settings() const;
@@ -111,11 +113,15 @@ class TOutPut_form : public skin::SkinDialog {
 
   private:
     void setSettingsEnabled(bool on);
+    // The run has started: the settings are locked and the buttons show a running run.
+    void runStarted();
+    void showRunning();
     // A video that could not be queued: the message of the step that failed.
     void showQueueFailure(const BatchFailure& failure);
 
     AppState& state_;
     platform::Dialogs& dialogs_;
+    BatchService* batch_ = nullptr;
     platform::Question* stopQuestion_ = nullptr;  // while the stop question is open
     bool queueStopped_ = false;
     QLabel* elapsedCaption_ = nullptr;

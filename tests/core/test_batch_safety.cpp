@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
@@ -142,6 +143,84 @@ TEST(BatchSafety, AStoppedTaskKeepsItsPartialFileOnlyWhenAsked) {
         gate->wake.notify_all();
         ASSERT_TRUE(QTest::qWaitFor([&] { return batch.ended; }, 30000));
         EXPECT_EQ(Names(dir), c.left) << batch.log.toStdString();
-        if (!c.left.empty()) EXPECT_GT(QFileInfo(job.output.outputPath).size(), 0);
+        if (!c.left.empty()) {
+            EXPECT_GT(QFileInfo(job.output.outputPath).size(), 0);
+        }
+    }
+}
+
+// A video without sound is queued once its silent track is written, and a video given after it
+// waits its turn, so the tasks keep the order they were given in and start only when all are
+// queued. A run given up while the track is written starts nothing and leaves nothing behind;
+// so does a video refused once its turn comes, which is told with its place in the run.
+TEST(BatchSafety, VideosWaitForASilentTrackInTheirTurn) {
+    const QString mute = MakeTestClip("batch_mute.mp4", 160, 120, 1.0, false);
+    const QString sound = MakeTestClip("batch_sound.mp4", 160, 120, 1.0, true);
+    ASSERT_FALSE(mute.isEmpty() || sound.isEmpty());
+    enum Ending { Written, GivenUp, Refused };
+    for (const Ending ending : {Written, GivenUp, Refused}) {
+        SCOPED_TRACE(ending);
+        const QString dir = MakeFolder(QString("batch_wait_%1").arg(ending));
+        Batch batch;
+        batch.service->setInputs({mute, sound});
+        QSignalSpy started(batch.service.get(), &BatchService::started);
+        QSignalSpy ended(batch.service.get(), &BatchService::taskEnded);
+        QSignalSpy refused(batch.service.get(), &BatchService::queueFailed);
+        BatchJob silent;
+        silent.input = mute;
+        silent.output.outputPath = dir + "/mute.avi";
+        silent.output.optionText = "-c:v mpeg4 -c:a mp2";
+        silent.silentSeconds = SilentWavSeconds(1000000);
+        silent.silentTrackPath =
+            MakeFolder("batch_wait_tracks") + QString("/temp%1.wav").arg(ending);
+        BatchJob plain = silent;
+        plain.input = sound;
+        plain.output.outputPath = dir + "/plain.avi";
+        plain.silentSeconds.clear();
+        plain.silentTrackPath.clear();
+        // Refused: something is under the second video's name by the time its turn comes.
+        if (ending == Refused) WriteFile(plain.output.outputPath, "kept");
+
+        ASSERT_TRUE(batch.service->queue(silent));
+        ASSERT_TRUE(batch.service->queue(plain));
+        ASSERT_TRUE(batch.service->start());
+        EXPECT_TRUE(batch.service->queuing());
+        EXPECT_TRUE(batch.wavBusy);
+        EXPECT_EQ(batch.encoder->taskCount(), 0);
+        EXPECT_FALSE(batch.encoder->working());
+        if (ending == GivenUp) {
+            batch.service->abandon();
+            EXPECT_FALSE(batch.service->queuing());
+            EXPECT_FALSE(batch.wavBusy);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(batch.log.contains("Run ended: 0 of 2 finished, 2 stopped"))
+                << batch.log.toStdString();
+        } else if (ending == Refused) {
+            ASSERT_TRUE(refused.wait(30000)) << batch.log.toStdString();
+            EXPECT_EQ(refused[0][0].toInt(), 1);
+            EXPECT_EQ(refused[0][1].value<BatchFailure>().step, BatchFailure::OutputExists);
+            EXPECT_TRUE(batch.log.contains("Not converted: " + sound)) << batch.log.toStdString();
+        }
+        if (ending != Written) {
+            EXPECT_FALSE(batch.service->queuing());
+            EXPECT_EQ(started.count(), 0);
+            EXPECT_EQ(batch.encoder->taskCount(), 0);
+            EXPECT_FALSE(batch.encoder->working());
+            EXPECT_EQ(Names(dir), ending == Refused ? "plain.avi" : "") << batch.log.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(started.wait(30000)) << batch.log.toStdString();
+        EXPECT_FALSE(batch.service->queuing());
+        EXPECT_FALSE(batch.wavBusy);
+        EXPECT_EQ(batch.encoder->taskCount(), 2);
+        EXPECT_EQ(batch.service->outputFile(0), silent.output.outputPath);
+        EXPECT_EQ(batch.service->outputFile(1), plain.output.outputPath);
+        while (!batch.ended) ASSERT_TRUE(ended.wait(30000)) << batch.log.toStdString();
+        EXPECT_TRUE(batch.log.contains("Run ended: 2 of 2 finished")) << batch.log.toStdString();
+        EXPECT_EQ(Names(dir), "mute.avi plain.avi");
+        // The whole track was there when its task read it: the output has sound to its end.
+        EXPECT_EQ(Probe(silent.output.outputPath, "stream=codec_name", "a:0"), "mp2");
+        EXPECT_NEAR(Probe(silent.output.outputPath, "stream=duration", "a:0").toDouble(), 1.0, 0.1);
+        EXPECT_EQ(refused.count(), 0);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -296,6 +297,41 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
         EXPECT_EQ(dialogs.messages()[0].caption, "Warning");
         EXPECT_TRUE(power.requests.isEmpty());
         EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+// Stopped while a silent track is written (the Stop button, the close box, the tray's "Exit"):
+// nothing is asked, the run never starts, and the names taken for it are given back.
+TEST_F(ConversionRunTest, StoppingWhileASilentTrackIsWrittenStartsNothing) {
+    AddClips({{"quiet.mp4", false}, {"loud.mp4", true}});
+    // A long track, so that it is still being written when the test stops the run.
+    state.VideoList[0]->Duration = 600000000;
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
+    QSignalSpy started(run->Batch(), &BatchService::started);
+    const std::function<void()> ways[] = {
+        [&] { out->VynButton2->click(); },
+        [&] { out->close(); },
+        [&] { run->Exit2Click(); },
+    };
+    int way = 0;
+    for (const auto& stop : ways) {
+        SCOPED_TRACE(way++);
+        out->show();
+        out->run_button->click();
+        ASSERT_TRUE(run->Batch()->queuing());
+        EXPECT_TRUE(out->run_button->isVisible());
+        stop();
+        EXPECT_FALSE(out->isVisible());
+        EXPECT_FALSE(run->Batch()->queuing());
+        EXPECT_FALSE(state.WavBusy);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(started.count(), 0);
+        EXPECT_FALSE(state.FFEncoder->working());
+        EXPECT_EQ(state.FFEncoder->taskCount(), 0);
+        EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+        EXPECT_EQ(Log().count("Run ended: 0 of 2 finished, 2 stopped"), way) << Log().toStdString();
+        EXPECT_TRUE(power.requests.isEmpty());
     }
 }
 
