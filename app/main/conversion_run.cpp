@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include "core/activity_log.h"
 #include "core/batch_service.h"
@@ -269,11 +268,8 @@ void ConversionRun::Exit2Click() {
         return;
     output_->Timer1->stop();
     if (enc) {
+        // Returns once the encoding thread has ended: nothing is left to wait for.
         enc->stop(true);
-        for (int i = 0; i < 1000 && enc->working(); ++i) {
-            QThread::msleep(10);
-            pumpMessages();
-        }
         enc->clearTasks();
     }
     // The run is over: closing the output window must not ask again.
