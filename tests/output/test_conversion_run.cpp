@@ -90,6 +90,12 @@ class ConversionRunTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !out->isVisible(); }, 120000));
     }
 
+    // The ways the user stops a run: the Stop button, the close box and the tray's "Exit".
+    std::vector<std::function<void()>> StopWays() {
+        return {[this] { out->VynButton2->click(); }, [this] { out->close(); },
+                [this] { run->Exit2Click(); }};
+    }
+
     QStringList Messages() const {
         QStringList m;
         for (const auto& s : dialogs.messages()) m << s.text;
@@ -243,11 +249,7 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
     int reports = 0;
     QObject::connect(run->Batch(), &BatchService::progress, out, [&] { ++reports; });
-    const std::function<void()> ways[] = {
-        [&] { out->VynButton2->click(); },
-        [&] { out->close(); },
-        [&] { run->Exit2Click(); },
-    };
+    const auto ways = StopWays();
     int way = 0;
     for (const auto& ask : ways) {
         SCOPED_TRACE(way++);
@@ -308,11 +310,7 @@ TEST_F(ConversionRunTest, StoppingWhileASilentTrackIsWrittenStartsNothing) {
     state.VideoList[0]->Duration = 600000000;
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
     QSignalSpy started(run->Batch(), &BatchService::started);
-    const std::function<void()> ways[] = {
-        [&] { out->VynButton2->click(); },
-        [&] { out->close(); },
-        [&] { run->Exit2Click(); },
-    };
+    const auto ways = StopWays();
     int way = 0;
     for (const auto& stop : ways) {
         SCOPED_TRACE(way++);
