@@ -522,7 +522,10 @@ int RunBurn(const QStringList& args) {
         Lane* lane = lanePtr.get();
         QObject::connect(lane->batch.get(), &BatchService::queueFailed,
                          [&, lane](int task, const BatchFailure& failure) {
-                             refuse(lane->files.at(size_t(task)), failure);
+                             if (task >= 0 && task < int(lane->files.size()))
+                                 refuse(lane->files[size_t(task)], failure);
+                             else
+                                 refused = true;
                          });
     }
 
