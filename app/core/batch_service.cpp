@@ -61,6 +61,12 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
         const EffectSettings& effects = burn_->effects();
         if (stage_ && effects.Any()) stage_->ApplyEffects(frame, true, effects);
     });
+    // Frames with effects answer the whole frame above and so never come by bands.
+    encoder_.setVideoHookRows([this](QImage& frame, int64_t time, int top, int bottom) {
+        if (!burn_) return;
+        waitForFonts();
+        PaintPreparedLayerRows(burn_->layers(), frame, time, top, bottom);
+    });
 }
 
 namespace {
@@ -82,6 +88,7 @@ BatchService::~BatchService() {
     encoder_.setEvents(nullptr, {});
     encoder_.setVideoHookRegion({});
     encoder_.setVideoInputHook({});
+    encoder_.setVideoHookRows({});
     if (fontsReady_.valid()) fontsReady_.wait();
 }
 

@@ -182,15 +182,17 @@ void BlendRow(const uchar* s, const uchar* m, uchar* d, int count, int bias) {
     }
 }
 
+// Only frame rows from `top` up to `bottom` are drawn.
 template <int Mode, bool GrayMask>
 void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
-                     int y) {
+                     int y, int top, int bottom) {
     const int w = std::min(picture.width(), mask.width());
     const int h = std::min(picture.height(), mask.height());
     const int i0 = std::max(0, -x);
-    const int j0 = std::max(0, -y);
+    const int j0 = static_cast<int>(std::max<int64_t>(0, int64_t(std::max(0, top)) - y));
     const int i1 = static_cast<int>(std::min<int64_t>(w, int64_t(frame.width()) - x));
-    const int j1 = static_cast<int>(std::min<int64_t>(h, int64_t(frame.height()) - y));
+    const int j1 =
+        static_cast<int>(std::min<int64_t>(h, int64_t(std::min(bottom, frame.height())) - y));
     if (i0 >= i1 || j0 >= j1) return;
     const int bias = opacity - 255;
     for (int j = j0; j < j1; ++j) {
@@ -552,7 +554,7 @@ TurnInput MakeTurnInput(const QImage& picture, const QImage& mask, int width, in
 // row(y, x0, count, colour, mask).
 template <bool Gray, bool Wrap, class Row>
 void ForTurnedRowsOf(const TurnSource& src, int fw, int fh, bool centred, double turn, int cx,
-                     int cy, Row&& row) {
+                     int cy, int top, int bottom, Row&& row) {
     const int pw = src.Width, ph = src.Height;
     if (pw <= 0 || ph <= 0) return;
     const RotationFit fit = FitRotation(fw, fh, pw, ph, centred, turn, cx, cy);
@@ -567,7 +569,7 @@ void ForTurnedRowsOf(const TurnSource& src, int fw, int fh, bool centred, double
 #if defined(__x86_64__)
     const bool wide = Gray && gBlendWide && pw <= kWideSourceLimit && ph <= kWideSourceLimit;
 #endif
-    for (int y = fit.Y0; y < fit.Y1; ++y) {
+    for (int y = std::max(fit.Y0, top); y < std::min(fit.Y1, bottom); ++y) {
         const double v = 2.0 * (y - cy) + 1;
         // Along a row sx and sy are linear in x: narrow the row to where both can round into
         // the picture (a pixel of slack each side; the exact test is the resampling's).
@@ -605,29 +607,30 @@ void ForTurnedRowsOf(const TurnSource& src, int fw, int fh, bool centred, double
     }
 }
 
+// The rows from `top` up to `bottom` of the turned picture.
 template <class Row>
 void ForTurnedRows(const TurnInput& in, int fw, int fh, bool centred, double turn, int cx, int cy,
-                   Row&& row) {
+                   int top, int bottom, Row&& row) {
     const bool wrap = in.Source.Columns != nullptr;
     if (in.Gray && wrap)
-        ForTurnedRowsOf<true, true>(in.Source, fw, fh, centred, turn, cx, cy, row);
+        ForTurnedRowsOf<true, true>(in.Source, fw, fh, centred, turn, cx, cy, top, bottom, row);
     else if (in.Gray)
-        ForTurnedRowsOf<true, false>(in.Source, fw, fh, centred, turn, cx, cy, row);
+        ForTurnedRowsOf<true, false>(in.Source, fw, fh, centred, turn, cx, cy, top, bottom, row);
     else if (wrap)
-        ForTurnedRowsOf<false, true>(in.Source, fw, fh, centred, turn, cx, cy, row);
+        ForTurnedRowsOf<false, true>(in.Source, fw, fh, centred, turn, cx, cy, top, bottom, row);
     else
-        ForTurnedRowsOf<false, false>(in.Source, fw, fh, centred, turn, cx, cy, row);
+        ForTurnedRowsOf<false, false>(in.Source, fw, fh, centred, turn, cx, cy, top, bottom, row);
 }
 
 // The turned blend itself: each resampled row blended straight into the frame, with the very
 // loops of BlendMaskedMode.
 void BlendTurned(const TurnInput& in, QImage& frame, bool centred, double turn, int32_t mode,
-                 int opacity, int cx, int cy) {
+                 int opacity, int cx, int cy, int top, int bottom) {
     if (!in.Valid() || !PrepareFrame(frame)) return;
     const int bias = std::clamp(opacity, 0, 255) - 255;
     WithBlendMode(mode, [&](auto m) {
         constexpr int M = decltype(m)::value;
-        ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy,
+        ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy, top, bottom,
                       [&](int y, int x0, int count, const uint32_t* colour, const uchar* mask) {
                           uchar* d = frame.scanLine(y) + 4 * x0;
                           const uchar* s = reinterpret_cast<const uchar*>(colour);
@@ -644,13 +647,14 @@ void BlendOrNoteTurned(std::shared_ptr<const TurnInput> in, int width, int heigh
                        bool centred, double turn, int32_t mode, int opacity, int cx, int cy) {
     BlendRecording* r = BlendRecording::Active();
     if (!r) {
-        BlendTurned(*in, frame, centred, turn, mode, opacity, cx, cy);
+        BlendTurned(*in, frame, centred, turn, mode, opacity, cx, cy, 0, frame.height());
         return;
     }
-    r->Note(RotatedReach(frame, width, height, centred, turn, cx, cy),
-            [in = std::move(in), centred, turn, mode, opacity, cx, cy](QImage& f) {
-                BlendTurned(*in, f, centred, turn, mode, opacity, cx, cy);
-            });
+    r->Note(
+        RotatedReach(frame, width, height, centred, turn, cx, cy),
+        [in = std::move(in), centred, turn, mode, opacity, cx, cy](QImage& f, int top, int bottom) {
+            BlendTurned(*in, f, centred, turn, mode, opacity, cx, cy, top, bottom);
+        });
 }
 
 }  // namespace
@@ -719,7 +723,7 @@ TurnedRuns MakeTurnedRuns(const TurnInput& in, QSize frame, bool centred, double
     out.Gray = in.Gray;
     const int maskBytes = in.Gray ? 1 : 4;
     int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
-    ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy,
+    ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy, 0, frame.height(),
                   [&](int y, int x0, int count, const uint32_t* colour, const uchar* mask) {
                       auto covered = [&](int k) {
                           if (in.Gray) return mask[k] != 0;
@@ -756,7 +760,9 @@ TurnedRuns MakeTurnedRuns(const TurnInput& in, QSize frame, bool centred, double
     return out;
 }
 
-void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity) {
+// The runs from frame row `top` up to `bottom`; the runs lie in the order of their rows.
+void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity, int top,
+               int bottom) {
     if (runs.Runs.empty() || !PrepareFrame(frame)) return;
     // The frame is the size the runs were made for (the key holds it); a recording may be
     // replayed into a smaller one.
@@ -767,9 +773,13 @@ void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity)
     // Thousands of runs a frame: the rows are found from the start, not asked for run by run.
     uchar* const bits = frame.bits();
     const qsizetype bytesPerLine = frame.bytesPerLine();
+    const auto first =
+        std::lower_bound(runs.Runs.begin(), runs.Runs.end(), top,
+                         [](const TurnedRuns::Run& r, int row) { return r.Y < row; });
     WithBlendMode(mode, [&](auto modeTag) {
         constexpr int M = decltype(modeTag)::value;
-        for (const TurnedRuns::Run& r : runs.Runs) {
+        for (auto it = first; it != runs.Runs.end() && it->Y < bottom; ++it) {
+            const TurnedRuns::Run& r = *it;
             uchar* d = bits + r.Y * bytesPerLine + 4 * r.X;
             if (runs.Gray)
                 BlendRow<M, true>(colour + 4 * r.At, mask + r.At, d, r.Count, bias);
@@ -784,13 +794,13 @@ void BlendOrNoteRuns(std::shared_ptr<const TurnedRuns> runs, QImage& frame, int3
                      int opacity) {
     BlendRecording* r = BlendRecording::Active();
     if (!r) {
-        BlendRuns(*runs, frame, mode, opacity);
+        BlendRuns(*runs, frame, mode, opacity, 0, frame.height());
         return;
     }
     // The region lies inside the frame already: the runs were made for a frame of this size.
     const QRegion reach = runs->Region;
-    r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f) {
-        BlendRuns(*runs, f, mode, opacity);
+    r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f, int top, int bottom) {
+        BlendRuns(*runs, f, mode, opacity, top, bottom);
     });
 }
 
@@ -806,11 +816,9 @@ BlendRecording::Scope::~Scope() { activeRecording = previous_; }
 
 BlendRecording* BlendRecording::Active() { return activeRecording; }
 
-void BlendRecording::Note(const QRect& reach, std::function<void(QImage&)> call) {
-    Note(QRegion(reach), std::move(call));
-}
+void BlendRecording::Note(const QRect& reach, Call call) { Note(QRegion(reach), std::move(call)); }
 
-void BlendRecording::Note(const QRegion& reach, std::function<void(QImage&)> call) {
+void BlendRecording::Note(const QRegion& reach, Call call) {
     if (reach.isEmpty()) return;  // draws nothing that shows
     reach_ += reach;
     calls_.push_back(std::move(call));
@@ -821,8 +829,10 @@ void BlendRecording::Clear() {
     reach_ = QRegion();
 }
 
-void BlendRecording::Replay(QImage& frame) const {
-    for (const auto& call : calls_) call(frame);
+void BlendRecording::Replay(QImage& frame) const { Replay(frame, 0, frame.height()); }
+
+void BlendRecording::Replay(QImage& frame, int top, int bottom) const {
+    for (const auto& call : calls_) call(frame, top, bottom);
 }
 
 const char* BlendModeCaption(int32_t mode) {
@@ -858,16 +868,10 @@ void SetBlendWide(bool on) {
 #endif
 }
 
-void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
-                     int opacity, int x, int y) {
-    if (picture.isNull() || mask.isNull() || frame.isNull()) return;
-    if (BlendRecording* r = BlendRecording::Active()) {
-        const QRect reach(x, y, std::min(picture.width(), mask.width()),
-                          std::min(picture.height(), mask.height()));
-        r->Note(reach & frame.rect(),
-                [=](QImage& f) { BlendMaskedMode(picture, mask, f, mode, opacity, x, y); });
-        return;
-    }
+namespace {
+
+void BlendMaskedModeRows(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
+                         int opacity, int x, int y, int top, int bottom) {
     if (!PrepareFrame(frame)) return;
     opacity = std::clamp(opacity, 0, 255);
     QImage ph, mh;
@@ -876,10 +880,26 @@ void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, i
     WithBlendMode(mode, [&](auto modeTag) {
         constexpr int M = decltype(modeTag)::value;
         if (IsGray(m))
-            BlendMaskedRows<M, true>(p, m, frame, opacity, x, y);
+            BlendMaskedRows<M, true>(p, m, frame, opacity, x, y, top, bottom);
         else
-            BlendMaskedRows<M, false>(p, m, frame, opacity, x, y);
+            BlendMaskedRows<M, false>(p, m, frame, opacity, x, y, top, bottom);
     });
+}
+
+}  // namespace
+
+void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
+                     int opacity, int x, int y) {
+    if (picture.isNull() || mask.isNull() || frame.isNull()) return;
+    if (BlendRecording* r = BlendRecording::Active()) {
+        const QRect reach(x, y, std::min(picture.width(), mask.width()),
+                          std::min(picture.height(), mask.height()));
+        r->Note(reach & frame.rect(), [=](QImage& f, int top, int bottom) {
+            BlendMaskedModeRows(picture, mask, f, mode, opacity, x, y, top, bottom);
+        });
+        return;
+    }
+    BlendMaskedModeRows(picture, mask, frame, mode, opacity, x, y, 0, frame.height());
 }
 
 void BlendRotated(const QImage& picture, const QImage& mask, QImage& frame, bool centred,

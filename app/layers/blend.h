@@ -155,7 +155,9 @@ QImage ResizeBilinearPart(const QImage& picture, int newWidth, int newHeight, co
 // The blending calls of a paint, noted instead of drawn. While a Scope is alive on a thread,
 // the blending functions above note there what they would draw and where, and leave the
 // frame alone; Replay then draws the same calls into a frame of the same size. The encoder
-// uses Bounds() to turn only the part of each frame the layers change into pictures.
+// uses Reach() to turn only the part of each frame the layers change into pictures. Every
+// noted call works pixel by pixel, so a frame replayed a band of rows at a time, top to
+// bottom, comes out as one replayed whole.
 class BlendRecording {
   public:
     class Scope {
@@ -172,8 +174,10 @@ class BlendRecording {
     // The recording being made on this thread, or null.
     static BlendRecording* Active();
 
-    void Note(const QRect& reach, std::function<void(QImage&)> call);
-    void Note(const QRegion& reach, std::function<void(QImage&)> call);
+    // A noted call draws only the frame rows from `top` up to, not including, `bottom`.
+    using Call = std::function<void(QImage& frame, int top, int bottom)>;
+    void Note(const QRect& reach, Call call);
+    void Note(const QRegion& reach, Call call);
     void Clear();
     bool Empty() const { return calls_.empty(); }
     // Every frame pixel the noted calls may change (clipped to the frame): the calls' own
@@ -181,8 +185,10 @@ class BlendRecording {
     const QRegion& Reach() const { return reach_; }
     QRect Bounds() const { return reach_.boundingRect(); }
     void Replay(QImage& frame) const;
+    // Only the rows from `top` up to `bottom`.
+    void Replay(QImage& frame, int top, int bottom) const;
 
   private:
-    std::vector<std::function<void(QImage&)>> calls_;
+    std::vector<Call> calls_;
     QRegion reach_;
 };

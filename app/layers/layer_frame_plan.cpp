@@ -51,3 +51,13 @@ void PaintPreparedLayers(const TLayerList& layers, QImage& frame, int64_t time) 
     plan.prepared = false;
     PaintLayers(layers, frame, true, time);
 }
+
+void PaintPreparedLayerRows(const TLayerList& layers, QImage& frame, int64_t time, int top,
+                            int bottom) {
+    LayerFramePlan& plan = ThreadPlan();
+    if (!plan.prepared || plan.time != time || plan.stand.size() != frame.size()) {
+        PrepareLayerFrame(layers, frame.width(), frame.height(), time, false);
+    }
+    // The plan stays for the frame's other bands; the next frame's plan replaces it.
+    plan.recording.Replay(frame, top, bottom);
+}

@@ -57,6 +57,11 @@ void EncoderEngine::setVideoHookRegion(VideoHookRegion region) {
     hookRegion_ = std::move(region);
 }
 
+void EncoderEngine::setVideoHookRows(VideoHookRows rows) {
+    std::lock_guard lock(mutex_);
+    hookRows_ = std::move(rows);
+}
+
 void EncoderEngine::registerWaveInput(TWaveInputAdapter* adapter) {
     std::lock_guard lock(mutex_);
     if (adapter) waveInputs_.insert(adapter);
@@ -251,11 +256,13 @@ void EncoderEngine::workerMain() {
     EncoderEvents events;
     VideoInputHook hook;
     VideoHookRegion hookRegion;
+    VideoHookRows hookRows;
     {
         std::lock_guard lock(mutex_);
         events = events_;
         hook = hook_;
         hookRegion = hookRegion_;
+        hookRows = hookRows_;
     }
     bool stopped = false;
     for (int i = 0;; ++i) {
@@ -294,6 +301,7 @@ void EncoderEngine::workerMain() {
                 control.pauseWake = &pauseWake_;
                 control.hook = hook;
                 control.hookRegion = hookRegion;
+                control.hookRows = hookRows;
                 control.progress = [this, i, &events](int64_t done, int64_t total) {
                     if (!events.progress) return;
                     ProgressReport r{i, done, total};

@@ -24,6 +24,7 @@ class EncoderEngine : public Encoder {
     void setEvents(QObject* context, EncoderEvents events) override;
     void setVideoInputHook(VideoInputHook hook) override;
     void setVideoHookRegion(VideoHookRegion region) override;
+    void setVideoHookRows(VideoHookRows rows) override;
     int addTask(const QString& inputFile, const QString& inputOptions) override;
     int addInput(int task, const QString& file, const QString& inputOptions) override;
     int setOutput(int task, const QString& outputFile, const QString& outputOptions) override;
@@ -69,6 +70,7 @@ class EncoderEngine : public Encoder {
     EncoderEvents events_;
     VideoInputHook hook_;
     VideoHookRegion hookRegion_;
+    VideoHookRows hookRows_;
     std::set<TWaveInputAdapter*> waveInputs_;
 
     std::thread worker_;

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -91,8 +92,9 @@ struct OutStream {
     // the rest never costs a page).
     std::unique_ptr<uint8_t[]> regionPicture;
     size_t regionPictureSize = 0;
-    std::vector<uint8_t> regionBefore;  // the region alone, as the hook got it
-    AVBufferPool* framePool = nullptr;  // copies of decoded pictures to draw into
+    std::vector<uint8_t> regionBefore;  // a band of the region alone, as the hook got it
+    std::vector<std::pair<int, QRect>> regionPieces;  // the region's parts cut into bands
+    AVBufferPool* framePool = nullptr;                // copies of decoded pictures to draw into
     int framePoolSize = 0;
     bool readerDone = false;
     int64_t nextAudioPts = AV_NOPTS_VALUE;
@@ -566,12 +568,20 @@ static bool regionFormat(int format, int& chromaW, int& chromaH) {
     return chromaW <= 2 && chromaH <= 2;
 }
 
-// When the hook replaced the picture instead of drawing into it, its pixels are taken back.
-static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, int stride) {
+// The rows of a band when the hook draws by bands: the band's picture, its copy before drawing
+// and its video rows stay in a core's second-level cache between turning the band into a
+// picture, drawing on it and turning it back. An even number, so that bands end on whole
+// chroma rows.
+constexpr int kBandRows = 32;
+
+// When the hook replaced the picture instead of drawing into it, its pixels (the rows from
+// `top` up to `bottom`) are taken back.
+static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, int stride,
+                            int top = 0, int bottom = INT_MAX) {
     if (image.constBits() == bits && image.width() == w && image.height() == h) return;
     const QImage fixed = image.convertToFormat(QImage::Format_RGB32)
                              .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (int y = 0; y < h; ++y) {
+    for (int y = std::max(0, top); y < std::min(h, bottom); ++y) {
         memcpy(bits + size_t(y) * size_t(stride), fixed.constScanLine(y), size_t(w) * 4);
     }
 }
@@ -650,28 +660,63 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     auto at = [&](const QRect& r) {
         return bits + ptrdiff_t(r.y()) * stride + ptrdiff_t(r.x()) * 4;
     };
-    // Each part as the hook got it, one after the other, to tell afterwards which blocks it
-    // drew on.
-    size_t total = 0;
-    for (const QRect& r : parts) total += size_t(r.width()) * 4 * size_t(r.height());
-    s.regionBefore.resize(total);
-    uint8_t* before = s.regionBefore.data();
-    for (const QRect& r : parts) {
-        YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride, before,
-                  r.width() * 4);
-        before += size_t(r.width()) * 4 * size_t(r.height());
-    }
-
-    QImage image(bits, w, h, stride, QImage::Format_RGB32);
     const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
-    control_.hook(image, t);
-    takeHookPicture(image, bits, w, h, stride);
 
-    before = s.regionBefore.data();
+    // With a hook that draws a band of rows at a time, each band is turned into a picture,
+    // drawn on and turned back while its pixels are still in the cache; a part taller than a
+    // band is cut at the bands' edges, which lie on whole chroma rows. Otherwise the frame is
+    // one band.
+    const bool banded = bool(control_.hookRows);
+    const int bandRows = banded ? kBandRows : h;
+    std::vector<std::pair<int, QRect>>& pieces = s.regionPieces;
+    pieces.clear();
     for (const QRect& r : parts) {
-        BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride, before,
-                         r.width() * 4);
-        before += size_t(r.width()) * 4 * size_t(r.height());
+        for (int y = r.y(); y <= r.bottom();) {
+            const int band = y / bandRows;
+            const int end = std::min(r.bottom() + 1, (band + 1) * bandRows);
+            pieces.emplace_back(band, QRect(r.x(), y, r.width(), end - y));
+            y = end;
+        }
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    for (size_t first = 0; first < pieces.size();) {
+        const int band = pieces[first].first;
+        size_t last = first;
+        size_t total = 0;
+        for (; last < pieces.size() && pieces[last].first == band; ++last) {
+            const QRect& r = pieces[last].second;
+            total += size_t(r.width()) * 4 * size_t(r.height());
+        }
+        // Each piece as the hook got it, one after the other, to tell afterwards which blocks
+        // it drew on; made in the same pass as the picture.
+        s.regionBefore.resize(total);
+        uint8_t* before = s.regionBefore.data();
+        for (size_t k = first; k < last; ++k) {
+            const QRect& r = pieces[k].second;
+            YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride, before,
+                      r.width() * 4);
+            before += size_t(r.width()) * 4 * size_t(r.height());
+        }
+
+        QImage image(bits, w, h, stride, QImage::Format_RGB32);
+        const int top = band * bandRows, bottom = std::min(h, top + bandRows);
+        if (banded) {
+            control_.hookRows(image, t, top, bottom);
+        } else {
+            control_.hook(image, t);
+        }
+        takeHookPicture(image, bits, w, h, stride, top, bottom);
+
+        before = s.regionBefore.data();
+        for (size_t k = first; k < last; ++k) {
+            const QRect& r = pieces[k].second;
+            BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride,
+                             before, r.width() * 4);
+            before += size_t(r.width()) * 4 * size_t(r.height());
+        }
+        first = last;
     }
     return true;
 }

@@ -33,6 +33,7 @@ struct JobControl {
     const std::atomic<bool>* paused = nullptr;  // reading holds while set
     VideoInputHook hook;                        // empty: no hook
     VideoHookRegion hookRegion;                 // empty: the hook gets whole frames
+    VideoHookRows hookRows;                     // empty: region frames go to the hook whole
     // Time done and total time in microseconds, about every 500 ms.
     std::function<void(int64_t, int64_t)> progress;
     std::function<TWaveInputAdapter*(const QString&)> findWaveInput;

@@ -70,6 +70,10 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
                                             "Rotation": -40, "Effect": 4, "X": 40,
                                             "Y": 40})",
          false},
+        {"spinning picture", R"({"kind": "image", "FileName": "logo.png", "X": 50, "Y": 50,
+                                 "Keys": [{"KeyTime": 0, "Rotation": 0},
+                                          {"KeyTime": 1000000, "Rotation": 90}]})",
+         false},
         {"tiled picture", R"({"kind": "image", "FileName": "logo.png", "TileMode": true,
                               "TileSpacing": 5})",
          true},
@@ -131,12 +135,30 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (region.contains(QPoint(x, y))) frame.setPixel(x, y, source.pixel(x, y));
+        const QImage unpainted = frame.copy();
         PaintPreparedLayers(planned, frame, time);
         int wrong = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 wrong += region.contains(QPoint(x, y)) && frame.pixel(x, y) != expected.pixel(x, y);
         EXPECT_EQ(wrong, 0);
+
+        // Drawn a band of rows at a time, top to bottom, the frame comes out the same, whether
+        // worked out ahead or not.
+        for (const int band : {16, 7}) {
+            for (const bool ahead : {true, false}) {
+                // Another time, so that what moves or spins is drawn afresh.
+                const int64_t at = time + band * 20000 + (ahead ? 0 : 5000);
+                if (ahead) PrepareLayerFrame(planned, w, h, at, false);
+                QImage banded = unpainted.copy();
+                for (int top = 0; top < h; top += band) {
+                    PaintPreparedLayerRows(planned, banded, at, top, top + band);
+                }
+                QImage whole = unpainted.copy();
+                PaintLayers(painted, whole, true, at);
+                EXPECT_EQ(banded, whole) << "bands of " << band << (ahead ? ", ahead" : "");
+            }
+        }
     }
 }
 

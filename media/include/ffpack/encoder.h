@@ -43,6 +43,13 @@ using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 // untouched without calling the hook; only the pixels inside the region are valid in the
 // picture the hook then gets. Without it the hook gets the whole frame.
 using VideoHookRegion = std::function<QRegion(int width, int height, int64_t time)>;
+// Called instead of the hook for a frame that goes by its region, when set: draws only the
+// frame rows from `top` up to, not including, `bottom`, and only what the hook would draw
+// there, pixel by pixel. The encoder then turns such a frame into a picture, draws on it and
+// turns it back a band of rows at a time, each band while it is still in the processor's
+// cache. Bands come top to bottom; a band with nothing of the region in it is left out.
+// Frames that go whole still go to the hook.
+using VideoHookRows = std::function<void(QImage& frame, int64_t time, int top, int bottom)>;
 
 class Encoder {
   public:
@@ -51,6 +58,7 @@ class Encoder {
     virtual void setEvents(QObject* context, EncoderEvents events) = 0;
     virtual void setVideoInputHook(VideoInputHook hook) = 0;
     virtual void setVideoHookRegion(VideoHookRegion region) = 0;
+    virtual void setVideoHookRows(VideoHookRows rows) = 0;
 
     // Each returns the task index (AddTask) or 0, negative on failure; lastError() tells why.
     virtual int addTask(const QString& inputFile, const QString& inputOptions) = 0;
