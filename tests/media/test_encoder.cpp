@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <climits>
 #include <memory>
 
 #include "ffpack/ffpack.h"
@@ -676,56 +677,87 @@ static std::vector<QImage> LumaFrames(const QString& video, int w, int h) {
 
 // A hook that tells where it draws gets only that part of each frame converted: the rest of
 // the picture passes exactly as decoded (checked through a lossless encoder), frames with
-// nothing to draw skip the hook, and the drawing lands where the hook put it.
+// nothing to draw skip the hook, and the drawing lands where the hook put it. The same holds
+// for a hook that draws by bands of rows, which gets the bands that hold some of the region,
+// top to bottom.
 TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
     const QString src =
         MakeClip("region_src.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:d=2",
                                     "-pix_fmt", "yuv420p", "-c:v", "ffv1"});
     ASSERT_FALSE(src.isEmpty());
-    // Two parts far apart, with odd edges off the chroma grid.
-    const QRegion drawn = QRegion(51, 41, 29, 19) + QRegion(251, 181, 40, 30);
-    auto enc = NewEncoder(&context, ev);
-    std::atomic<int> hooked{0};
-    enc->setVideoHookRegion([&](int w, int h, int64_t t) {
-        EXPECT_EQ(QSize(w, h), QSize(320, 240));
-        return t < 1000000 ? QRegion() : drawn;  // nothing to draw in the first second
-    });
-    enc->setVideoInputHook([&](QImage& f, int64_t t) {
-        ++hooked;
-        EXPECT_GE(t, 1000000);
-        EXPECT_EQ(f.size(), QSize(320, 240));
-        QPainter p(&f);
-        for (const QRect& r : drawn) p.fillRect(r, Qt::white);
-    });
-    const QString out = OutPath("region.mkv");
-    const int t = enc->addTask(src, "");
-    ASSERT_GE(enc->setOutput(t, out, "-c:v ffv1 -an"), 0) << qPrintable(enc->lastError());
-    ASSERT_TRUE(enc->startTask(1));
-    ASSERT_TRUE(WaitForEnd(ev));
-    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
-    EXPECT_EQ(hooked.load(), 25);
-
     const std::vector<QImage> before = LumaFrames(src, 320, 240);
-    const std::vector<QImage> after = LumaFrames(out, 320, 240);
     ASSERT_EQ(before.size(), 50u);
-    ASSERT_EQ(after.size(), 50u);
-    // Every pixel outside the chroma blocks drawn on keeps its decoded value exactly.
-    QRegion nearby;
-    for (const QRect& r : drawn) nearby += r.adjusted(-1, -1, 1, 1);
-    for (size_t i = 0; i < after.size(); ++i) {
-        int changed = 0, unwhite = 0;
-        for (int y = 0; y < 240; ++y) {
-            for (int x = 0; x < 320; ++x) {
-                const int a = after[i].constScanLine(y)[x], b = before[i].constScanLine(y)[x];
-                if (i >= 25 && drawn.contains(QPoint(x, y))) {
-                    unwhite += a < 230;
-                } else if ((i < 25 || !nearby.contains(QPoint(x, y))) && a != b) {
-                    ++changed;
+    // Two parts far apart, with odd edges off the chroma grid; the second crosses a band's
+    // edge.
+    const QRegion drawn = QRegion(51, 41, 29, 19) + QRegion(251, 181, 40, 30);
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "by bands" : "whole");
+        auto enc = NewEncoder(&context, ev);
+        ev = {};
+        std::atomic<int> hooked{0};
+        std::vector<std::pair<int, int>> bands;  // of the first frame drawn on
+        int64_t firstTime = -1;
+        int lastTop = INT_MAX;
+        enc->setVideoHookRegion([&](int w, int h, int64_t t) {
+            EXPECT_EQ(QSize(w, h), QSize(320, 240));
+            return t < 1000000 ? QRegion() : drawn;  // nothing to draw in the first second
+        });
+        enc->setVideoInputHook([&](QImage& f, int64_t t) {
+            EXPECT_FALSE(banded);
+            ++hooked;
+            EXPECT_GE(t, 1000000);
+            EXPECT_EQ(f.size(), QSize(320, 240));
+            QPainter p(&f);
+            for (const QRect& r : drawn) p.fillRect(r, Qt::white);
+        });
+        if (banded) {
+            enc->setVideoHookRows([&](QImage& f, int64_t t, int top, int bottom) {
+                EXPECT_GE(t, 1000000);
+                EXPECT_EQ(f.size(), QSize(320, 240));
+                if (firstTime < 0) firstTime = t;
+                if (t == firstTime) bands.emplace_back(top, bottom);
+                // A frame's bands come top to bottom: a band at or above the last starts the
+                // next frame.
+                if (top <= lastTop) ++hooked;
+                lastTop = top;
+                QPainter p(&f);
+                p.setClipRect(0, top, 320, bottom - top);
+                for (const QRect& r : drawn) p.fillRect(r, Qt::white);
+            });
+        }
+        const QString out = OutPath(banded ? "region_bands.mkv" : "region.mkv");
+        const int t = enc->addTask(src, "");
+        ASSERT_GE(enc->setOutput(t, out, "-c:v ffv1 -an"), 0) << qPrintable(enc->lastError());
+        ASSERT_TRUE(enc->startTask(1));
+        ASSERT_TRUE(WaitForEnd(ev));
+        ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+        EXPECT_EQ(hooked.load(), 25);
+        if (banded) {
+            // The bands that hold rows 40-59 and 180-211, in order, each of whole chroma rows.
+            const std::vector<std::pair<int, int>> expected = {{32, 64}, {160, 192}, {192, 224}};
+            EXPECT_EQ(bands, expected);
+        }
+
+        const std::vector<QImage> after = LumaFrames(out, 320, 240);
+        ASSERT_EQ(after.size(), 50u);
+        // Every pixel outside the chroma blocks drawn on keeps its decoded value exactly.
+        QRegion nearby;
+        for (const QRect& r : drawn) nearby += r.adjusted(-1, -1, 1, 1);
+        for (size_t i = 0; i < after.size(); ++i) {
+            int changed = 0, unwhite = 0;
+            for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    const int a = after[i].constScanLine(y)[x], b = before[i].constScanLine(y)[x];
+                    if (i >= 25 && drawn.contains(QPoint(x, y))) {
+                        unwhite += a < 230;
+                    } else if ((i < 25 || !nearby.contains(QPoint(x, y))) && a != b) {
+                        ++changed;
+                    }
                 }
             }
+            EXPECT_EQ(changed, 0) << "frame " << i;
+            EXPECT_EQ(unwhite, 0) << "frame " << i;
         }
-        EXPECT_EQ(changed, 0) << "frame " << i;
-        EXPECT_EQ(unwhite, 0) << "frame " << i;
     }
 }
 
