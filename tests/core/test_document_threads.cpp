@@ -2,14 +2,11 @@
 // conversion runs, with the real player and encoder: the painting threads follow or keep their
 // own copies. Run under ThreadSanitizer by `make tsan`, where any shared state shows up.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QTest>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "core/layer_painter.h"
 #include "core/watermark_document.h"
@@ -18,38 +15,14 @@
 #include "layers/layer_frame_plan.h"
 #include "support/fixtures.h"
 
+using testing_support::FrameAt;
+using testing_support::MakeClip;
 using testing_support::TempDir;
 
 namespace {
 
-// Runs ffmpeg to its end through fork(). Not QProcess: Qt starts a child the way vfork does,
-// and the child's calls land in the thread checker's state of the parent's thread, which then
-// stops seeing that thread's locks and reports races that are not there.
-bool Ffmpeg(const QStringList& args) {
-    std::vector<QByteArray> bytes{"ffmpeg", "-y", "-hide_banner", "-loglevel", "error"};
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp("ffmpeg", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 QString Clip(const QString& name, const QString& source) {
-    const QString path = TempDir() + '/' + name;
-    return Ffmpeg({"-f", "lavfi", "-i", source, "-c:v", "ffv1", path}) ? path : QString();
-}
-
-QImage FrameAt(const QString& video, double seconds) {
-    const QString png = video + ".png";
-    if (!Ffmpeg({"-ss", QString::number(seconds), "-i", video, "-frames:v", "1", png})) return {};
-    return QImage(png);
+    return MakeClip(name, {"-f", "lavfi", "-i", source, "-c:v", "ffv1"});
 }
 
 std::unique_ptr<TTextLayer> Text(const QString& line, double x, double y) {

@@ -8,4 +8,4 @@ target_link_libraries(test_document_threads PRIVATE stampora_core ffpack GTest::
   Qt6::Widgets)
 add_test(NAME test_document_threads COMMAND test_document_threads)
 set_tests_properties(test_document_threads PROPERTIES TIMEOUT 300 LABELS tsan
-  ENVIRONMENT "STAMPORA_BUILD_DIR=${CMAKE_BINARY_DIR};STAMPORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/media/ffmpeg.tsan.supp:die_after_fork=0")
+  ENVIRONMENT "STAMPORA_BUILD_DIR=${CMAKE_BINARY_DIR};STAMPORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/media/ffmpeg.tsan.supp")

@@ -4,7 +4,6 @@ stampora_gtest(NAME test_encoder SOURCES test_encoder.cpp LABELS tsan TIMEOUT 30
 stampora_gtest(NAME test_region_convert
   SOURCES test_region_convert.cpp ${CMAKE_SOURCE_DIR}/media/src/region_convert.cpp TIMEOUT 60)
 target_include_directories(test_region_convert PRIVATE ${CMAKE_SOURCE_DIR}/media/src)
-# The encoder's tests start the ffmpeg tool after threads exist; the thread checker must let
-# them fork, and ignores the codec libraries' own hand-overs.
+# The thread checker ignores the codec libraries' own hand-overs.
 set_property(TEST test_encoder APPEND PROPERTY ENVIRONMENT
-  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/ffmpeg.tsan.supp:die_after_fork=0")
+  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/ffmpeg.tsan.supp")

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <climits>
@@ -27,6 +26,7 @@ using testing_support::FrameAt;
 using testing_support::MakeClip;
 using testing_support::MakeTestClip;
 using testing_support::Probe;
+using testing_support::RunProgram;
 using testing_support::TempDir;
 
 namespace {
@@ -660,10 +660,11 @@ TEST_F(EncoderTest, ConvertsAudioWithRepeatedTimeStamps) {
 
 // The decoded pictures of a video as 8-bit luma planes, one QImage a frame.
 static std::vector<QImage> LumaFrames(const QString& video, int w, int h) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
-    p.waitForFinished(60000);
-    const QByteArray raw = p.readAllStandardOutput();
+    const QByteArray raw =
+        RunProgram("ffmpeg",
+                   {"-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"}, {},
+                   {}, 60000)
+            .out;
     const qsizetype frameBytes = qsizetype(w) * h * 3 / 2;
     std::vector<QImage> frames;
     for (qsizetype at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
