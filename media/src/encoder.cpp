@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include "ffpack/wave_input.h"
+#include "post_call.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -248,7 +248,7 @@ void EncoderEngine::post(std::function<void()> fn) {
         std::lock_guard lock(mutex_);
         context = context_;
     }
-    if (context) QMetaObject::invokeMethod(context.data(), std::move(fn), Qt::QueuedConnection);
+    if (context) PostCall(context.data(), std::move(fn));
 }
 
 void EncoderEngine::workerMain() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "player.h"
+#include "post_call.h"
 #include "sound.h"
 
 extern "C" {
@@ -50,8 +51,7 @@ void WaitAbout(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
 // ---- PlayerShared ---------------------------------------------------------------------
 
 void PlayerShared::post(std::function<void()> call) {
-    if (!context) return;
-    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+    if (context) PostCall(context, std::move(call));
 }
 
 void PlayerShared::postState(PlayState state) {
