@@ -6,6 +6,46 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#if defined(__SANITIZE_THREAD__)
+#include <QThreadPool>
+#include <latch>
+#include <memory>
+
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+
+// The thread it is made on is ignored until the thread ends (a thread must not end while it
+// is ignored).
+struct IgnoredThread {
+    IgnoredThread() { __tsan_ignore_thread_begin(); }
+    ~IgnoredThread() { __tsan_ignore_thread_end(); }
+};
+
+// Qt's raster painting and image conversions split a large job over Qt's global thread pool
+// and wait for the parts on a QSemaphore. Qt is not built for the thread checker: that
+// hand-over (futexes inside libQt6Core) is invisible to it, so it reports races between the
+// pool's threads and the thread that painted, all inside Qt's own buffers. Nothing of ours
+// runs on that pool (the program starts no QThreadPool work), so the pool's threads are made
+// here, before anything paints, kept for the whole run and ignored.
+static void IgnoreQtPoolThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int threads = pool->maxThreadCount();
+    // Each task waits for all the others, so every one of them holds a thread of its own.
+    // Shared: a task may still be leaving count_down() when the wait below returns.
+    auto running = std::make_shared<std::latch>(threads);
+    auto done = std::make_shared<std::latch>(threads);
+    for (int i = 0; i < threads; ++i) {
+        pool->start([running, done] {
+            static thread_local IgnoredThread ignored;
+            running->arrive_and_wait();
+            done->count_down();
+        });
+    }
+    done->wait();
+}
+#endif
+
 int main(int argc, char** argv) {
     QTemporaryDir tmp(QDir::tempPath() + "/stampora-test-XXXXXX");
     const QString root = tmp.path();
@@ -30,6 +70,9 @@ int main(int argc, char** argv) {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
 
     QApplication app(argc, argv);
+#if defined(__SANITIZE_THREAD__)
+    IgnoreQtPoolThreads();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
