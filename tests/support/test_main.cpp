@@ -24,9 +24,10 @@ struct IgnoredThread {
 // Qt's raster painting and image conversions split a large job over Qt's global thread pool
 // and wait for the parts on a QSemaphore. Qt is not built for the thread checker: that
 // hand-over (futexes inside libQt6Core) is invisible to it, so it reports races between the
-// pool's threads and the thread that painted, all inside Qt's own buffers. Nothing of ours
-// runs on that pool (the program starts no QThreadPool work), so the pool's threads are made
-// here, before anything paints, kept for the whole run and ignored.
+// pool's threads and the thread that painted, on the painted image and Qt's own bookkeeping.
+// A pool thread only ever does part of a paint its caller waits for, and nothing of ours runs
+// on that pool (the program starts no QThreadPool work), so the pool's threads are made here,
+// before anything paints, kept for the whole run and ignored.
 static void IgnoreQtPoolThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
