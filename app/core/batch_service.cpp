@@ -62,10 +62,10 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
         if (stage_ && effects.Any()) stage_->ApplyEffects(frame, true, effects);
     });
     // Frames with effects answer the whole frame above and so never come by bands.
-    encoder_.setVideoHookRows([this](QImage& frame, int64_t time, int top, int bottom) {
+    encoder_.setVideoHookRows([this](QImage& band, int64_t time, int top, int frameHeight) {
         if (!burn_) return;
         waitForFonts();
-        PaintPreparedLayerRows(burn_->layers(), frame, time, top, bottom);
+        PaintPreparedLayerRows(burn_->layers(), band, time, top, frameHeight);
     });
 }
 

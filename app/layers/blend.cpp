@@ -182,23 +182,24 @@ void BlendRow(const uchar* s, const uchar* m, uchar* d, int count, int bias) {
     }
 }
 
-// Only frame rows from `top` up to `bottom` are drawn.
+// Into `band`, the rows of the frame from `top` on (band.height() of them, no further than
+// frameHeight).
 template <int Mode, bool GrayMask>
-void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& frame, int opacity, int x,
-                     int y, int top, int bottom) {
+void BlendMaskedRows(const QImage& picture, const QImage& mask, QImage& band, int opacity, int x,
+                     int y, int top, int frameHeight) {
     const int w = std::min(picture.width(), mask.width());
     const int h = std::min(picture.height(), mask.height());
+    const int bottom = std::min(top + band.height(), frameHeight);
     const int i0 = std::max(0, -x);
-    const int j0 = static_cast<int>(std::max<int64_t>(0, int64_t(std::max(0, top)) - y));
-    const int i1 = static_cast<int>(std::min<int64_t>(w, int64_t(frame.width()) - x));
-    const int j1 =
-        static_cast<int>(std::min<int64_t>(h, int64_t(std::min(bottom, frame.height())) - y));
+    const int j0 = static_cast<int>(std::max<int64_t>(0, int64_t(top) - y));
+    const int i1 = static_cast<int>(std::min<int64_t>(w, int64_t(band.width()) - x));
+    const int j1 = static_cast<int>(std::min<int64_t>(h, int64_t(bottom) - y));
     if (i0 >= i1 || j0 >= j1) return;
     const int bias = opacity - 255;
     for (int j = j0; j < j1; ++j) {
         BlendRow<Mode, GrayMask>(picture.constScanLine(j) + 4 * i0,
                                  mask.constScanLine(j) + (GrayMask ? 1 : 4) * i0,
-                                 frame.scanLine(j + y) + 4 * (i0 + x), i1 - i0, bias);
+                                 band.scanLine(j + y - top) + 4 * (i0 + x), i1 - i0, bias);
     }
 }
 
@@ -624,15 +625,17 @@ void ForTurnedRows(const TurnInput& in, int fw, int fh, bool centred, double tur
 
 // The turned blend itself: each resampled row blended straight into the frame, with the very
 // loops of BlendMaskedMode.
-void BlendTurned(const TurnInput& in, QImage& frame, bool centred, double turn, int32_t mode,
-                 int opacity, int cx, int cy, int top, int bottom) {
-    if (!in.Valid() || !PrepareFrame(frame)) return;
+// Into `band`, the rows it holds of the frame from `top` on.
+void BlendTurned(const TurnInput& in, QImage& band, bool centred, double turn, int32_t mode,
+                 int opacity, int cx, int cy, int top, int frameHeight) {
+    if (!in.Valid() || !PrepareFrame(band)) return;
     const int bias = std::clamp(opacity, 0, 255) - 255;
     WithBlendMode(mode, [&](auto m) {
         constexpr int M = decltype(m)::value;
-        ForTurnedRows(in, frame.width(), frame.height(), centred, turn, cx, cy, top, bottom,
+        ForTurnedRows(in, band.width(), frameHeight, centred, turn, cx, cy, top,
+                      top + band.height(),
                       [&](int y, int x0, int count, const uint32_t* colour, const uchar* mask) {
-                          uchar* d = frame.scanLine(y) + 4 * x0;
+                          uchar* d = band.scanLine(y - top) + 4 * x0;
                           const uchar* s = reinterpret_cast<const uchar*>(colour);
                           if (in.Gray)
                               BlendRow<M, true>(s, mask, d, count, bias);
@@ -650,11 +653,11 @@ void BlendOrNoteTurned(std::shared_ptr<const TurnInput> in, int width, int heigh
         BlendTurned(*in, frame, centred, turn, mode, opacity, cx, cy, 0, frame.height());
         return;
     }
-    r->Note(
-        RotatedReach(frame, width, height, centred, turn, cx, cy),
-        [in = std::move(in), centred, turn, mode, opacity, cx, cy](QImage& f, int top, int bottom) {
-            BlendTurned(*in, f, centred, turn, mode, opacity, cx, cy, top, bottom);
-        });
+    r->Note(RotatedReach(frame, width, height, centred, turn, cx, cy),
+            [in = std::move(in), centred, turn, mode, opacity, cx, cy](QImage& band, int top,
+                                                                       int frameHeight) {
+                BlendTurned(*in, band, centred, turn, mode, opacity, cx, cy, top, frameHeight);
+            });
 }
 
 }  // namespace
@@ -760,19 +763,22 @@ TurnedRuns MakeTurnedRuns(const TurnInput& in, QSize frame, bool centred, double
     return out;
 }
 
-// The runs from frame row `top` up to `bottom`; the runs lie in the order of their rows.
-void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity, int top,
-               int bottom) {
-    if (runs.Runs.empty() || !PrepareFrame(frame)) return;
+// Into `band`, the runs on the rows it holds of the frame from `top` on; the runs lie in the
+// order of their rows.
+void BlendRuns(const TurnedRuns& runs, QImage& band, int32_t mode, int opacity, int top,
+               int frameHeight) {
+    if (runs.Runs.empty() || !PrepareFrame(band)) return;
     // The frame is the size the runs were made for (the key holds it); a recording may be
     // replayed into a smaller one.
-    if (!runs.Reach.isEmpty() && !frame.rect().contains(runs.Reach)) return;
+    if (!runs.Reach.isEmpty() && !QRect(0, 0, band.width(), frameHeight).contains(runs.Reach))
+        return;
+    const int bottom = top + band.height();
     const int bias = std::clamp(opacity, 0, 255) - 255;
     const uchar* colour = reinterpret_cast<const uchar*>(runs.Colour.data());
     const uchar* mask = runs.Mask.data();
     // Thousands of runs a frame: the rows are found from the start, not asked for run by run.
-    uchar* const bits = frame.bits();
-    const qsizetype bytesPerLine = frame.bytesPerLine();
+    uchar* const bits = band.bits();
+    const qsizetype bytesPerLine = band.bytesPerLine();
     const auto first =
         std::lower_bound(runs.Runs.begin(), runs.Runs.end(), top,
                          [](const TurnedRuns::Run& r, int row) { return r.Y < row; });
@@ -780,7 +786,7 @@ void BlendRuns(const TurnedRuns& runs, QImage& frame, int32_t mode, int opacity,
         constexpr int M = decltype(modeTag)::value;
         for (auto it = first; it != runs.Runs.end() && it->Y < bottom; ++it) {
             const TurnedRuns::Run& r = *it;
-            uchar* d = bits + r.Y * bytesPerLine + 4 * r.X;
+            uchar* d = bits + (r.Y - top) * bytesPerLine + 4 * r.X;
             if (runs.Gray)
                 BlendRow<M, true>(colour + 4 * r.At, mask + r.At, d, r.Count, bias);
             else
@@ -799,8 +805,8 @@ void BlendOrNoteRuns(std::shared_ptr<const TurnedRuns> runs, QImage& frame, int3
     }
     // The region lies inside the frame already: the runs were made for a frame of this size.
     const QRegion reach = runs->Region;
-    r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& f, int top, int bottom) {
-        BlendRuns(*runs, f, mode, opacity, top, bottom);
+    r->Note(reach, [runs = std::move(runs), mode, opacity](QImage& band, int top, int frameHeight) {
+        BlendRuns(*runs, band, mode, opacity, top, frameHeight);
     });
 }
 
@@ -831,8 +837,8 @@ void BlendRecording::Clear() {
 
 void BlendRecording::Replay(QImage& frame) const { Replay(frame, 0, frame.height()); }
 
-void BlendRecording::Replay(QImage& frame, int top, int bottom) const {
-    for (const auto& call : calls_) call(frame, top, bottom);
+void BlendRecording::Replay(QImage& band, int top, int frameHeight) const {
+    for (const auto& call : calls_) call(band, top, frameHeight);
 }
 
 const char* BlendModeCaption(int32_t mode) {
@@ -870,9 +876,9 @@ void SetBlendWide(bool on) {
 
 namespace {
 
-void BlendMaskedModeRows(const QImage& picture, const QImage& mask, QImage& frame, int32_t mode,
-                         int opacity, int x, int y, int top, int bottom) {
-    if (!PrepareFrame(frame)) return;
+void BlendMaskedModeRows(const QImage& picture, const QImage& mask, QImage& band, int32_t mode,
+                         int opacity, int x, int y, int top, int frameHeight) {
+    if (!PrepareFrame(band)) return;
     opacity = std::clamp(opacity, 0, 255);
     QImage ph, mh;
     const QImage& p = Readable32(picture, ph);
@@ -880,9 +886,9 @@ void BlendMaskedModeRows(const QImage& picture, const QImage& mask, QImage& fram
     WithBlendMode(mode, [&](auto modeTag) {
         constexpr int M = decltype(modeTag)::value;
         if (IsGray(m))
-            BlendMaskedRows<M, true>(p, m, frame, opacity, x, y, top, bottom);
+            BlendMaskedRows<M, true>(p, m, band, opacity, x, y, top, frameHeight);
         else
-            BlendMaskedRows<M, false>(p, m, frame, opacity, x, y, top, bottom);
+            BlendMaskedRows<M, false>(p, m, band, opacity, x, y, top, frameHeight);
     });
 }
 
@@ -894,8 +900,8 @@ void BlendMaskedMode(const QImage& picture, const QImage& mask, QImage& frame, i
     if (BlendRecording* r = BlendRecording::Active()) {
         const QRect reach(x, y, std::min(picture.width(), mask.width()),
                           std::min(picture.height(), mask.height()));
-        r->Note(reach & frame.rect(), [=](QImage& f, int top, int bottom) {
-            BlendMaskedModeRows(picture, mask, f, mode, opacity, x, y, top, bottom);
+        r->Note(reach & frame.rect(), [=](QImage& band, int top, int frameHeight) {
+            BlendMaskedModeRows(picture, mask, band, mode, opacity, x, y, top, frameHeight);
         });
         return;
     }

@@ -156,8 +156,8 @@ QImage ResizeBilinearPart(const QImage& picture, int newWidth, int newHeight, co
 // the blending functions above note there what they would draw and where, and leave the
 // frame alone; Replay then draws the same calls into a frame of the same size. The encoder
 // uses Reach() to turn only the part of each frame the layers change into pictures. Every
-// noted call works pixel by pixel, so a frame replayed a band of rows at a time, top to
-// bottom, comes out as one replayed whole.
+// noted call works pixel by pixel, so a frame replayed a band of rows at a time comes out as
+// one replayed whole.
 class BlendRecording {
   public:
     class Scope {
@@ -174,8 +174,9 @@ class BlendRecording {
     // The recording being made on this thread, or null.
     static BlendRecording* Active();
 
-    // A noted call draws only the frame rows from `top` up to, not including, `bottom`.
-    using Call = std::function<void(QImage& frame, int top, int bottom)>;
+    // A noted call draws into `band` the rows it holds of a frame band.width() x frameHeight:
+    // the band's first row is the frame's row `top`.
+    using Call = std::function<void(QImage& band, int top, int frameHeight)>;
     void Note(const QRect& reach, Call call);
     void Note(const QRegion& reach, Call call);
     void Clear();
@@ -185,8 +186,8 @@ class BlendRecording {
     const QRegion& Reach() const { return reach_; }
     QRect Bounds() const { return reach_.boundingRect(); }
     void Replay(QImage& frame) const;
-    // Only the rows from `top` up to `bottom`.
-    void Replay(QImage& frame, int top, int bottom) const;
+    // Only the rows `band` holds, from the frame's row `top` on.
+    void Replay(QImage& band, int top, int frameHeight) const;
 
   private:
     std::vector<Call> calls_;

@@ -52,12 +52,13 @@ void PaintPreparedLayers(const TLayerList& layers, QImage& frame, int64_t time) 
     PaintLayers(layers, frame, true, time);
 }
 
-void PaintPreparedLayerRows(const TLayerList& layers, QImage& frame, int64_t time, int top,
-                            int bottom) {
+void PaintPreparedLayerRows(const TLayerList& layers, QImage& band, int64_t time, int top,
+                            int frameHeight) {
     LayerFramePlan& plan = ThreadPlan();
-    if (!plan.prepared || plan.time != time || plan.stand.size() != frame.size()) {
+    const QSize frame(band.width(), frameHeight);
+    if (!plan.prepared || plan.time != time || plan.stand.size() != frame) {
         PrepareLayerFrame(layers, frame.width(), frame.height(), time, false);
     }
     // The plan stays for the frame's other bands; the next frame's plan replaces it.
-    plan.recording.Replay(frame, top, bottom);
+    plan.recording.Replay(band, top, frameHeight);
 }

@@ -17,10 +17,10 @@ QRegion PrepareLayerFrame(const TLayerList& layers, int width, int height, int64
 // layers afresh when nothing was prepared for this frame's size and time. Only the pixels in
 // the returned rectangle are read or written.
 void PaintPreparedLayers(const TLayerList& layers, QImage& frame, int64_t time);
-// The same, a band of rows at a time: draws into `frame` only the rows from `top` up to, not
-// including, `bottom`, so that a caller can turn a band into a picture, draw on it and turn it
-// back while it is still in the processor's cache. Called for the bands of one frame from top
-// to bottom, it gives the pixels of one PaintPreparedLayers; a frame not worked out ahead is
-// worked out at its first band.
-void PaintPreparedLayerRows(const TLayerList& layers, QImage& frame, int64_t time, int top,
-                            int bottom);
+// The same, a band of rows at a time: `band` holds the rows of a frame band.width() x
+// frameHeight from its row `top` on, and gets what PaintPreparedLayers would draw there. A
+// caller can so turn a band into a picture, draw on it and turn it back while it is still in
+// the processor's cache; the bands of a frame give the pixels of one PaintPreparedLayers. A
+// frame not worked out ahead is worked out at its first band.
+void PaintPreparedLayerRows(const TLayerList& layers, QImage& band, int64_t time, int top,
+                            int frameHeight);

@@ -88,8 +88,8 @@ struct OutStream {
     // Region drawing: only the part of each frame the hook changes becomes a picture and goes
     // back; the rest of the frame passes as decoded. Decided on the stream's first frame.
     enum class HookWay { Undecided, WholeFrames, Regions } hookWay = HookWay::Undecided;
-    // A whole frame of BGRA of which only the region is ever touched (left uninitialised, so
-    // the rest never costs a page).
+    // A band of BGRA (the whole frame when the hook does not draw by bands) of which only the
+    // region is ever touched (left uninitialised, so the rest never costs a page).
     std::unique_ptr<uint8_t[]> regionPicture;
     size_t regionPictureSize = 0;
     std::vector<uint8_t> regionBefore;  // a band of the region alone, as the hook got it
@@ -568,20 +568,18 @@ static bool regionFormat(int format, int& chromaW, int& chromaH) {
     return chromaW <= 2 && chromaH <= 2;
 }
 
-// The rows of a band when the hook draws by bands: the band's picture, its copy before drawing
-// and its video rows stay in a core's second-level cache between turning the band into a
-// picture, drawing on it and turning it back. An even number, so that bands end on whole
-// chroma rows.
+// The rows of a band when the hook draws by bands: the band's picture (one buffer, used again
+// for every band), its copy before drawing and its video rows stay in a core's second-level
+// cache between turning the band into a picture, drawing on it and turning it back. An even
+// number, so that bands end on whole chroma rows.
 constexpr int kBandRows = 32;
 
-// When the hook replaced the picture instead of drawing into it, its pixels (the rows from
-// `top` up to `bottom`) are taken back.
-static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, int stride,
-                            int top = 0, int bottom = INT_MAX) {
+// When the hook replaced the picture instead of drawing into it, its pixels are taken back.
+static void takeHookPicture(const QImage& image, uint8_t* bits, int w, int h, int stride) {
     if (image.constBits() == bits && image.width() == w && image.height() == h) return;
     const QImage fixed = image.convertToFormat(QImage::Format_RGB32)
                              .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (int y = std::max(0, top); y < std::min(h, bottom); ++y) {
+    for (int y = 0; y < h; ++y) {
         memcpy(bits + size_t(y) * size_t(stride), fixed.constScanLine(y), size_t(w) * 4);
     }
 }
@@ -649,25 +647,26 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     planes.chromaW = cw;
     planes.chromaH = ch;
 
+    // With a hook that draws a band of rows at a time, each band is turned into a picture,
+    // drawn on and turned back while its pixels are still in the cache; a part taller than a
+    // band is cut at the bands' edges, which lie on whole chroma rows. Otherwise the frame is
+    // one band.
+    const bool banded = bool(control_.hookRows);
+    const int bandRows = banded ? std::min(h, kBandRows) : h;
     const int stride = w * 4;
-    const size_t bytes = size_t(stride) * size_t(h);
+    const size_t bytes = size_t(stride) * size_t(bandRows);
     if (s.regionPictureSize != bytes) {
         s.regionPicture.reset(new (std::nothrow) uint8_t[bytes]);
         s.regionPictureSize = s.regionPicture ? bytes : 0;
         if (!s.regionPicture) return fail("Out of memory");
     }
     uint8_t* const bits = s.regionPicture.get();
-    auto at = [&](const QRect& r) {
-        return bits + ptrdiff_t(r.y()) * stride + ptrdiff_t(r.x()) * 4;
+    // A piece's first pixel in the picture of the band from frame row `top` on.
+    auto at = [&](const QRect& r, int top) {
+        return bits + ptrdiff_t(r.y() - top) * stride + ptrdiff_t(r.x()) * 4;
     };
     const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
 
-    // With a hook that draws a band of rows at a time, each band is turned into a picture,
-    // drawn on and turned back while its pixels are still in the cache; a part taller than a
-    // band is cut at the bands' edges, which lie on whole chroma rows. Otherwise the frame is
-    // one band.
-    const bool banded = bool(control_.hookRows);
-    const int bandRows = banded ? kBandRows : h;
     std::vector<std::pair<int, QRect>>& pieces = s.regionPieces;
     pieces.clear();
     for (const QRect& r : parts) {
@@ -692,28 +691,28 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
         // Each piece as the hook got it, one after the other, to tell afterwards which blocks
         // it drew on; made in the same pass as the picture.
         s.regionBefore.resize(total);
+        const int top = band * bandRows, rows = std::min(h, top + bandRows) - top;
         uint8_t* before = s.regionBefore.data();
         for (size_t k = first; k < last; ++k) {
             const QRect& r = pieces[k].second;
-            YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride, before,
-                      r.width() * 4);
+            YuvToBgra(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r, top), stride,
+                      before, r.width() * 4);
             before += size_t(r.width()) * 4 * size_t(r.height());
         }
 
-        QImage image(bits, w, h, stride, QImage::Format_RGB32);
-        const int top = band * bandRows, bottom = std::min(h, top + bandRows);
+        QImage image(bits, w, rows, stride, QImage::Format_RGB32);
         if (banded) {
-            control_.hookRows(image, t, top, bottom);
+            control_.hookRows(image, t, top, h);
         } else {
             control_.hook(image, t);
         }
-        takeHookPicture(image, bits, w, h, stride, top, bottom);
+        takeHookPicture(image, bits, w, rows, stride);
 
         before = s.regionBefore.data();
         for (size_t k = first; k < last; ++k) {
             const QRect& r = pieces[k].second;
-            BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r), stride,
-                             before, r.width() * 4);
+            BgraToYuvChanged(planes, matrix, r.x(), r.y(), r.width(), r.height(), at(r, top),
+                             stride, before, r.width() * 4);
             before += size_t(r.width()) * 4 * size_t(r.height());
         }
         first = last;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <cstring>
 
 #include "layers/effects.h"
 #include "layers/layer_frame_plan.h"
@@ -152,7 +153,10 @@ TEST(LayerFramePlan, ReplayMatchesPaintingInsideTheReportedRectangle) {
                 if (ahead) PrepareLayerFrame(planned, w, h, at, false);
                 QImage banded = unpainted.copy();
                 for (int top = 0; top < h; top += band) {
-                    PaintPreparedLayerRows(planned, banded, at, top, top + band);
+                    QImage rows = unpainted.copy(0, top, w, std::min(band, h - top));
+                    PaintPreparedLayerRows(planned, rows, at, top, h);
+                    for (int y = 0; y < rows.height(); ++y)
+                        memcpy(banded.scanLine(top + y), rows.constScanLine(y), size_t(w) * 4);
                 }
                 QImage whole = unpainted.copy();
                 PaintLayers(painted, whole, true, at);

@@ -712,9 +712,11 @@ TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
             for (const QRect& r : drawn) p.fillRect(r, Qt::white);
         });
         if (banded) {
-            enc->setVideoHookRows([&](QImage& f, int64_t t, int top, int bottom) {
+            enc->setVideoHookRows([&](QImage& f, int64_t t, int top, int frameHeight) {
                 EXPECT_GE(t, 1000000);
-                EXPECT_EQ(f.size(), QSize(320, 240));
+                EXPECT_EQ(frameHeight, 240);
+                EXPECT_EQ(f.width(), 320);
+                const int bottom = top + f.height();
                 if (firstTime < 0) firstTime = t;
                 if (t == firstTime) bands.emplace_back(top, bottom);
                 // A frame's bands come top to bottom: a band at or above the last starts the
@@ -722,7 +724,7 @@ TEST_F(EncoderTest, RegionHookLeavesTheRestOfTheFrameAlone) {
                 if (top <= lastTop) ++hooked;
                 lastTop = top;
                 QPainter p(&f);
-                p.setClipRect(0, top, 320, bottom - top);
+                p.translate(0, -top);  // the band's first row is the frame's row `top`
                 for (const QRect& r : drawn) p.fillRect(r, Qt::white);
             });
         }

@@ -43,13 +43,14 @@ using VideoInputHook = std::function<void(QImage& frame, int64_t time)>;
 // untouched without calling the hook; only the pixels inside the region are valid in the
 // picture the hook then gets. Without it the hook gets the whole frame.
 using VideoHookRegion = std::function<QRegion(int width, int height, int64_t time)>;
-// Called instead of the hook for a frame that goes by its region, when set: draws only the
-// frame rows from `top` up to, not including, `bottom`, and only what the hook would draw
-// there, pixel by pixel. The encoder then turns such a frame into a picture, draws on it and
-// turns it back a band of rows at a time, each band while it is still in the processor's
-// cache. Bands come top to bottom; a band with nothing of the region in it is left out.
-// Frames that go whole still go to the hook.
-using VideoHookRows = std::function<void(QImage& frame, int64_t time, int top, int bottom)>;
+// Called instead of the hook for a frame that goes by its region, when set: `band` holds the
+// frame rows from `top` on (its first row is the frame's row `top`; the frame is band.width()
+// x frameHeight), and the call draws there only what the hook would draw on those rows, pixel
+// by pixel. The encoder then turns such a frame into a picture, draws on it and turns it back
+// a band of rows at a time, each band while it is still in the processor's cache. Bands come
+// top to bottom; a band with nothing of the region in it is left out. Frames that go whole
+// still go to the hook.
+using VideoHookRows = std::function<void(QImage& band, int64_t time, int top, int frameHeight)>;
 
 class Encoder {
   public:
