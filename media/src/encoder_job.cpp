@@ -1395,20 +1395,17 @@ JobResult Job::run(QString* error) {
         readerLoop();
         queue_.readerDone();
     });
-    // Stop requests arrive from outside as a flag: look at it every 20 ms and wake both sides
-    // when it is set. The end of the task wakes the watcher at once.
-    std::mutex watcherLock;
-    std::condition_variable watcherWake;
+    // A stop arrives from outside as a flag, set before the encoder wakes `pauseWake` under
+    // `pauseLock`; the watcher then wakes both sides. The end of the task wakes it the same way.
     bool watcherDone = false;
     std::thread watcher([&] {
-        std::unique_lock lock(watcherLock);
-        while (!watcherDone) {
-            if (control_.stop->load()) {
-                halt();
-                queue_.wake();
-                break;
-            }
-            watcherWake.wait_for(lock, std::chrono::milliseconds(20));
+        std::unique_lock lock(*control_.pauseLock);
+        control_.pauseWake->wait(lock, [&] { return watcherDone || control_.stop->load(); });
+        const bool stopped = !watcherDone;
+        lock.unlock();
+        if (stopped) {
+            halt();
+            queue_.wake();
         }
     });
     Item item;
@@ -1423,10 +1420,10 @@ JobResult Job::run(QString* error) {
     }
     reader.join();
     {
-        std::lock_guard lock(watcherLock);
+        std::lock_guard lock(*control_.pauseLock);
         watcherDone = true;
     }
-    watcherWake.notify_one();
+    control_.pauseWake->notify_all();
     watcher.join();
 
     if (!failed_ && !control_.stop->load()) {

@@ -42,8 +42,9 @@ struct JobControl {
     // Asked once before the output file is created; waits while the caller holds the output
     // back, and false (a stop) ends the task with nothing written.
     std::function<bool()> mayCreateOutput;
-    // Where a paused reader sleeps: whoever clears `paused` does it under `pauseLock` and
-    // wakes `pauseWake`, so resuming (or stopping) goes on at once instead of at the next look.
+    // Where a paused reader and the task's stop watcher sleep (both required): whoever clears
+    // `paused` does it under `pauseLock` and wakes `pauseWake`, and whoever sets `stop` wakes
+    // `pauseWake` under `pauseLock` after it, so resuming or stopping goes on at once.
     std::mutex* pauseLock = nullptr;
     std::condition_variable* pauseWake = nullptr;
 };
