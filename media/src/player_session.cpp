@@ -191,10 +191,14 @@ int PlaybackSession::interruptCallback(void* user) {
 
 void PlaybackSession::requestStop() {
     {
+        // Under both locks: a thread waiting on either condition has either seen the flag
+        // or is already asleep and gets the notification.
         std::lock_guard lock(mutex_);
+        std::lock_guard pcmLock(pcmMutex_);
         abort_ = true;
     }
     wake_.notify_all();
+    pcmTaken_.notify_all();
 }
 
 int64_t PlaybackSession::toMicroseconds(int64_t ts, int streamIndex) const {
@@ -407,6 +411,7 @@ void PlaybackSession::readLoop() {
             }
             clock_.set(target);
             wake_.notify_all();
+            pcmTaken_.notify_all();
             continue;
         }
         const bool videoFull = videoIndex_ < 0 || videoQueue_.size() >= kMaxVideoPackets;
@@ -427,6 +432,10 @@ void PlaybackSession::readLoop() {
             continue;
         }
         if (rc == AVERROR(EAGAIN)) {
+            // The source has nothing yet and says to ask again. A local file never answers
+            // this (FFmpeg's reads block and retry underneath); a stream or a device does,
+            // and nothing tells when it will have more, so asking again after a short while
+            // is the honest wait. A stop or a seek still cuts it short.
             WaitAbout(wake_, lock, std::chrono::milliseconds(10));
             continue;
         }
@@ -638,7 +647,9 @@ void PlaybackSession::fillAudio(uint8_t* stream, int len) {
     }
     // What is written now is heard after the buffer the device is playing.
     if (clockPts != AV_NOPTS_VALUE) clock_.set(clockPts - deviceLatency_);
-    wake_.notify_all();
+    // Outside pcmMutex_, so the woken sound thread does not block on it at once. The
+    // notification costs a system call only when the sound thread is asleep.
+    if (written > 0) pcmTaken_.notify_all();
 }
 
 void PlaybackSession::queueAudio(AVFrame* frame, int serial) {
@@ -677,19 +688,16 @@ void PlaybackSession::audioLoop() {
     int serial = -1;
     const size_t ahead = size_t(kPcmAheadSeconds * deviceRate_ * deviceChannels_ * 2);
     while (true) {
+        {
+            // Room first: only this thread fills pcm_, so the room stays while it waits for
+            // a packet below. A paused device takes nothing; a seek or a stop still wakes it.
+            std::unique_lock pcmLock(pcmMutex_);
+            pcmTaken_.wait(pcmLock, [&] { return abort_ || pcmBytes_ < ahead; });
+        }
         Packet p;
         {
             std::unique_lock lock(mutex_);
-            while (!abort_) {
-                size_t buffered = 0;
-                {
-                    std::lock_guard pcmLock(pcmMutex_);
-                    buffered = pcmBytes_;
-                }
-                if (!audioQueue_.empty() && buffered < ahead) break;
-                // The device callback does not take mutex_, so poll while it drains.
-                WaitAbout(wake_, lock, std::chrono::milliseconds(10));
-            }
+            wake_.wait(lock, [&] { return abort_ || !audioQueue_.empty(); });
             if (abort_) break;
             p = audioQueue_.front();
             audioQueue_.pop_front();
@@ -710,17 +718,13 @@ void PlaybackSession::audioLoop() {
             av_frame_unref(frame);
         }
         if (endOfStream) {
-            std::unique_lock lock(mutex_);
-            // Done once the device has played what is left.
-            while (!abort_ && serial == serial_) {
-                size_t buffered = 0;
-                {
-                    std::lock_guard pcmLock(pcmMutex_);
-                    buffered = pcmBytes_;
-                }
-                if (buffered == 0) break;
-                WaitAbout(wake_, lock, std::chrono::milliseconds(20));
+            {
+                // Done once the device has taken what is left; a seek starts a new serial.
+                std::unique_lock pcmLock(pcmMutex_);
+                pcmTaken_.wait(pcmLock,
+                               [&] { return abort_ || pcmSerial_ != serial || pcmBytes_ == 0; });
             }
+            std::unique_lock lock(mutex_);
             if (!abort_ && serial == serial_) {
                 audioDone_ = true;
                 checkEnd();

@@ -184,6 +184,9 @@ class PlaybackSession {
 
     // Sound waiting for the device; guarded by pcmMutex_ (the device callback's lock).
     std::mutex pcmMutex_;
+    // Told when sound leaves pcm_: the device took some, a seek dropped it, or a stop. The
+    // sound thread waits on it for room and, at the end, for the device to take the rest.
+    std::condition_variable pcmTaken_;
     std::deque<PcmChunk> pcm_;
     size_t pcmBytes_ = 0;
     int pcmSerial_ = 0;

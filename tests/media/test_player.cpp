@@ -102,6 +102,54 @@ TEST_F(PlayerFixture, PlaysToTheEndWithStatesAndPositionsInOrder) {
     EXPECT_TRUE(player->currentPicture().isNull());
 }
 
+TEST_F(PlayerFixture, EndsOnceTheLongerOfPictureAndSoundHasPlayed) {
+    struct Case {
+        const char* name;
+        double picture;  // seconds
+        double sound;
+        bool pauseNearPictureEnd;  // paused while (almost) only sound is left
+    };
+    const Case cases[] = {{"sound longer", 0.4, 1.2, false},
+                          {"sound shorter", 1.2, 0.4, false},
+                          {"sound longer, paused near the picture's end", 0.4, 1.2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clip = MakeClip(
+            QString("picture_%1_sound_%2.mkv").arg(c.picture).arg(c.sound),
+            {"-f", "lavfi", "-i",
+             QString("testsrc2=size=160x120:rate=25:duration=%1").arg(c.picture), "-f", "lavfi",
+             "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(c.sound),
+             "-pix_fmt", "yuv420p"});
+        ASSERT_FALSE(clip.isEmpty());
+        rec.states.clear();
+        rec.positions.clear();
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(player->openAndPlay(clip));
+        std::vector<PlayState> expected{PlayState::psPlay};
+        qint64 held = 0;
+        if (c.pauseNearPictureEnd) {
+            ASSERT_TRUE(waitFor([&] { return rec.lastPosition() >= c.picture * 1e6 - 100000; }));
+            QElapsedTimer pause;
+            pause.start();
+            player->pause();
+            // A paused device takes no sound, so the end waits for it.
+            EXPECT_FALSE(waitFor([&] { return rec.has(PlayState::psEnd); }, 600));
+            player->resume();
+            held = pause.elapsed();
+            expected.insert(expected.end(), {PlayState::psPause, PlayState::psResume});
+        }
+        ASSERT_TRUE(waitFor([&] { return rec.has(PlayState::psStop); }));
+        const qint64 longer = qint64(1000 * std::max(c.picture, c.sound));
+        EXPECT_GE(timer.elapsed(), longer + held - 100);
+        EXPECT_LT(timer.elapsed(), longer + held + 1500);
+        expected.insert(expected.end(), {PlayState::psEnd, PlayState::psStop});
+        EXPECT_EQ(rec.states, expected);
+        // The picture plays to its own end either way.
+        EXPECT_GT(rec.lastPosition(), int64_t(c.picture * 1e6) - 200000);
+    }
+}
+
 TEST_F(PlayerFixture, PauseHoldsThePositionAndResumeGoesOnFromIt) {
     ASSERT_TRUE(player->openAndPlay(Clip(3.0)));
     ASSERT_TRUE(waitFor([&] { return rec.lastPosition() >= 400000; }));
