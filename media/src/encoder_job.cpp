@@ -6,7 +6,6 @@
 #include <QRegion>
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
