@@ -48,6 +48,7 @@ ffpack::Encoder* ffpack_create_encoder() {
     return std::make_unique<ffpack::EncoderEngine>().release();
 }
 bool ffpack_play_sound(const QString& path) { return ffpack::PlayWaveFile(path); }
+int ffpack_sounds_playing() { return ffpack::SoundsPlaying(); }
 void ffpack_set_log_sink(void (*sink)(const QString& line)) {
     logSink = sink;
     av_log_set_callback(sink ? &sendToSink : &av_log_default_callback);

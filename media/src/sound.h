@@ -12,4 +12,7 @@ bool StartSdlAudio();
 // Starts playing a WAV file and returns at once; false when it cannot be read or played.
 bool PlayWaveFile(const QString& path);
 
+// How many of those sounds still hold their device: they are closed once heard to the end.
+int SoundsPlaying();
+
 }  // namespace ffpack

@@ -332,11 +332,24 @@ TEST_F(PlayerFixture, PlaysWithoutSoundWhenThereIsNoSoundOrNoDevice) {
     EXPECT_GT(rec.lastPosition(), 800000);
 }
 
-TEST(Sound, PlaysAWaveFileAndRefusesWhatIsNotOne) {
+TEST(Sound, PlaysAWaveFileToItsEndThenFreesTheDeviceAndRefusesWhatIsNotOne) {
     const QString wav =
         MakeClip("chime.wav", {"-f", "lavfi", "-i", "sine=frequency=880:duration=0.2"});
     ASSERT_FALSE(wav.isEmpty());
-    EXPECT_TRUE(ffpack_play_sound(wav));
+    ASSERT_EQ(ffpack_sounds_playing(), 0);
+    // Twice in a row: the first one's device is closed once it is heard, so the next plays too.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QElapsedTimer heard;
+        heard.start();
+        ASSERT_TRUE(ffpack_play_sound(wav));
+        EXPECT_EQ(ffpack_sounds_playing(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ffpack_sounds_playing() == 0; }, 3000));
+        EXPECT_GE(heard.elapsed(), 200) << "closed before the sound was heard";
+        // Well before the bound kept for a device that stops taking sound (its length + 2 s).
+        EXPECT_LT(heard.elapsed(), 2000) << "the end of the sound went unnoticed";
+    }
+
     EXPECT_FALSE(ffpack_play_sound(TempDir() + "/missing.wav"));
     const QString bogus = TempDir() + "/bogus.wav";
     {
@@ -345,5 +358,5 @@ TEST(Sound, PlaysAWaveFileAndRefusesWhatIsNotOne) {
         f.write("RIFF....WAVEjunk");
     }
     EXPECT_FALSE(ffpack_play_sound(bogus));
-    QTest::qWait(400);  // the sound ends and its device closes
+    EXPECT_EQ(ffpack_sounds_playing(), 0) << "a refused file left a device open";
 }

@@ -17,6 +17,8 @@ FFPACK_EXPORT ffpack::Player* ffpack_create_player();
 FFPACK_EXPORT ffpack::Encoder* ffpack_create_encoder();
 // Plays a WAV file through SDL without waiting; false when it cannot be played.
 FFPACK_EXPORT bool ffpack_play_sound(const QString& path);
+// How many of those sounds are still playing (their device is closed once they are heard).
+FFPACK_EXPORT int ffpack_sounds_playing();
 // The short name of the encoder FFmpeg picks for `fileName`'s format (video or audio
 // stream), empty when there is none.
 FFPACK_EXPORT QString ffpack_default_encoder_name(const QString& fileName, bool video);
