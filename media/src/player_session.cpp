@@ -175,9 +175,12 @@ PlaybackSession::PlaybackSession(uint64_t id, std::shared_ptr<PlayerShared> shar
 PlaybackSession::~PlaybackSession() {
     requestStop();
     // The device goes first so that its callback no longer reaches this session.
-    if (device_) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
+    {
+        std::lock_guard lock(deviceMutex_);
+        if (device_) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
     }
     for (std::thread* t : {&reader_, &videoThread_, &audioThread_}) {
         if (t->joinable()) t->join();
@@ -326,10 +329,7 @@ void PlaybackSession::close() {
 }
 
 void PlaybackSession::start() {
-    if (device_ && videoIndex_ < 0) {
-        audioStarted_ = true;
-        SDL_PauseAudioDevice(device_, 0);
-    }
+    if (videoIndex_ < 0) startSound();
     reader_ = std::thread([this] { readLoop(); });
     if (videoIndex_ >= 0) videoThread_ = std::thread([this] { videoLoop(); });
     if (audioIndex_ >= 0) audioThread_ = std::thread([this] { audioLoop(); });
@@ -342,9 +342,23 @@ void PlaybackSession::setPaused(bool paused) {
         paused_ = paused;
         clock_.setPaused(paused);
     }
-    // Never under mutex_: the device lock is held while the callback runs.
-    if (device_ && audioStarted_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    {
+        // Never under mutex_: the device lock is held while the callback runs. The state is
+        // read again here, so whichever of two quick calls comes last leaves the device as
+        // the player now is.
+        std::lock_guard lock(deviceMutex_);
+        if (device_ && audioStarted_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    }
     wake_.notify_all();
+}
+
+void PlaybackSession::startSound() {
+    // Under the same lock as a pause, so a pause cannot fall between the decision and the
+    // device being started.
+    std::lock_guard lock(deviceMutex_);
+    if (!device_ || audioStarted_) return;
+    audioStarted_ = true;
+    if (!paused_) SDL_PauseAudioDevice(device_, 0);
 }
 
 void PlaybackSession::seek(int64_t time) {
@@ -610,7 +624,7 @@ void PlaybackSession::presentFrame(AVFrame* frame, int serial) {
         current_ = image;
     }
     shared_->postFrame(id_, image, pts);
-    if (device_ && !audioStarted_.exchange(true) && !paused_) SDL_PauseAudioDevice(device_, 0);
+    startSound();
 }
 
 // ---- audio ----------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class PlaybackSession {
     void videoLoop();
     void audioLoop();
     void presentFrame(AVFrame* frame, int serial);
+    // Lets the device play, unless the player is paused; once per session.
+    void startSound();
     bool convert(AVFrame* frame, QImage& out, bool pooled);
     void fillAudio(uint8_t* stream, int len);
     void queueAudio(AVFrame* frame, int serial);
@@ -176,9 +178,12 @@ class PlaybackSession {
     bool endPosted_ = false;
 
     std::atomic<bool> abort_{false};
+    // Starting the device and pausing it; never taken by the device's callback, so it may be
+    // held across SDL's calls. Guards audioStarted_ and the device's pause state.
+    std::mutex deviceMutex_;
     // Sound starts with the first picture, so a slow first decode does not leave the picture
     // behind the sound from the outset.
-    std::atomic<bool> audioStarted_{false};
+    bool audioStarted_ = false;
     std::atomic<bool> paused_{false};
     PlayClock clock_;
 

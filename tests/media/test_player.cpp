@@ -103,15 +103,22 @@ TEST_F(PlayerFixture, PlaysToTheEndWithStatesAndPositionsInOrder) {
 }
 
 TEST_F(PlayerFixture, EndsOnceTheLongerOfPictureAndSoundHasPlayed) {
+    enum class Pause {
+        none,
+        atOnce,          // as the sound device is about to start with the first picture
+        nearPictureEnd,  // while (almost) only sound is left
+    };
     struct Case {
         const char* name;
         double picture;  // seconds
         double sound;
-        bool pauseNearPictureEnd;  // paused while (almost) only sound is left
+        Pause pause;
     };
-    const Case cases[] = {{"sound longer", 0.4, 1.2, false},
-                          {"sound shorter", 1.2, 0.4, false},
-                          {"sound longer, paused near the picture's end", 0.4, 1.2, true}};
+    const Case cases[] = {
+        {"sound longer", 0.4, 1.2, Pause::none},
+        {"sound shorter", 1.2, 0.4, Pause::none},
+        {"sound longer, paused at once", 0.4, 1.2, Pause::atOnce},
+        {"sound longer, paused near the picture's end", 0.4, 1.2, Pause::nearPictureEnd}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString clip = MakeClip(
@@ -128,8 +135,11 @@ TEST_F(PlayerFixture, EndsOnceTheLongerOfPictureAndSoundHasPlayed) {
         ASSERT_TRUE(player->openAndPlay(clip));
         std::vector<PlayState> expected{PlayState::psPlay};
         qint64 held = 0;
-        if (c.pauseNearPictureEnd) {
-            ASSERT_TRUE(waitFor([&] { return rec.lastPosition() >= c.picture * 1e6 - 100000; }));
+        if (c.pause != Pause::none) {
+            if (c.pause == Pause::nearPictureEnd) {
+                ASSERT_TRUE(
+                    waitFor([&] { return rec.lastPosition() >= c.picture * 1e6 - 100000; }));
+            }
             QElapsedTimer pause;
             pause.start();
             player->pause();
