@@ -151,6 +151,10 @@ struct Reader {
         return false;
     }
 
+    bool outOfRange(const QString& path, int64_t lo, int64_t hi) {
+        return fail(path, QString("must be between %1 and %2").arg(lo).arg(hi));
+    }
+
     bool readInteger(const QJsonValue& v, const QString& path, int64_t lo, int64_t hi, int64_t& out,
                      bool color) {
         if (color && v.isString()) {
@@ -168,8 +172,7 @@ struct Reader {
         const qint64 i = v.toInteger(std::numeric_limits<qint64>::min());
         if (i == std::numeric_limits<qint64>::min() && d > -9.2e18)
             return fail(path, "expected an integer");
-        if (i < lo || i > hi)
-            return fail(path, QString("must be between %1 and %2").arg(lo).arg(hi));
+        if (i < lo || i > hi) return outOfRange(path, lo, hi);
         out = i;
         return true;
     }
@@ -189,9 +192,7 @@ struct Reader {
                         if (!v.isDouble() || !std::isfinite(v.toDouble()))
                             return fail(where, "expected a number");
                         if (ranged && (v.toDouble() < f.minimum || v.toDouble() > f.maximum))
-                            return fail(
-                                where,
-                                QString("must be between %1 and %2").arg(f.minimum).arg(f.maximum));
+                            return outOfRange(where, f.minimum, f.maximum);
                         rec.*member = v.toDouble();
                     } else if constexpr (std::is_same_v<M, bool>) {
                         if (v.isBool()) {
