@@ -49,6 +49,8 @@ struct Field {
 // Positions beyond a hundred frames away from the frame are never on screen; far beyond, they
 // would overflow the pixel arithmetic.
 constexpr int kPositionLimit = 10000;
+// 16.16 fixed point, in which a sign keeps its points, holds frame pixels up to +-32767.
+constexpr int kFixedLimit = 32767;
 
 const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
     using T = TMyTEXT_LAYER;
@@ -115,8 +117,8 @@ const std::vector<Field<TMyIMAGE_LAYER>>& ImageFields() {
 
 const std::vector<Field<TMySign_LAYER>>& SignFields() {
     using T = TMySign_LAYER;
-    static const std::vector<Field<T>> fields = {R(T, X, -32767, 32767),
-                                                 R(T, Y, -32767, 32767),
+    static const std::vector<Field<T>> fields = {R(T, X, -kFixedLimit, kFixedLimit),
+                                                 R(T, Y, -kFixedLimit, kFixedLimit),
                                                  R(T, Opacity, 0, 255),
                                                  F(T, Rotation),
                                                  F(T, PrevRotation),
@@ -245,8 +247,7 @@ struct Reader {
             if (!a.at(i).isArray() || p.size() != 2 || !p.at(0).isDouble() || !p.at(1).isDouble())
                 return fail(where, "expected [x, y]");
             const double x = p.at(0).toDouble(), y = p.at(1).toDouble();
-            // 16.16 holds frame pixels up to +-32767.
-            if (std::abs(x) >= 32767 || std::abs(y) >= 32767)
+            if (std::abs(x) >= kFixedLimit || std::abs(y) >= kFixedLimit)
                 return fail(where, "point outside the 16.16 range");
             out.push_back(TFixedPoint{ToFixed(x), ToFixed(y)});
         }
