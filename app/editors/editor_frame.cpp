@@ -460,29 +460,34 @@ skin::SliderPart* EditorFrameForm::makeKnob(int minLeft, int maxLeft, int top,
 }
 
 EditorFrameForm::PlacementControls EditorFrameForm::makePlacementControls(
-    int tilingTop, QPoint xBox, QPoint buttons, int step, const QString& tileTip,
-    std::function<void(TLayer&, bool)> setTile, std::function<void(TLayer&, int)> setSpacing,
-    int positionKey, std::function<void(int)> place) {
+    int tilingTop, QPoint xBox, QPoint buttons, int step, const QString& tileTip, int positionKey,
+    std::function<void(int)> place) {
     PlacementControls c;
     c.tile = new QComboBox(this);
     c.tile->addItems({QStringLiteral("General"), QStringLiteral("Tile")});
     c.tile->setGeometry(520, tilingTop, 76, 22);
     c.tile->setToolTip(tileTip);
-    connect(c.tile, &QComboBox::currentIndexChanged, this, [this, setTile](int i) {
-        editSelected(QStringLiteral("Tile"), [setTile, i](TLayer& l) { setTile(l, i == 1); });
+    connect(c.tile, &QComboBox::currentIndexChanged, this, [this](int i) {
+        editSelected(QStringLiteral("Tile"), [i](TLayer& l) {
+            layer_access::Visit(l, [i](auto& s, auto&, auto*) {
+                if constexpr (requires { s.TileMode; }) s.TileMode = i == 1;
+            });
+        });
     });
     c.spacing = editor_look::Caption(QStringLiteral("0"), this, QRect(600, tilingTop + 2, 36, 18),
                                      Qt::AlignRight);
     c.spacing->setToolTip(QStringLiteral("Tile spacing"));
     QLabel* figure = c.spacing;
-    c.spacingKnob =
-        makeKnob(kTileKnobMin, kTileKnobMax, tilingTop + 4, [this, figure, setSpacing](int left) {
-            if (selectedOwnLayer() < 0) return;
-            const int spacing = TileSpacingOfKnob(left);
-            figure->setText(QString::number(spacing));
-            editSelected(QStringLiteral("Tile spacing"),
-                         [setSpacing, spacing](TLayer& l) { setSpacing(l, spacing); });
+    c.spacingKnob = makeKnob(kTileKnobMin, kTileKnobMax, tilingTop + 4, [this, figure](int left) {
+        if (selectedOwnLayer() < 0) return;
+        const int spacing = TileSpacingOfKnob(left);
+        figure->setText(QString::number(spacing));
+        editSelected(QStringLiteral("Tile spacing"), [spacing](TLayer& l) {
+            layer_access::Visit(l, [spacing](auto& s, auto&, auto*) {
+                if constexpr (requires { s.TileSpacing; }) s.TileSpacing = spacing;
+            });
         });
+    });
 
     const int x = xBox.x(), y = xBox.y();
     editor_look::Caption(QStringLiteral("X:="), this, QRect(x - 30, y, 27, 20), Qt::AlignRight);

@@ -33,7 +33,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <utility>
 
 #include "ui/skin/skin.h"
 
@@ -177,7 +176,7 @@ class EditorFrameForm : public skin::SkinDialog {
     // list, the spacing figure and knob in one row at `tilingTop`; X and Y in percent with
     // the X box at `xBox` (Y below it), and the nine position buttons from `buttons`, `step`
     // apart. `tileTip` says what is tiled; the list and the knob store into the TileMode and
-    // TileSpacing of the selected layer, a `Layer`; X and Y go to setPosition with
+    // TileSpacing of the selected layer; X and Y go to setPosition with
     // `positionKey`; a position button calls `place` with its number, 0..8 row by row from
     // the top left.
     struct PlacementControls {
@@ -187,16 +186,9 @@ class EditorFrameForm : public skin::SkinDialog {
         QDoubleSpinBox* x = nullptr;
         QDoubleSpinBox* y = nullptr;
     };
-    template <class Layer>
     PlacementControls makePlacementControls(int tilingTop, QPoint xBox, QPoint buttons, int step,
                                             const QString& tileTip, int positionKey,
-                                            std::function<void(int)> place) {
-        return makePlacementControls(
-            tilingTop, xBox, buttons, step, tileTip,
-            [](TLayer& l, bool tile) { static_cast<Layer&>(l).Settings.TileMode = tile; },
-            [](TLayer& l, int spacing) { static_cast<Layer&>(l).Settings.TileSpacing = spacing; },
-            positionKey, std::move(place));
-    }
+                                            std::function<void(int)> place);
     // A knob dragged by `dx` pixels from press to release, as the mouse would.
     void dragKnobWidget(QWidget* knob, int dx);
     void pausePlayback();
@@ -220,12 +212,6 @@ class EditorFrameForm : public skin::SkinDialog {
     QPoint AxisStart;
 
   private:
-    PlacementControls makePlacementControls(int tilingTop, QPoint xBox, QPoint buttons, int step,
-                                            const QString& tileTip,
-                                            std::function<void(TLayer&, bool)> setTile,
-                                            std::function<void(TLayer&, int)> setSpacing,
-                                            int positionKey, std::function<void(int)> place);
-
     class Display;
     class TimeLine;
     class LayerList;

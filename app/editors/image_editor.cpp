@@ -232,7 +232,7 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document,
     });
 
     // Tiling and position, with room below the frame's rotation row.
-    const PlacementControls placement = makePlacementControls<TImageLayer>(
+    const PlacementControls placement = makePlacementControls(
         281, QPoint(564, 327), QPoint(654, 313), 24,
         QStringLiteral("Draw the picture once, or tiled over the whole frame"), kXYKey,
         [this](int anchor) { PositionButtonClick(anchor); });

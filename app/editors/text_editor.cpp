@@ -66,10 +66,10 @@ TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { memoChanged(); });
 
     // Tiling and position.
-    const PlacementControls placement = makePlacementControls<TTextLayer>(
-        217, QPoint(559, 262), QPoint(658, 250), 22,
-        QStringLiteral("Draw the text once, or tiled over the whole picture"), kXYKey,
-        [this](int anchor) { PositionButtonClick(anchor); });
+    const PlacementControls placement =
+        makePlacementControls(217, QPoint(559, 262), QPoint(658, 250), 22,
+                              QStringLiteral("Draw the text once, or tiled over the whole picture"),
+                              kXYKey, [this](int anchor) { PositionButtonClick(anchor); });
     TITLE_box = placement.tile;
     Label9 = placement.spacing;
     TITLE_JD = placement.spacingKnob;
