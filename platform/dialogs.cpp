@@ -78,11 +78,17 @@ void QtDialogs::applyLook(QWidget& dialog) const {
     if (!styleSheet_.isEmpty()) dialog.setStyleSheet(styleSheet_);
 }
 
-namespace {
+MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
+                             MsgButtons buttons, MsgIcon icon) {
+    Question unwithdrawable;  // nobody else holds it
+    return ask(unwithdrawable, parent, text, caption, buttons, icon);
+}
 
-MsgResult ShowMessage(QMessageBox& box, Question* question, const QString& text,
-                      const QString& caption, MsgButtons buttons, MsgIcon icon) {
-    if (question && question->withdrawn()) return MsgResult::Withdrawn;
+MsgResult QtDialogs::ask(Question& question, QWidget* parent, const QString& text,
+                         const QString& caption, MsgButtons buttons, MsgIcon icon) {
+    if (question.withdrawn()) return MsgResult::Withdrawn;
+    QMessageBox box(parent);
+    applyLook(box);
     box.setWindowTitle(caption);
     box.setText(QString(text).replace('\r', '\n'));
     switch (icon) {
@@ -117,9 +123,9 @@ MsgResult ShowMessage(QMessageBox& box, Question* question, const QString& text,
             break;
     }
     constexpr int kWithdrawn = -2;
-    if (question) question->setCloser([&box] { box.done(kWithdrawn); });
+    question.setCloser([&box] { box.done(kWithdrawn); });
     const int answer = box.exec();
-    if (question) question->setCloser({});
+    question.setCloser({});
     if (answer == kWithdrawn) return MsgResult::Withdrawn;
     switch (answer) {
         case QMessageBox::Ok:
@@ -131,22 +137,6 @@ MsgResult ShowMessage(QMessageBox& box, Question* question, const QString& text,
         default:
             return MsgResult::Cancel;
     }
-}
-
-}  // namespace
-
-MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
-                             MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box(parent);
-    applyLook(box);
-    return ShowMessage(box, nullptr, text, caption, buttons, icon);
-}
-
-MsgResult QtDialogs::ask(Question& question, QWidget* parent, const QString& text,
-                         const QString& caption, MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box(parent);
-    applyLook(box);
-    return ShowMessage(box, &question, text, caption, buttons, icon);
 }
 
 namespace {
