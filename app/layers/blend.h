@@ -184,7 +184,6 @@ class BlendRecording {
     // Every frame pixel the noted calls may change (clipped to the frame): the calls' own
     // rectangles, and the one rectangle round them all.
     const QRegion& Reach() const { return reach_; }
-    QRect Bounds() const { return reach_.boundingRect(); }
     void Replay(QImage& frame) const;
     // Only the rows `band` holds, from the frame's row `top` on.
     void Replay(QImage& band, int top, int frameHeight) const;

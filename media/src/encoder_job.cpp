@@ -618,16 +618,31 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     if (!regionFormat(frame->format, cw, ch)) {
         return fail("The video changes its picture format midway and cannot be drawn into");
     }
-    // The parts, each grown to whole chroma samples. Parts that then overlap convert the
-    // shared pixels alike both times, so nothing needs merging.
-    std::vector<QRect> parts;
+    // With a hook that draws a band of rows at a time, each band is turned into a picture,
+    // drawn on and turned back while its pixels are still in the cache. Otherwise the frame is
+    // one band.
+    const bool banded = bool(control_.hookRows);
+    const int bandRows = banded ? std::min(h, kBandRows) : h;
+    // The region's parts, each grown to whole chroma samples and cut at the bands' edges (which
+    // lie on whole chroma rows), with the band each piece lies in. Pieces that then overlap
+    // convert the shared pixels alike both times, so nothing needs merging.
+    std::vector<std::pair<int, QRect>>& pieces = s.regionPieces;
+    pieces.clear();
     for (const QRect& r : region) {
-        const int x = r.x() - r.x() % cw, y = r.y() - r.y() % ch;
+        const int x = r.x() - r.x() % cw, y0 = r.y() - r.y() % ch;
         const int rw = std::min(w, r.x() + r.width()) - x;
-        const int rh = std::min(h, r.y() + r.height()) - y;
-        if (rw > 0 && rh > 0) parts.emplace_back(x, y, rw, rh);
+        const int bottom = std::min(h, r.y() + r.height());
+        if (rw <= 0) continue;
+        for (int y = y0; y < bottom;) {
+            const int band = y / bandRows;
+            const int end = std::min(bottom, (band + 1) * bandRows);
+            pieces.emplace_back(band, QRect(x, y, rw, end - y));
+            y = end;
+        }
     }
-    if (parts.empty()) return true;
+    if (pieces.empty()) return true;
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (!makeWritable(s.framePool, s.framePoolSize, frame)) return fail("Out of memory");
 
     // Source and tagged HD pictures use BT.709; untagged SD ones BT.601.
@@ -646,12 +661,6 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     planes.chromaW = cw;
     planes.chromaH = ch;
 
-    // With a hook that draws a band of rows at a time, each band is turned into a picture,
-    // drawn on and turned back while its pixels are still in the cache; a part taller than a
-    // band is cut at the bands' edges, which lie on whole chroma rows. Otherwise the frame is
-    // one band.
-    const bool banded = bool(control_.hookRows);
-    const int bandRows = banded ? std::min(h, kBandRows) : h;
     const int stride = w * 4;
     const size_t bytes = size_t(stride) * size_t(bandRows);
     if (s.regionPictureSize != bytes) {
@@ -665,19 +674,6 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
         return bits + ptrdiff_t(r.y() - top) * stride + ptrdiff_t(r.x()) * 4;
     };
     const int64_t t = av_rescale_q(frame->pts, s.ist->time_base, AV_TIME_BASE_Q);
-
-    std::vector<std::pair<int, QRect>>& pieces = s.regionPieces;
-    pieces.clear();
-    for (const QRect& r : parts) {
-        for (int y = r.y(); y <= r.bottom();) {
-            const int band = y / bandRows;
-            const int end = std::min(r.bottom() + 1, (band + 1) * bandRows);
-            pieces.emplace_back(band, QRect(r.x(), y, r.width(), end - y));
-            y = end;
-        }
-    }
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     for (size_t first = 0; first < pieces.size();) {
         const int band = pieces[first].first;

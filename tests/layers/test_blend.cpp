@@ -367,7 +367,7 @@ TEST(TurnedBlend, RecordedAndReplayed) {
         recording.Replay(replayed);
         BlendRotatedMode(pic, mask, expected, true, 50, bmLighten, 180, 48, 40);
         EXPECT_EQ(replayed, expected) << round;
-        EXPECT_TRUE(recording.Bounds().contains(QRect(30, 25, 36, 30))) << round;
+        EXPECT_TRUE(recording.Reach().boundingRect().contains(QRect(30, 25, 36, 30))) << round;
     }
     EXPECT_EQ(kept.Builds(), 1);
 }
