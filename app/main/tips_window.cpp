@@ -36,8 +36,8 @@ TForm15::TForm15(platform::IniFile settings, QWidget* parent)
     Button1->setDefault(true);
     Button1->setStyleSheet(
         QStringLiteral(
-            "QPushButton { background: #19a7a1; color: %1; border: none; border-radius: 3px; }"
+            "QPushButton { background: %1; color: %2; border: none; border-radius: 3px; }"
             "QPushButton:hover { background: #22bdb6; }")
-            .arg(skin::kOnAccent.name()));
+            .arg(skin::kAccent.name(), skin::kOnAccent.name()));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -553,12 +553,12 @@ QString MenuStyle() {
                "QMenu { background: #2b3039; color: #e6e9ee; border: 1px solid #14171b; padding: "
                "4px 0; }"
                "QMenu::item { padding: 4px 26px 4px 24px; }"
-               "QMenu::item:selected { background: #19a7a1; color: %1; }"
+               "QMenu::item:selected { background: %1; color: %2; }"
                "QMenu::item:disabled { color: #6a707a; }"
                "QMenu::item:disabled:selected { background: #363d47; }"
                "QMenu::separator { height: 1px; background: #3a414c; margin: 4px 8px; }"
                "QMenu::indicator { width: 12px; height: 12px; left: 6px; }")
-        .arg(kOnAccent.name());
+        .arg(kAccent.name(), kOnAccent.name());
 }
 
 QString MenuBarStyle() {
@@ -567,8 +567,8 @@ QString MenuBarStyle() {
                " stop:1 #23272e); color: #e6e9ee; border-bottom: 1px solid #14171b; }"
                "QMenuBar::item { background: transparent; padding: 3px 10px; }"
                "QMenuBar::item:selected { background: #363d47; }"
-               "QMenuBar::item:pressed { background: #19a7a1; color: %1; }")
-               .arg(kOnAccent.name()) +
+               "QMenuBar::item:pressed { background: %1; color: %2; }")
+               .arg(kAccent.name(), kOnAccent.name()) +
            MenuStyle();
 }
 
