@@ -75,6 +75,17 @@ QByteArray localName(const QString& path) { return QFile::encodeName(path); }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// Creates `path` empty, only if nothing of that name is there (a dangling link included): 0
+// when it did, with what it is in `made`, else the reason.
+int createExclusive(const QString& path, struct stat* made = nullptr) {
+    const int fd =
+        ::open(localName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    if (made) ::fstat(fd, made);
+    ::close(fd);
+    return 0;
+}
+
 }  // namespace
 
 BatchService::~BatchService() {
@@ -190,12 +201,8 @@ QString BatchService::outputFile(int task) const {
 // Creates `path` empty and exclusively for this run: 0 when it did, else the reason (EEXIST
 // when something of that name is there, a dangling link included).
 int BatchService::reserve(const QString& path) {
-    const int fd =
-        ::open(localName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
     struct stat st;
-    ::fstat(fd, &st);
-    ::close(fd);
+    if (const int e = createExclusive(path, &st); e != 0) return e;
     reserved_.insert(path, {st.st_dev, st.st_ino});
     return 0;
 }
@@ -280,15 +287,13 @@ BatchFailure::Step BatchService::prepareOutput(const QString& path, bool replace
         const QString partial =
             folder + "/." + info.completeBaseName() + ".part-" +
             QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) + dot;
-        const int fd =
-            ::open(localName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        const int e = createExclusive(partial);
+        if (e == 0) {
             out.partial = partial;
             return BatchFailure::None;
         }
-        if (errno != EEXIST || attempt > 100) {
-            why = systemError(errno);
+        if (e != EEXIST || attempt > 100) {
+            why = systemError(e);
             if (out.reserved) unreserve(path, out.id);
             return BatchFailure::Output;
         }
