@@ -11,17 +11,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <deque>
-#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
