@@ -74,6 +74,11 @@ QByteArray localName(const QString& path) { return QFile::encodeName(path); }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// The cores one task may count on: its share, or every core when it has them all.
+int processorsPerTask(int taskThreads) {
+    return taskThreads > 0 ? taskThreads : QThread::idealThreadCount();
+}
+
 // Creates `path` empty, only if nothing of that name is there (a dangling link included): 0
 // when it did, with what it is in `made`, else the reason.
 int createExclusive(const QString& path, struct stat* made = nullptr) {
@@ -110,7 +115,6 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     stage_ = stage;
     queued_ = 0;
     discard();
-    reserved_.clear();
     named_.clear();
     outputs_.clear();
     inputs_.clear();
@@ -120,7 +124,7 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     context_ = BuildContext();
     context_.names = names;
     context_.hook = VideoHookNeeded(burn_->layers(), burn_->effects());
-    context_.processors = taskThreads_ > 0 ? taskThreads_ : QThread::idealThreadCount();
+    context_.processors = processorsPerTask(taskThreads_);
     // A name is chosen by taking it: the first that can be created exclusively.
     context_.exists = [this](const QString& p) {
         if (reserved_.contains(p)) return true;
@@ -144,7 +148,7 @@ void BatchService::waitForFonts() const {
 
 void BatchService::setTaskThreads(int threads) {
     taskThreads_ = std::max(0, threads);
-    context_.processors = taskThreads_ > 0 ? taskThreads_ : QThread::idealThreadCount();
+    context_.processors = processorsPerTask(taskThreads_);
 }
 
 OutputOptions BatchService::plan(const OutputSettings& settings, const TList_item& item) {
