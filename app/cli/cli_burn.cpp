@@ -313,7 +313,7 @@ class Reporter {
 
 // An output of an earlier run counts only when it is whole: a file cut short by a run that was
 // killed (or the empty file that held its name) is made again, under the same name.
-bool wholeOutput(ffpack::Decoder& decoder, const QString& path, const TList_item* source) {
+bool wholeOutput(ffpack::Decoder& decoder, const QString& path, const TList_item& source) {
     const QFileInfo fi(path);
     if (!fi.isFile() || fi.size() == 0) return false;
     QString why;
@@ -321,7 +321,7 @@ bool wholeOutput(ffpack::Decoder& decoder, const QString& path, const TList_item
     if (!out) return false;
     // Containers and audio priming move a whole output's end by a few hundredths of a second.
     const int64_t slack = 500000;
-    return !source || source->Duration <= 0 || out->Duration >= source->Duration - slack;
+    return source.Duration <= 0 || out->Duration >= source.Duration - slack;
 }
 
 void jsonMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
@@ -582,7 +582,7 @@ int RunBurn(const QStringList& args) {
             job.addSilentTrackIfMute(*item, wavDir.filePath(QString("temp%1.wav").arg(i)));
         }
         if (burn.skipExisting) {
-            if (wholeOutput(*decoder, job.output.outputPath, item.get())) {
+            if (wholeOutput(*decoder, job.output.outputPath, *item)) {
                 end(i, FileState::Skipped);
                 continue;
             }
