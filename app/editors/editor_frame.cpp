@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "core/output_options.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
 #include "editors/layer_access.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 #include "ui/skin/artwork.h"
 

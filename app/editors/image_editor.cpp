@@ -13,12 +13,12 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/browse_window.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
 #include "layers/blend.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 

@@ -12,10 +12,10 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 

@@ -10,9 +10,9 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
+#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 
 using editor_look::ColourOf;

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "core/app_state.h"
 #include "ffpack/decoder.h"
-#include "main/app_state.h"
 #include "ui/skin/skin.h"
 
 // The twelve texts the window shows.

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "core/app_state.h"
 #include "editors/image_editor.h"
 #include "editors/shape_editor.h"
 #include "editors/text_editor.h"
-#include "main/app_state.h"
 #include "main/main_window.h"
 #include "main/preview.h"
 #include "main/splash.h"

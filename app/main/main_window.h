@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "main/app_state.h"
+#include "core/app_state.h"
 #include "platform/dialogs.h"
 #include "ui/skin/skin.h"
 

@@ -1,7 +1,7 @@
 // The "About" window.
 #include "output/about_window.h"
 
-#include "main/app_state.h"
+#include "core/app_state.h"
 #include "main/main_window.h"
 #include "output/form_style.h"
 #include "platform/settings.h"

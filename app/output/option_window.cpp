@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "main/app_state.h"
+#include "core/app_state.h"
 #include "main/main_window.h"
 #include "output/form_style.h"
 #include "platform/settings.h"

@@ -9,8 +9,8 @@
 #include <QThread>
 
 #include "core/activity_log.h"
+#include "core/app_state.h"
 #include "core/batch_service.h"
-#include "main/app_state.h"
 #include "output/form_style.h"
 #include "platform/settings.h"
 #include "platform/shell.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "main/app_state.h"
+#include "core/app_state.h"
 #include "support/fixtures.h"
 
 namespace testing_support {

@@ -9,11 +9,11 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
+#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/browse_window.h"
 #include "editors/image_editor.h"
 #include "layers/template.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "support/fixtures.h"

@@ -11,12 +11,12 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_math.h"
 #include "editors/editor_rig.h"
 #include "editors/shape_editor.h"
 #include "layers/template.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 #include "support/fixtures.h"
 

@@ -10,12 +10,12 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_rig.h"
 #include "editors/text_editor.h"
 #include "editors/text_style_window.h"
 #include "layers/template.h"
-#include "main/app_state.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "support/fixtures.h"

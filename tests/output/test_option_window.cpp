@@ -5,7 +5,7 @@
 #include <QActionGroup>
 #include <QDir>
 
-#include "main/app_state.h"
+#include "core/app_state.h"
 #include "output/about_window.h"
 #include "output/option_window.h"
 #include "platform/settings.h"

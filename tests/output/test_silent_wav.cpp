@@ -9,8 +9,8 @@
 #include <QThread>
 #include <algorithm>
 
+#include "core/app_state.h"
 #include "core/silent_wav.h"
-#include "main/app_state.h"
 #include "support/fixtures.h"
 
 using testing_support::LinkedMedia;

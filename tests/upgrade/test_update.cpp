@@ -12,8 +12,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include "core/app_state.h"
 #include "local_http.h"
-#include "main/app_state.h"
 #include "main/main_window.h"
 #include "output/option_window.h"
 #include "output/update_check.h"
