@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 #include "core/layer_painter.h"
 #include "main/effect_window.h"
@@ -230,7 +231,7 @@ void Preview::FFPlayerState(ffpack::PlayState state) {
 void Preview::FFPlayerFileOpen(int64_t duration, int, int) { PlayDuration = duration; }
 
 void Preview::FFPlayerPosition(int64_t time) {
-    if (Form.State.Dragging) return;
+    if (heldKnob_ == Form.JD_Button) return;
     setPositionKnob(PositionKnobLeft(time, PlayDuration));
 }
 
@@ -293,24 +294,23 @@ void Preview::paintDisplay() {
 
 Preview::KnobStep Preview::dragKnob(QEvent* event, QWidget* knob, bool (*accepts)(int)) {
     auto* me = static_cast<QMouseEvent*>(event);
-    AppState& s = Form.State;
     const int x = int(me->globalPosition().x());
     switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (me->button() != Qt::LeftButton) return KnobStep::None;
-            s.Dragging = true;
+            heldKnob_ = knob;
             DragX = x;
             return KnobStep::Pressed;
         case QEvent::MouseMove: {
-            if (!s.Dragging) return KnobStep::None;
+            if (heldKnob_ != knob) return KnobStep::None;
             const int left = knob->x() + (x - DragX);
             if (accepts(left)) knob->move(left, knob->y());
             DragX = x;
             return KnobStep::Moved;
         }
         case QEvent::MouseButtonRelease:
-            if (me->button() != Qt::LeftButton) return KnobStep::None;
-            s.Dragging = false;
+            if (me->button() != Qt::LeftButton || heldKnob_ != knob) return KnobStep::None;
+            heldKnob_ = nullptr;
             return KnobStep::Released;
         default:
             return KnobStep::None;
@@ -318,24 +318,28 @@ Preview::KnobStep Preview::dragKnob(QEvent* event, QWidget* knob, bool (*accepts
 }
 
 void Preview::positionMouse(QEvent* event) {
-    AppState& s = Form.State;
     switch (dragKnob(event, Form.JD_Button, &PositionKnobAccepts)) {
         case KnobStep::Moved: {
             setPositionKnob(Form.JD_Button->x());
-            const int64_t target = PositionSeekTarget(Form.JD_Button->x(), PlayDuration);
             if (player_ && !player_->isPaused()) {
                 player_->pause();
-                s.PausedByDrag = true;
+                pausedByDrag_ = true;
             }
-            // Pending painting runs first; the user's next moves wait for this one.
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (player_) player_->seek(target);
+            // The seek waits until the events already queued (the knob's painting, further
+            // moves) are handled, and then goes to where the knob is by then: a fast drag
+            // seeks once per turn of the event loop, not once per mouse move.
+            const bool queued = seekTarget_.has_value();
+            seekTarget_ = PositionSeekTarget(Form.JD_Button->x(), PlayDuration);
+            if (!queued)
+                QMetaObject::invokeMethod(
+                    this, [this] { seekToKnob(); }, Qt::QueuedConnection);
             break;
         }
         case KnobStep::Released:
-            if (s.PausedByDrag) {
+            seekToKnob();
+            if (pausedByDrag_) {
                 if (player_) player_->resume();
-                s.PausedByDrag = false;
+                pausedByDrag_ = false;
             }
             if (!player_ ||
                 (player_->videoStreamIndex() == -1 && player_->audioStreamIndex() == -1)) {
@@ -345,6 +349,11 @@ void Preview::positionMouse(QEvent* event) {
         default:
             break;
     }
+}
+
+void Preview::seekToKnob() {
+    const std::optional<int64_t> target = std::exchange(seekTarget_, std::nullopt);
+    if (target && player_) player_->seek(*target);
 }
 
 void Preview::volumeMouse(QEvent* event) {
@@ -462,3 +471,5 @@ void Preview::OpenEditor(QDialog& editor) {
     editor.exec();
     Form.show();
 }
+
+QWidget* Preview::positionKnob() const { return Form.JD_Button; }

@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "core/app_state.h"
 #include "ffpack/player.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
-#include "main/app_state.h"
 
 class TForm1;
 class QDialog;
@@ -128,6 +129,9 @@ class Preview : public QObject {
 
     int64_t PlayDuration = 0;
     int DragX = 0;
+    // Whether the position knob is held, and whether holding it paused the playing video.
+    bool PositionKnobHeld() const { return heldKnob_ == positionKnob(); }
+    bool PausedByDrag() const { return pausedByDrag_; }
     // Clock used for snapshot names (tests fix it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -145,6 +149,8 @@ class Preview : public QObject {
     KnobStep dragKnob(QEvent* event, QWidget* knob, bool (*accepts)(int));
     void positionMouse(QEvent* event);
     void volumeMouse(QEvent* event);
+    void seekToKnob();
+    QWidget* positionKnob() const;
     platform::IniFile ini() const;
 
     TForm1& Form;
@@ -154,4 +160,7 @@ class Preview : public QObject {
     std::unique_ptr<LayerPainter> painter_;
     QImage picture_;
     EditorFactory editors_[3];
+    QWidget* heldKnob_ = nullptr;  // the knob the left button holds, if any
+    bool pausedByDrag_ = false;
+    std::optional<int64_t> seekTarget_;  // a seek queued by a knob move
 };

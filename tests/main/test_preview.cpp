@@ -233,10 +233,10 @@ TEST_F(PreviewWindow, DraggingTheKnobPausesSeeksAndResumes) {
     ASSERT_TRUE(WaitFor([&] { return Playing() && preview->PlayDuration > 0; }));
     const int start = form->JD_Button->x();
     Mouse(form->JD_Button, QEvent::MouseButtonPress, 500);
-    EXPECT_TRUE(state.Dragging);
+    EXPECT_TRUE(preview->PositionKnobHeld());
     Mouse(form->JD_Button, QEvent::MouseMove, 500 + (630 - start));
     EXPECT_EQ(form->JD_Button->x(), 630);
-    EXPECT_TRUE(state.PausedByDrag);
+    EXPECT_TRUE(preview->PausedByDrag());
     EXPECT_TRUE(state.FFPlayer->isPaused());
     // Beyond the right end the knob stays where it was.
     Mouse(form->JD_Button, QEvent::MouseMove, 500 + (630 - start) + 400);
@@ -245,8 +245,8 @@ TEST_F(PreviewWindow, DraggingTheKnobPausesSeeksAndResumes) {
     QTest::qWait(200);
     EXPECT_EQ(form->JD_Button->x(), 630);
     Mouse(form->JD_Button, QEvent::MouseButtonRelease, 0);
-    EXPECT_FALSE(state.Dragging);
-    EXPECT_FALSE(state.PausedByDrag);
+    EXPECT_FALSE(preview->PositionKnobHeld());
+    EXPECT_FALSE(preview->PausedByDrag());
     EXPECT_FALSE(state.FFPlayer->isPaused());
     // Playback goes on from about half way (the seek target of knob 630).
     ASSERT_TRUE(WaitFor([&] { return form->JD_Button->x() > 630; }));
