@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/layer_painter.h"
+#include "core/partial_output.h"
 #include "core/silent_wav.h"
 #include "layers/effects.h"
 #include "layers/layer_frame_plan.h"
@@ -116,6 +116,7 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     queued_ = 0;
     discard();
     named_.clear();
+    swept_.clear();
     outputs_.clear();
     inputs_.clear();
     overwrite_ = false;
@@ -204,10 +205,18 @@ QString BatchService::outputFile(int task) const {
 // Creates `path` empty and exclusively for this run: 0 when it did, else the reason (EEXIST
 // when something of that name is there, a dangling link included).
 int BatchService::reserve(const QString& path) {
+    sweep(QFileInfo(path).absolutePath());
     struct stat st;
     if (const int e = createExclusive(path, &st); e != 0) return e;
     reserved_.insert(path, {st.st_dev, st.st_ino});
     return 0;
+}
+
+// What a run cut short left in `folder` goes before this run names anything there.
+void BatchService::sweep(const QString& folder) {
+    if (swept_.contains(folder)) return;
+    swept_.insert(folder);
+    for (const QString& line : RemoveStalePartials(folder)) log(line);
 }
 
 // Removes a name this run took, as long as it is still the empty file made for it.
@@ -237,6 +246,7 @@ BatchFailure::Step BatchService::prepareOutput(const QString& path, bool replace
         why = QStringLiteral("the folder does not exist: ") + folder;
         return BatchFailure::Output;
     }
+    sweep(folder);
     const QByteArray name = localName(path);
     if (const auto r = reserved_.constFind(path); r != reserved_.cend()) {
         out.reserved = true;
@@ -285,11 +295,8 @@ BatchFailure::Step BatchService::prepareOutput(const QString& path, bool replace
             return BatchFailure::Output;
         }
     }
-    const QString dot = info.suffix().isEmpty() ? QString() : "." + info.suffix();
     for (int attempt = 0;; ++attempt) {
-        const QString partial =
-            folder + "/." + info.completeBaseName() + ".part-" +
-            QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) + dot;
+        const QString partial = PartialOutputPath(path);
         const int e = createExclusive(partial);
         if (e == 0) {
             out.partial = partial;

@@ -165,6 +165,7 @@ class BatchService : public QObject {
         bool settled = false;   // renamed into place or removed
     };
     int reserve(const QString& path);
+    void sweep(const QString& folder);
     std::function<bool(const QString&)> resumedExists() const;
     void takeResumed(const QString& path);
     BatchFailure::Step prepareOutput(const QString& path, bool replace, Output& out, QString& why);
@@ -199,6 +200,7 @@ class BatchService : public QObject {
     bool startWhenQueued_ = false;     // start() came while videos were waiting
     QHash<QString, FileId> reserved_;  // names taken by plan() not yet queued
     QSet<QString> named_;              // every name this service gave in this run
+    QSet<QString> swept_;              // folders cleared of what runs cut short left
     std::map<int, Output> outputs_;    // by task index
     std::vector<FileId> inputs_;
     bool overwrite_ = false;

@@ -44,6 +44,15 @@ QString LongSilentClip() {
                                         "-c:v", "mpeg4", "-q:v", "8"});
 }
 
+// Reads `p`'s standard error until it says `what` (or ends): all it read.
+QByteArray ErrorsUntil(QProcess& p, const QRegularExpression& what) {
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!what.match(QString::fromUtf8(err)).hasMatch() && p.waitForReadyRead(60000))
+        err += p.readAllStandardError();
+    return err;
+}
+
 }  // namespace
 
 // An output that is, by any name, a file of the run, or that exists already: refused before
@@ -217,12 +226,9 @@ TEST(CliSafety, ASignalMidBurnLeavesNothing) {
         p.start(BuildDir() + "stampora-cli",
                 {"burn", "--profile", "mp4", "--output-dir", dir, clip});
         ASSERT_TRUE(p.waitForStarted());
-        p.setReadChannel(QProcess::StandardError);
         // Signalled once some of the video is written and before all of it is.
         static const QRegularExpression midway(" [1-9][0-9]? %");
-        QByteArray err;
-        while (!midway.match(QString::fromUtf8(err)).hasMatch() && p.waitForReadyRead(60000))
-            err += p.readAllStandardError();
+        const QByteArray err = ErrorsUntil(p, midway);
         ASSERT_TRUE(midway.match(QString::fromUtf8(err)).hasMatch()) << err.toStdString();
         EXPECT_TRUE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1)
             << Names(tmp);  // the run's own folder of silent tracks
@@ -266,4 +272,63 @@ TEST(CliSafety, FailuresAndAFullDiskLeaveNothing) {
     EXPECT_TRUE(err.contains("the disk is full")) << err.toStdString();
     EXPECT_FALSE(err.contains(".part-")) << err.toStdString();
     EXPECT_EQ(p.readAllStandardOutput(), QByteArray());  // the full folder was left empty
+}
+
+// SIGKILL gives a run no chance to clear up: a single burn and a --jobs 4 batch of twelve
+// leave their hidden files and the empty names taken for them. The next run into the folder
+// removes what belongs to a writer that is gone, says so, and takes the same names again.
+TEST(CliSafety, ARunAfterASigkillRemovesWhatTheKilledRunLeft) {
+    struct Case {
+        const char* what;
+        QString clip;  // long enough to be caught before its end
+        int files;
+        QStringList options;
+        QStringList rerun;  // what the second run adds
+    };
+    const Case cases[] = {
+        {"one burn, run again", MakeTestClip("safety_kill1.mkv", 1280, 720, 8.0), 1, {}, {}},
+        {"a batch of twelve, resumed",
+         MakeTestClip("safety_kill12.mkv", 320, 240, 6.0),
+         12,
+         {"--jobs", "4"},
+         {"--skip-existing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.clip.isEmpty());
+        const QString dir = MakeFolder(QString("safety_kill%1").arg(c.files));
+        QStringList inputs;
+        for (int i = 0; i < c.files; ++i) {
+            const QString in = QString("%1/in/clip%2.mkv").arg(TempDir()).arg(i);
+            QDir().mkpath(QFileInfo(in).path());
+            QFile::remove(in);
+            ASSERT_TRUE(QFile::copy(c.clip, in));
+            inputs << in;
+        }
+        const QStringList args =
+            QStringList{"burn", "--profile", "mp4", "--output-dir", dir} + c.options;
+        QProcess p;
+        p.start(BuildDir() + "stampora-cli", args + inputs);
+        ASSERT_TRUE(p.waitForStarted());
+        // Killed once the outputs are being written.
+        static const QRegularExpression writing(" [0-9]+ %");
+        const QByteArray err = ErrorsUntil(p, writing);
+        ASSERT_TRUE(writing.match(QString::fromUtf8(err)).hasMatch()) << err.toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QStringList left = QDir(dir).entryList({".*.part-*"}, QDir::Files | QDir::Hidden);
+        ASSERT_FALSE(left.isEmpty()) << Names(dir);
+
+        const CliResult again = RunCli(args + c.rerun + QStringList{"--verbose"} + inputs);
+        ASSERT_EQ(again.status, 0) << again.err.toStdString();
+        EXPECT_TRUE(again.err.contains("Removed the unfinished output of an earlier run"))
+            << again.err.toStdString();
+        QStringList expected;
+        for (int i = 0; i < c.files; ++i) expected << QString("clip%1_(new).mp4").arg(i);
+        expected.sort();
+        EXPECT_EQ(Names(dir), expected.join(' ').toStdString());
+        for (const QString& name : expected)
+            EXPECT_GT(Probe(dir + "/" + name, "format=duration").toDouble(), 5.8)
+                << name.toStdString();
+    }
 }
