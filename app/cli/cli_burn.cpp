@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include "cli/output_settings.h"
 #include "cli/usage.h"
 #include "core/batch_service.h"
+#include "core/core_share.h"
 #include "core/film_clip.h"
 #include "core/linked_media.h"
 #include "core/output_options.h"
@@ -46,7 +48,7 @@ struct BurnArgs {
     int priority = 3;           // --priority 0..5, as the options window's "Thread Priority"
     bool verbose = false;       // --verbose: the activity log's lines on stderr
     bool overwrite = false;     // --overwrite: an existing file named by --output is replaced
-    int jobs = 1;               // --jobs: files converted at once
+    int jobs = 1;               // --jobs: files converted at once; 0: auto
     bool skipExisting = false;  // --skip-existing: a file whose output is there is done
     QString from;               // --from FILE or -: more input files, one a line
     bool json = false;          // --progress json
@@ -93,8 +95,9 @@ bool takeBurnArgs(const QStringList& args, BurnArgs& out, QStringList& rest, QSt
             out.priority = v.toInt(&ok);
             if (!ok || out.priority < 0 || out.priority > 5) error = "--priority takes 0 to 5";
         } else if (name == "--jobs") {
-            out.jobs = v.toInt(&ok);
-            if (!ok || out.jobs < 1) error = "--jobs takes a number of files, 1 or more";
+            out.jobs = v == "auto" ? 0 : v.toInt(&ok);
+            if (!ok || out.jobs < 0 || (out.jobs == 0 && v != "auto"))
+                error = "--jobs takes a number of files, 1 or more, or auto";
         } else if (name == "--from") {
             out.from = v;
             if (v.isEmpty()) error = "--from needs a file, or - for standard input";
@@ -324,6 +327,31 @@ bool wholeOutput(ffpack::Decoder& decoder, const QString& path, const TList_item
     return source.Duration <= 0 || out->Duration >= source.Duration - slack;
 }
 
+// --jobs auto: as many files at once as the cores keep busy, judged by the largest picture of
+// the first few files (a list of thousands is not probed twice for it).
+int autoJobs(MediaApi& media, const QStringList& files, int cores, QString& choice) {
+    constexpr int kLooked = 8;
+    int width = 0, height = 0;
+    if (std::unique_ptr<ffpack::Decoder> decoder = media.decoder()) {
+        for (int i = 0; i < std::min(kLooked, int(files.size())); ++i) {
+            QString why;
+            if (const auto item = ProbeFile(*decoder, files[i], why, false);
+                item && int64_t(item->Width) * item->Height > int64_t(width) * height) {
+                width = item->Width;
+                height = item->Height;
+            }
+        }
+    }
+    const int jobs = AutoJobs(cores, width, height, int(files.size()));
+    choice = QString("--jobs auto: %1 at once, %2 threads each (%3 cores, pictures up to %4 x %5)")
+                 .arg(jobs)
+                 .arg(jobs > 1 ? TaskThreads(cores, jobs) : cores)
+                 .arg(cores)
+                 .arg(width)
+                 .arg(height);
+    return jobs;
+}
+
 void jsonMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
     jsonLine({{"message", text}});
 }
@@ -381,9 +409,11 @@ int RunBurn(const QStringList& args) {
     }
 
     // Each file at once gets its share of the cores; one file at a time gets them all.
+    const int cores = QThread::idealThreadCount();
+    QString autoChoice;
+    if (burn.jobs == 0) burn.jobs = autoJobs(media, parsed.files, cores, autoChoice);
     const int laneCount = std::min(burn.jobs, total);
-    const int taskThreads =
-        laneCount > 1 ? std::max(1, QThread::idealThreadCount() / laneCount) : 0;
+    const int taskThreads = laneCount > 1 ? TaskThreads(cores, laneCount) : 0;
     std::vector<std::unique_ptr<Lane>> lanes;
     for (int l = 0; l < laneCount; ++l) {
         auto lane = std::make_unique<Lane>();
@@ -486,6 +516,9 @@ int RunBurn(const QStringList& args) {
                              lane->ended = true;
                          });
     }
+
+    if (burn.verbose && !autoChoice.isEmpty())
+        out.log(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + "  " + autoChoice);
 
     // A file that could not be queued, and why; the run stops before anything is written.
     bool refused = false;

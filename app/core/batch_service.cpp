@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core_share.h"
 #include "core/layer_painter.h"
 #include "core/partial_output.h"
 #include "core/silent_wav.h"
@@ -458,10 +459,13 @@ bool BatchService::queue(const BatchJob& job, BatchFailure* failure) {
 }
 
 bool BatchService::enqueue(const BatchJob& job, BatchFailure* failure) {
+    // The encoder takes the file's share, its decoders the part of it decoding needs.
     const QString share = QStringLiteral("-threads %1").arg(taskThreads_);
     QString inputOptions = job.inputOptions;
     if (taskThreads_ > 0 && !hasThreads(inputOptions))
-        inputOptions = (share + QLatin1Char(' ') + inputOptions).trimmed();
+        inputOptions =
+            (QStringLiteral("-threads %1 ").arg(DecoderThreads(taskThreads_)) + inputOptions)
+                .trimmed();
     const int task = encoder_.addTask(job.input, inputOptions);
     if (task < 0)
         return fail(failure, BatchFailure::OpenInput, job.input, "the file cannot be read");

@@ -131,7 +131,7 @@ TEST(CliBatch, TwoJobsMakeWhatOneAtATimeMakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QMap<QString, QString> outputs;  // jobs -> folder
-        for (const QString jobs : {"1", "2"}) {
+        for (const QString jobs : {"1", "2", "auto"}) {
             const QString out = dir + "/" + c.name + "/" + jobs;
             QDir().mkpath(out);
             const CliResult r = Burn(QStringList{"--template", t, "--output-dir", out, "--jobs",
@@ -146,9 +146,22 @@ TEST(CliBatch, TwoJobsMakeWhatOneAtATimeMakes) {
                 if (o["state"] == "done") break;
                 if (o["state"] == "running") runningBeforeFirstEnd << o["task"].toInt();
             }
+            if (jobs == "auto") {
+                // Small pictures on a machine of several cores: all four at once; on one or
+                // two cores, one at a time. The activity log says what was chosen.
+                const int expected = std::clamp(cores / 2, 1, 4);
+                EXPECT_EQ(runningBeforeFirstEnd.size(), expected);
+                bool said = false;
+                for (const QJsonObject& o : lines)
+                    said = said || o["log"].toString().contains(
+                                       QString("--jobs auto: %1 at once").arg(expected));
+                EXPECT_TRUE(said) << r.err.toStdString();
+                continue;
+            }
             EXPECT_EQ(runningBeforeFirstEnd.size(), jobs == "2" ? 2 : 1);
             if (jobs == "2" && !c.sameBytes) {
-                const QString share = QString("-threads %1").arg(std::max(1, cores / 2));
+                // The share rounded up: two files together keep every core busy.
+                const QString share = QString("-threads %1").arg((cores + 1) / 2);
                 for (const QJsonObject& o : lines) {
                     const QString log = o["log"].toString();
                     if (!log.contains("Queued:")) continue;
@@ -157,26 +170,29 @@ TEST(CliBatch, TwoJobsMakeWhatOneAtATimeMakes) {
                 }
             }
         }
-        const QStringList one = FilesIn(outputs["1"]), two = FilesIn(outputs["2"]);
+        const QStringList one = FilesIn(outputs["1"]);
         ASSERT_EQ(one.size(), 4);
-        EXPECT_EQ(one, two);
-        for (const QString& name : one) {
-            SCOPED_TRACE(name.toStdString());
-            const QString a = outputs["1"] + "/" + name, b = outputs["2"] + "/" + name;
-            if (c.sameBytes) {
-                EXPECT_EQ(Hash(a), Hash(b));
-                continue;
+        EXPECT_EQ(one, FilesIn(outputs["2"]));
+        EXPECT_EQ(one, FilesIn(outputs["auto"]));
+        for (const QString& name : one)
+            for (const char* jobs : {"2", "auto"}) {
+                SCOPED_TRACE(name.toStdString() + " with --jobs " + jobs);
+                const QString a = outputs["1"] + "/" + name, b = outputs[jobs] + "/" + name;
+                if (c.sameBytes) {
+                    EXPECT_EQ(Hash(a), Hash(b));
+                    continue;
+                }
+                for (const char* entry :
+                     {"stream=codec_name,width,height", "stream=nb_read_frames"})
+                    EXPECT_EQ(Probe(a, entry, "v:0"), Probe(b, entry, "v:0"));
+                EXPECT_EQ(Probe(a, "stream=codec_name", "a"), Probe(b, "stream=codec_name", "a"));
+                EXPECT_NEAR(Seconds(a), Seconds(b), 0.05);
+                const QImage fa = FrameAt(a, 0.5), fb = FrameAt(b, 0.5);
+                ASSERT_FALSE(fa.isNull() || fb.isNull());
+                // The source's coloured box and the watermark's first letters.
+                for (const QPoint p : {QPoint(20, 20), QPoint(40, 180)})
+                    EXPECT_LT(std::abs(qGray(fa.pixel(p)) - qGray(fb.pixel(p))), 24);
             }
-            for (const char* entry : {"stream=codec_name,width,height", "stream=nb_read_frames"})
-                EXPECT_EQ(Probe(a, entry, "v:0"), Probe(b, entry, "v:0"));
-            EXPECT_EQ(Probe(a, "stream=codec_name", "a"), Probe(b, "stream=codec_name", "a"));
-            EXPECT_NEAR(Seconds(a), Seconds(b), 0.05);
-            const QImage fa = FrameAt(a, 0.5), fb = FrameAt(b, 0.5);
-            ASSERT_FALSE(fa.isNull() || fb.isNull());
-            // The source's coloured box and the watermark's first letters.
-            for (const QPoint p : {QPoint(20, 20), QPoint(40, 180)})
-                EXPECT_LT(std::abs(qGray(fa.pixel(p)) - qGray(fb.pixel(p))), 24);
-        }
     }
 }
 
@@ -278,6 +294,11 @@ TEST(CliBatch, FromTakesOnePathALine) {
             if (o["state"] == "done") order << QFileInfo(o["file"].toString()).fileName();
         }
         EXPECT_EQ(order.first(), "plain.mp4");
+    }
+    // --jobs takes a count or auto.
+    for (const char* jobs : {"0", "many", "-2"}) {
+        const CliResult r = Burn({"--output-dir", dir, "--jobs", jobs, clips[2]});
+        EXPECT_EQ(r.status, 2) << jobs << r.err.toStdString();
     }
     // A list that cannot be read, or holds no file, is bad usage.
     for (const QStringList& bad : {QStringList{"--from", dir + "/none.txt"},

@@ -6,3 +6,6 @@ stampora_gtest(NAME test_watermark_document
 # The batch service's outputs: names taken when chosen, stopped and unfinished outputs.
 stampora_gtest(NAME test_batch_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_batch_safety.cpp
   TIMEOUT 120)
+# The share of the cores a file of a batch takes; `--jobs auto` on machines of any size.
+stampora_gtest(NAME test_core_share SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_core_share.cpp
+  LIBS stampora_core TIMEOUT 60)
