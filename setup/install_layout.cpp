@@ -73,9 +73,12 @@ QString DesktopEntryText(const DesktopEntrySpec& e) {
     QString t = QStringLiteral("[Desktop Entry]\n");
     t += e.exec.isEmpty() ? QStringLiteral("Type=Link\n") : QStringLiteral("Type=Application\n");
     t += QStringLiteral("Name=") + EscapeValue(e.name) + '\n';
+    if (!e.genericName.isEmpty())
+        t += QStringLiteral("GenericName=") + EscapeValue(e.genericName) + '\n';
     if (!e.comment.isEmpty()) t += QStringLiteral("Comment=") + EscapeValue(e.comment) + '\n';
     if (!e.exec.isEmpty()) {
-        t += QStringLiteral("Exec=") + EscapeValue(QuoteExecArgument(e.exec)) + '\n';
+        t += QStringLiteral("Exec=") + EscapeValue(QuoteExecArgument(e.exec)) +
+             (e.takesFiles ? QStringLiteral(" %F") : QString()) + '\n';
         if (!e.workingFolder.isEmpty())
             t += QStringLiteral("Path=") + EscapeValue(e.workingFolder) + '\n';
         t += QStringLiteral("Terminal=false\n");
@@ -83,8 +86,58 @@ QString DesktopEntryText(const DesktopEntrySpec& e) {
         t += QStringLiteral("URL=") + EscapeValue(e.url) + '\n';
     }
     if (!e.icon.isEmpty()) t += QStringLiteral("Icon=") + EscapeValue(e.icon) + '\n';
-    t += kInstallKey + '=' + EscapeValue(e.installFolder) + '\n';
+    const auto list = [&t](const char* key, const QStringList& items) {
+        if (!items.isEmpty())
+            t += QLatin1String(key) + '=' + EscapeValue(items.join(';')) + QStringLiteral(";\n");
+    };
+    list("Categories", e.categories);
+    list("Keywords", e.keywords);
+    list("MimeType", e.mimeTypes);
+    if (!e.startupWMClass.isEmpty())
+        t += QStringLiteral("StartupWMClass=") + EscapeValue(e.startupWMClass) + '\n';
+    if (!e.installFolder.isEmpty()) t += kInstallKey + '=' + EscapeValue(e.installFolder) + '\n';
     return t;
+}
+
+QStringList VideoMimeTypes() {
+    // One type per extension family of the video list's filter, as shared-mime-info names them.
+    return {QStringLiteral("video/x-msvideo"),
+            QStringLiteral("video/mpeg"),
+            QStringLiteral("video/x-ms-wmv"),
+            QStringLiteral("video/x-ms-asf"),
+            QStringLiteral("application/vnd.rn-realmedia"),
+            QStringLiteral("application/vnd.rn-realmedia-vbr"),
+            QStringLiteral("video/x-flv"),
+            QStringLiteral("application/x-shockwave-flash"),
+            QStringLiteral("video/quicktime"),
+            QStringLiteral("video/mp4"),
+            QStringLiteral("video/3gpp"),
+            QStringLiteral("video/3gpp2"),
+            QStringLiteral("video/x-matroska"),
+            QStringLiteral("video/x-ogm+ogg"),
+            QStringLiteral("video/mp2t"),
+            QStringLiteral("video/webm"),
+            QStringLiteral("video/x-m4v"),
+            QStringLiteral("video/ogg")};
+}
+
+DesktopEntrySpec ProgramEntrySpec(const QString& folder, const QString& icon) {
+    DesktopEntrySpec e;
+    e.name = kProductName;
+    e.genericName = QStringLiteral("Video Watermarker");
+    e.exec = folder + kMainProgram;
+    e.workingFolder = folder;
+    e.icon = icon;
+    e.takesFiles = true;
+    e.categories = {QStringLiteral("AudioVideo"), QStringLiteral("Video"),
+                    QStringLiteral("AudioVideoEditing")};
+    e.keywords = {QStringLiteral("watermark"), QStringLiteral("logo"),    QStringLiteral("video"),
+                  QStringLiteral("burn"),      QStringLiteral("convert"), QStringLiteral("text"),
+                  QStringLiteral("overlay")};
+    e.mimeTypes = VideoMimeTypes();
+    // Qt names the window's class after the program file.
+    e.startupWMClass = kMainProgram;
+    return e;
 }
 
 QString EntryInstallFolder(const QString& entryPath) {

@@ -54,9 +54,29 @@ struct DesktopEntrySpec {
     QString url;
     QString workingFolder;
     QString icon;
-    QString installFolder;
+    QString installFolder;  // the kInstallKey line; none when empty
+    // What makes the program's own entry a launcher the desktop offers for videos: the files
+    // it is opened with (%F), the video types for "Open with", the menu's categories and search
+    // words, and the window class that ties the running window to the entry.
+    bool takesFiles = false;
+    QString genericName;
+    QStringList categories;
+    QStringList keywords;
+    QStringList mimeTypes;
+    QString startupWMClass;
 };
 QString DesktopEntryText(const DesktopEntrySpec& entry);
+
+// The icon theme name of the program icon, and the file the installer draws it into.
+inline const QString kIconName = QStringLiteral("tirel-stampora-pro");
+inline const QString kIconFile = QStringLiteral("Stampora.png");
+// The size of that file: desktops scale it down for menus and panels.
+constexpr int kIconFileSize = 256;
+// The media types of the videos the video list accepts, for "Open with".
+QStringList VideoMimeTypes();
+// The entry that starts the program in `folder` (with a trailing "/"), with `icon` (a theme
+// name or an icon file's path); the installer's desktop and menu entries and the package's.
+DesktopEntrySpec ProgramEntrySpec(const QString& folder, const QString& icon);
 
 // Quotes a path for a desktop entry's Exec line.
 QString QuoteExecArgument(const QString& path);

@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "setup/install_layout.h"
+#include "ui/skin/artwork.h"
 
 namespace install {
 
@@ -87,7 +88,15 @@ bool InstallRun::writeNext(QString* error) {
     QFile::setPermissions(path, QFileDevice::Permissions(payload_.entry(found).permissions));
     list_ << path;
     ++next_;
-    if (allWritten()) list_ << folder_ + kUninstallList;
+    if (allWritten()) {
+        // The launchers' icon, drawn as the window draws it: an installed file like the others.
+        const QString icon = folder_ + kIconFile;
+        if (!skin::ProgramIconImage(kIconFileSize).save(icon, "PNG")) {
+            *error = QStringLiteral("Can not write ") + icon;
+            return false;
+        }
+        list_ << icon << folder_ + kUninstallList;
+    }
     return true;
 }
 
@@ -107,11 +116,8 @@ QString InstallRun::makeDesktopEntry() {
     }
     QDir().mkpath(desktop);
     const QString path = desktop + '/' + kDesktopEntry;
-    DesktopEntrySpec e;
-    e.name = kProductName;
+    DesktopEntrySpec e = ProgramEntrySpec(folder_, folder_ + kIconFile);
     e.comment = kProductName;
-    e.exec = folder_ + kMainProgram;
-    e.workingFolder = folder_;
     e.installFolder = folder_;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(DesktopEntryText(e).toUtf8()) < 0 || !f.commit())
@@ -150,6 +156,8 @@ QStringList InstallRun::finish() {
                 QString file;
                 DesktopEntrySpec spec;
             };
+            DesktopEntrySpec program = ProgramEntrySpec(folder_, folder_ + kIconFile);
+            program.installFolder = folder_;
             const Made made[] = {
                 {kWebEntry,
                  {kProductName + QStringLiteral(" on the web"),
@@ -175,8 +183,7 @@ QStringList InstallRun::finish() {
                   {},
                   {},
                   folder_}},
-                {kProgramEntry,
-                 {kProductName, {}, folder_ + kMainProgram, {}, folder_, {}, folder_}},
+                {kProgramEntry, program},
             };
             QStringList paths;
             for (const Made& m : made) {

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the .deb into a scratch folder and checks its control data and file list: the
 # programs and data under /opt, Data/ links to Debian's own libraries (not copies), the
-# command on the PATH, man page, completion, desktop entry and icon, Debian's FFmpeg, SDL
-# and Qt as dependencies. Usage: deb_package_test.sh CPackConfig.cmake
+# command on the PATH, man pages, completion, copyright and changelog, desktop entry, icons and
+# AppStream metainfo, Debian's FFmpeg, SDL and Qt as dependencies, and lintian's errors.
+# Usage: deb_package_test.sh CPackConfig.cmake
 set -u
 config=$1
 work=$(mktemp -d)
@@ -36,22 +37,44 @@ for f in "./usr/bin/stampora-cli -> /opt/Tirelcraft Digital Studio/Tirel Stampor
     ./usr/share/bash-completion/completions/stampora-cli \
     ./usr/share/doc/tirel-stampora-pro/batch.md \
     ./usr/share/tirel-stampora-pro/batch/burn-one.sh \
-    ./usr/share/applications/tirel-stampora-pro.desktop \
-    ./usr/share/icons/hicolor/128x128/apps/tirel-stampora-pro.png; do
+    ./usr/share/man/man1/Stampora.1.gz \
+    ./usr/share/doc/tirel-stampora-pro/copyright \
+    ./usr/share/doc/tirel-stampora-pro/changelog.gz \
+    ./usr/share/metainfo/tirel-stampora-pro.metainfo.xml \
+    ./usr/share/applications/tirel-stampora-pro.desktop; do
     grep -qxF "$f" "$work/list" || fail "$f is missing"
 done
-for p in libavcodec59 libavformat59 libswscale6 libsdl2-2.0-0 libqt6widgets6 qt6-qpa-plugins; do
+for size in 16 22 24 32 48 64 128 256 512; do
+    grep -qxF "./usr/share/icons/hicolor/${size}x${size}/apps/tirel-stampora-pro.png" "$work/list" ||
+        fail "the ${size}x${size} icon is missing"
+done
+for p in libavcodec59 libavformat59 libswscale6 libsdl2-2.0-0 libqt6widgets6 qt6-qpa-plugins \
+    qt6-image-formats-plugins; do
     grep -qw -- "$p" "$work/depends" || fail "does not depend on $p"
 done
 
 # The desktop entry starts the installed window and names the installed icon.
 dpkg-deb -x "$deb" "$work/root"
 entry="$work/root/usr/share/applications/tirel-stampora-pro.desktop"
-grep -qxF 'Exec="/opt/Tirelcraft Digital Studio/Tirel Stampora Pro/Stampora"' "$entry" ||
-    fail "the desktop entry does not start the installed program"
+grep -qxF 'Exec="/opt/Tirelcraft Digital Studio/Tirel Stampora Pro/Stampora" %F' "$entry" ||
+    fail "the desktop entry does not start the installed program with the files it is given"
 grep -qxF 'Icon=tirel-stampora-pro' "$entry" || fail "the desktop entry names another icon"
+grep -qxF 'StartupWMClass=Stampora' "$entry" || fail "the desktop entry names no window class"
+grep -qE '^MimeType=(.*;)?video/mp4;' "$entry" || fail "the desktop entry offers no video types"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+fi
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net --pedantic \
+        "$work/root/usr/share/metainfo/tirel-stampora-pro.metainfo.xml" >"$work/appstream" 2>&1 ||
+        { cat "$work/appstream"; fail "the metainfo does not validate"; }
+fi
+
+# Lintian's errors, but for the one that installing under /opt brings with every file.
+if command -v lintian >/dev/null; then
+    lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E:' |
+        grep -v ' dir-or-file-in-opt ' >"$work/lintian"
+    [[ -s $work/lintian ]] && { cat "$work/lintian"; fail "lintian reports errors"; }
 fi
 
 if ((failures)); then

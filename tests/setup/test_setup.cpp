@@ -9,10 +9,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QImage>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -163,7 +165,7 @@ TEST(Setup, InstallsTheWholeSetThatRunsAndUninstallsCleanly) {
     const QString group = install::ApplicationsFolder() + "/Tirelcraft Soft/Tirel Stampora Pro/";
     QStringList expected{"Stampora Uninstall"};
     for (const auto& entry : set) expected << folder + entry.first;
-    expected << folder + "Uninstall.txt" << desktop;
+    expected << folder + "Stampora.png" << folder + "Uninstall.txt" << desktop;
     for (const char* f : {"Example/Animated", "Example/Business", "Example/Cute", "Example/Digital",
                           "Example/Feature", "Example/Festival", "Example/Icon", "Example/Life",
                           "Example/Love", "Example/Protection", "Example", "Data"})
@@ -197,6 +199,21 @@ TEST(Setup, InstallsTheWholeSetThatRunsAndUninstallsCleanly) {
     }
     EXPECT_TRUE(Read(group + "Tirel Stampora Pro.desktop")
                     .contains("Exec=\"" + (folder + "Stampora").toUtf8() + "\""));
+    // The program's entries open videos from the file manager and show the program's icon.
+    const QImage icon(folder + "Stampora.png");
+    EXPECT_EQ(icon.size(), QSize(256, 256));
+    for (const QString& entry : {desktop, group + "Tirel Stampora Pro.desktop"}) {
+        const QStringList lines = QString::fromUtf8(Read(entry)).split('\n');
+        EXPECT_TRUE(lines.contains("Icon=" + folder + "Stampora.png")) << entry.toStdString();
+        EXPECT_TRUE(lines.contains("StartupWMClass=Stampora")) << entry.toStdString();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+            return l.startsWith("Exec=") && l.endsWith(" %F");
+        })) << entry.toStdString();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+            return l.startsWith("MimeType=") && l.contains("video/mp4;") &&
+                   l.contains("video/x-matroska;");
+        })) << entry.toStdString();
+    }
 
     // The installed program starts from its folder and finds its libraries: its first
     // showing writes the settings in a fresh documents folder.

@@ -199,16 +199,23 @@ const QImage& SplashPicture() {
     return img;
 }
 
+QImage ProgramIconImage(int size) {
+    QImage im(size, size, QImage::Format_ARGB32_Premultiplied);
+    im.fill(Qt::transparent);
+    QPainter p(&im);
+    PaintMark(p, QRectF(0, 0, size, size));
+    p.end();
+    return im;
+}
+
+const std::vector<int>& ProgramIconSizes() {
+    static const std::vector<int> sizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
+    return sizes;
+}
+
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) {
-        QImage im(size, size, QImage::Format_ARGB32_Premultiplied);
-        im.fill(Qt::transparent);
-        QPainter p(&im);
-        PaintMark(p, QRectF(0, 0, size, size));
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(im));
-    }
+    for (int size : ProgramIconSizes()) icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
     return icon;
 }
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QRect>
+#include <vector>
 
 class QPainter;
 
@@ -19,8 +20,12 @@ const QImage& ListRow(bool highlighted);
 const QImage& ListShadow();
 // 450 x 220 splash picture.
 const QImage& SplashPicture();
-// The program icon (also the tray icon when idle).
+// The program icon (also the tray icon when idle), drawn at every size of ProgramIconSizes().
 QIcon ProgramIcon();
+// The program icon at one size, for the launchers' icon files.
+QImage ProgramIconImage(int size);
+// The sizes the desktop's icon theme keeps (hicolor), smallest first.
+const std::vector<int>& ProgramIconSizes();
 
 // What the empty video list shows.
 void PaintEmptyListHint(QPainter& p, const QRect& rect);
