@@ -150,8 +150,9 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
 
 QString DefaultOutputFolder() {
     const QString program = platform::ProgramFolder();
-    QString data = platform::DocumentsFolder() + "/Tirelcraft Digital Studio/Tirel Stampora Pro/";
-    if (!QDir(data).exists()) data = program;
+    // Made as the window's first start makes it, so outputs land in the user's OutputVideo
+    // and never in the program folder, which an installed copy does not let users write.
+    const QString data = platform::DataFolder(program);
     return platform::SetupIni(data).readString(platform::kSetupSection, "OutputDIR",
                                                platform::DefaultOutputDir(data, program));
 }

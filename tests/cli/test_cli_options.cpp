@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -149,4 +150,18 @@ TEST(CliOptions, BadArgumentsExitTwo) {
     EXPECT_EQ(cli::RunOptions({"--size", "9x9", "a.avi"}), 2);
     EXPECT_EQ(cli::RunOptions({"--template", "/nonexistent/t.json", "a.avi"}), 2);
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+}
+
+TEST(CliOptions, ANewUsersOutputsGoToTheDataFolderItMakes) {
+    const QString clip = MakeTestClip("first-run.mp4", 160, 120, 0.5, true);
+    const QString home = MakeFolder("fresh-home");
+    const CliResult fresh = RunProgram(BuildDir() + "stampora-cli", {"options", clip}, {},
+                                       {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                        "XDG_DATA_HOME=" + home + "/.local/share"});
+    ASSERT_EQ(fresh.status, 0) << fresh.err.toStdString();
+    const QString data = home + "/Documents/Tirelcraft Digital Studio/Tirel Stampora Pro/";
+    EXPECT_EQ(QJsonDocument::fromJson(fresh.out).object()["output"].toString(),
+              data + "OutputVideo/first-run_(new).avi");
+    EXPECT_TRUE(QFileInfo(data + "OutputVideo").isDir());
+    EXPECT_TRUE(QFileInfo(data + "OutputPicture").isDir());
 }
