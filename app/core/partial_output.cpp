@@ -49,18 +49,20 @@ QStringList RemoveStalePartials(const QString& folder) {
         QStringLiteral("^\\.(.+)\\.part-([0-9]+)-([0-9a-f]{6})-[0-9a-z]+(\\.[^.]*)?$"));
     QStringList lines;
     const QDir dir(folder);
-    for (const QString& entry : dir.entryList({QStringLiteral(".*.part-*")},
-                                              QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& entry :
+         dir.entryList({QStringLiteral(".*.part-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = name.match(entry);
-        if (!m.hasMatch() || m.captured(3) != MachineTag() || !ProcessGone(m.captured(2).toLongLong()))
+        if (!m.hasMatch() || m.captured(3) != MachineTag() ||
+            !ProcessGone(m.captured(2).toLongLong()))
             continue;
         const QByteArray partial = QFile::encodeName(dir.filePath(entry));
         struct stat st;
         if (::lstat(partial.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
             ::unlink(partial.constData()) != 0)
             continue;
-        QString line = QStringLiteral("Removed the unfinished output of an earlier run that was "
-                                      "cut short: ") +
+        QString line = QStringLiteral(
+                           "Removed the unfinished output of an earlier run that was "
+                           "cut short: ") +
                        dir.filePath(entry);
         // The name it would have taken is still the empty file made when it was chosen.
         const QString output = dir.filePath(m.captured(1) + m.captured(4));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <cmath>
 
 #ifndef STAMPORA_UPDATE_URL
 #define STAMPORA_UPDATE_URL "https://www.tirelcraft.com/stampora/up.txt"
@@ -31,7 +32,8 @@ QByteArray PublicKey() {
 double ReadVersion(const QString& text) {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 1.0;
+    // "nan" and "inf" read as numbers, but no release is newer than every other.
+    return ok && std::isfinite(v) ? v : 1.0;
 }
 
 std::optional<Descriptor> ParseDescriptor(const QByteArray& raw) {
@@ -124,7 +126,9 @@ QString DownloadPath(const QString& programFolder, const QString& folderLine, co
     if (realBase.isEmpty() ||
         (realExisting != realBase && !realExisting.startsWith(realBase + '/')))
         return {};
-    if (QFileInfo(path).isSymLink()) return {};
+    // Saved under a name that is there already, a download would stand in for an installed
+    // file until Upgrade runs, and a failed one would take it away.
+    if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) return {};
     return path;
 }
 

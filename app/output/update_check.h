@@ -14,6 +14,8 @@ namespace update {
 
 // The largest descriptor (and signature file) taken from a server.
 inline constexpr qint64 kMaxDescriptorBytes = 64 * 1024;
+// A server that sends nothing for this long (connecting included) has failed.
+inline constexpr int kStallMs = 30000;
 
 // The build's settings: where the descriptor is published and the release key's public half
 // (32 bytes; empty when the build has none, and then no update can be verified).
@@ -50,7 +52,7 @@ std::optional<QHash<QString, SignedFile>> VerifySignature(const QByteArray& desc
 
 // Where a listed file is saved: program folder + target folder + the URL's last segment.
 // Empty when the folder line or the name would leave the program folder (absolute, "..",
-// a link leading out) or the name cannot be a file's.
+// a link leading out), the name cannot be a file's, or a file of that name is there.
 QString DownloadPath(const QString& programFolder, const QString& folderLine, const QString& url);
 
 // Update.dat: the program's file name, then each download's full path, CR LF after each.

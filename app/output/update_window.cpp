@@ -1,5 +1,7 @@
 #include "output/update_window.h"
 
+#include <fcntl.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -7,8 +9,10 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <climits>
+#include <cstdio>
 
 #include "main/main_window.h"
 #include "output/about_window.h"
@@ -78,6 +82,7 @@ UpdateCheck::UpdateCheck(platform::Dialogs& dialogs, QString programFolder, QStr
       window_(window),
       url_(update::DescriptorUrl()),
       key_(update::PublicKey()) {
+    net_.setTransferTimeout(update::kStallMs);
     form_ = new TUpdata_form(dialogs_, programFolder_, std::move(dataFolder), window);
     openPage = [](const QString& url) { return platform::ShellOpen(url); };
 }
@@ -162,6 +167,7 @@ TUpdata_form::TUpdata_form(platform::Dialogs& dialogs, QString programFolder, QS
       dialogs_(dialogs),
       programFolder_(std::move(programFolder)),
       dataFolder_(std::move(dataFolder)) {
+    net_.setTransferTimeout(update::kStallMs);
     setStyleSheet(output_look::FormStyleSheet());
     setWindowModality(Qt::ApplicationModal);
     Label6 = output_look::Caption(QStringLiteral("Updating ..."), this, 24, 20, 200);
@@ -225,7 +231,10 @@ void TUpdata_form::Button_OKClick() {
     active_ = true;
     handOff_ = QStringList{QStringLiteral("Stampora")};
     saved_.clear();
+    madeFolders_.clear();
     index_ = 0;
+    // A release may list no file at all: it hands over just the program to restart.
+    if (urls_.isEmpty()) return Finish();
     StartFile();
 }
 
@@ -241,16 +250,30 @@ void TUpdata_form::StartFile() {
     Gauge1->setValue(0);
     Gauge1->setFormat(QStringLiteral("0 %"));
     Label1->setText(QStringLiteral("[%1/%2]").arg(index_ + 1).arg(urls_.size()));
+    // The folders on the way that are not there yet, made now and removed again on failure.
+    QStringList missing;
+    for (QString f = QFileInfo(path).absolutePath(); !QFileInfo::exists(f);
+         f = QFileInfo(f).absolutePath())
+        missing.prepend(f);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    madeFolders_ << missing;
+    // Fetched under a fresh hidden name beside it; the saved name is taken only when whole.
+    savedName_ = path;
+    const QFileInfo saved(path);
+    bool opened = false;
+    for (int attempt = 0; !opened && attempt < 100; ++attempt) {
+        file_.setFileName(saved.absolutePath() + "/." + saved.fileName() + ".download-" +
+                          QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36));
+        opened = file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!opened) {
         dialogs_.message(parentWidget(),
                          QStringLiteral("Can not write ") + path + ": " + file_.errorString(),
                          windowTitle(), platform::MsgButtons::Ok, platform::MsgIcon::Error);
         RemoveDownloads();
         return End(false);
     }
-    saved_ << path;
+    saved_ << file_.fileName();
     reply_ = UpdateGet(net_, url);
     connect(reply_, &QNetworkReply::readyRead, this, &TUpdata_form::ReadChunks);
     connect(reply_, &QNetworkReply::finished, this, &TUpdata_form::FileFinished);
@@ -302,7 +325,12 @@ void TUpdata_form::FileFinished() {
     if (r->error() != QNetworkReply::NoError || !written || received_ != length_ ||
         received_ != expected.size || hash_.result() != expected.sha256)
         return Fail(kDownloadError);
-    handOff_ << file_.fileName();
+    // Never over a file that appeared under the saved name meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(file_.fileName()).constData(), AT_FDCWD,
+                    QFile::encodeName(savedName_).constData(), RENAME_NOREPLACE) != 0)
+        return Fail(kDownloadError);
+    saved_.last() = savedName_;
+    handOff_ << savedName_;
     if (++index_ < urls_.size()) return StartFile();
     Finish();
 }
@@ -323,6 +351,8 @@ void TUpdata_form::Fail(const QString& text) {
 void TUpdata_form::RemoveDownloads() {
     for (const QString& p : saved_) QFile::remove(p);
     saved_.clear();
+    for (auto f = madeFolders_.crbegin(); f != madeFolders_.crend(); ++f) QDir().rmdir(*f);
+    madeFolders_.clear();
 }
 
 void TUpdata_form::Finish() {

@@ -32,6 +32,8 @@ class TUpdata_form : public skin::SkinDialog {
     // The working lists and the signed facts of the files, set by the check.
     void setFiles(const QStringList& urls, const QStringList& folders,
                   const QHash<QString, update::SignedFile>& signedFiles);
+    // How long a server may send nothing (update::kStallMs); tests wait less.
+    void setStallTimeout(int ms) { net_.setTransferTimeout(ms); }
 
     void Timer1Timer();
     void Button_OKClick();
@@ -74,7 +76,9 @@ class TUpdata_form : public skin::SkinDialog {
     QStringList urls_;
     QStringList folders_;
     QHash<QString, update::SignedFile> signed_;
-    QStringList saved_;  // what this download has written, for removal on failure
+    QStringList saved_;        // what this download has written, for removal on failure
+    QStringList madeFolders_;  // the folders it made, innermost last
+    QString savedName_;        // where the file being fetched goes once it is whole
     QStringList handOff_;
     QPointer<QNetworkReply> reply_;
     QFile file_;
@@ -96,6 +100,10 @@ class UpdateCheck : public QObject {
 
     void setDescriptorUrl(const QString& url) { url_ = url; }
     void setPublicKey(const QByteArray& key) { key_ = key; }
+    void setStallTimeout(int ms) {
+        net_.setTransferTimeout(ms);
+        form_->setStallTimeout(ms);
+    }
     TUpdata_form& window() { return *form_; }
 
     // Opens a "<link>" page; tests put their own in.

@@ -117,6 +117,8 @@ struct Check {
           check(dialogs, folder, data, &window) {
         check.setDescriptorUrl(http.url("/up.txt"));
         check.setPublicKey(key.pub);
+        // A server on this machine that sends nothing for two seconds has stalled.
+        check.setStallTimeout(2000);
         check.window().startUpgrade = [this] { return ++upgradesStarted > 0; };
         check.window().endApplication = [this] { ++ended; };
         check.openPage = [this](const QString& url) {
@@ -141,8 +143,9 @@ struct Check {
     }
     QStringList files() const {
         QStringList out;
-        for (const QString& f : QDir(folder).entryList(QDir::Files)) out << f;
-        for (const QString& f : QDir(folder + "Data").entryList(QDir::Files)) out << "Data/" + f;
+        const auto all = QDir::Files | QDir::Hidden;
+        for (const QString& f : QDir(folder).entryList(all)) out << f;
+        for (const QString& f : QDir(folder + "Data").entryList(all)) out << "Data/" + f;
         return out;
     }
 };
@@ -159,6 +162,7 @@ TEST(UpdateCheck, NothingNewLinksAndNoNetwork) {
         bool interactive;
         QStringList texts;
         QStringList opened;
+        qint64 holdAfter = -1;  // the server stalls after this much of the descriptor
     } cases[] = {
         {"same version",
          "5.2\nHello\n<download>\n<end>\n",
@@ -187,6 +191,32 @@ TEST(UpdateCheck, NothingNewLinksAndNoNetwork) {
          {"Can not updating, please check your network connection!"},
          {}},
         {"no length, quietly", "6.0\nHello\n<download>\n<end>\n", false, false, {}, {}},
+        {"not a finite number",
+         "nan\nHello\n<download>\n<end>\n",
+         true,
+         true,
+         {"No updates available now!"},
+         {}},
+        {"infinite",
+         "inf\nHello\n<download>\n<end>\n",
+         true,
+         true,
+         {"No updates available now!"},
+         {}},
+        {"stalls after its headers",
+         "6.0\nHello\n<download>\n<end>\n",
+         true,
+         true,
+         {"Can not updating, please check your network connection!"},
+         {},
+         0},
+        {"stalls half-way",
+         "6.0\nHello\n<download>\n<end>\n",
+         true,
+         true,
+         {"Can not updating, please check your network connection!"},
+         {},
+         8},
         {"too large",
          "6.0\n" + QByteArray(70000, 'x') + "\n<download>\n<end>\n",
          true,
@@ -197,6 +227,7 @@ TEST(UpdateCheck, NothingNewLinksAndNoNetwork) {
     for (const auto& c : cases) {
         LocalHttp::File f{c.descriptor};
         f.sendLength = c.sendLength;
+        f.holdAfter = c.holdAfter;
         http.put("/up.txt", f);
         Check check(http, key, QString("check-") + QString(c.what).replace(' ', '-'));
         check.run(c.interactive);
@@ -338,6 +369,28 @@ TEST(UpdateCheck, UntrustworthyOrBrokenDownloadsLeaveNothing) {
          &key,
          false},
         {"name up", [](Publication& r) { r.files[1].path = "/files/.."; }, {}, &key, false},
+        {"saved as an installed file",
+         [](Publication& r) { r.files[1].path = "/files/libffpack.so"; },
+         {},
+         &key,
+         false},
+        {"saved as the program",
+         [](Publication& r) { r.files[0].path = "/files/Stampora"; },
+         {},
+         &key,
+         false},
+        {"tampered, into folders of its own",
+         [](Publication& r) { r.files[1].folderLine = "Folder: \\Plugins\\Extra"; },
+         [](LocalHttp& h) { h.put("/files/libffpack.so1", QByteArray(3011, 'X')); }, &key, true},
+        {"server stalls mid-file",
+         {},
+         [](LocalHttp& h) {
+             LocalHttp::File f{QByteArray(3000, 'L') + "new library"};
+             f.holdAfter = 1500;
+             h.put("/files/libffpack.so1", f);
+         },
+         &key,
+         true},
     };
     for (const auto& c : cases) {
         LocalHttp http;
@@ -349,10 +402,61 @@ TEST(UpdateCheck, UntrustworthyOrBrokenDownloadsLeaveNothing) {
         check.run();
         EXPECT_EQ(check.texts().value(1), kDownloadError) << c.what;
         EXPECT_EQ(check.files(), QStringList({"Stampora", "Data/libffpack.so"})) << c.what;
+        EXPECT_EQ(QDir(check.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{"Data"})
+            << c.what;
+        QFile installed(check.folder + "Data/libffpack.so");
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(installed.readAll(), "old library") << c.what;
         EXPECT_EQ(check.upgradesStarted, 0) << c.what;
         EXPECT_EQ(http.requested.contains("/files/Stampora_"), c.asked) << c.what;
         EXPECT_FALSE(QFile::exists("/tmp/libffpack.so1")) << c.what;
     }
+}
+
+// A signed release that lists no file still finishes: Update.dat names only the program, and
+// Upgrade is started to restart it.
+TEST(UpdateCheck, AReleaseOfNoFilesHandsOverOnlyTheProgram) {
+    LocalHttp http;
+    Key key;
+    Publication release;
+    release.publish(http, key);
+    Check check(http, key, "no-files");
+    check.run();
+    EXPECT_EQ(check.texts(), QStringList({"Version 5.3 is out.\n",
+                                          "Downloading finished, the software will restart to "
+                                          "complete update."}));
+    EXPECT_EQ(check.upgradesStarted, 1);
+    QFile dat(check.folder + "Update.dat");
+    ASSERT_TRUE(dat.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dat.readAll(), "Stampora\r\n");
+}
+
+// A file put under the saved name while the download runs is neither replaced nor removed.
+TEST(UpdateCheck, AFileThatAppearsUnderTheSavedNameStays) {
+    LocalHttp http;
+    Key key;
+    const Publication release = TwoFiles();
+    release.publish(http, key);
+    LocalHttp::File held{release.files[0].body};
+    held.holdAfter = 100;
+    http.put("/files/Stampora_", held);
+    Check check(http, key, "appears");
+    QSignalSpy checked(&check.check, &UpdateCheck::checkEnded);
+    QSignalSpy downloaded(&check.check.window(), &TUpdata_form::downloadEnded);
+    QSignalSpy holding(&http, &LocalHttp::holding);
+    check.check.Button_nowClick(true);
+    ASSERT_TRUE(checked.wait(30000));
+    ASSERT_TRUE(holding.count() > 0 || holding.wait(30000));
+    WriteFile(check.folder + "Stampora_", "someone else's");
+    http.release();
+    ASSERT_TRUE(downloaded.wait(30000));
+    EXPECT_EQ(check.texts().value(1), kDownloadError);
+    EXPECT_EQ(check.upgradesStarted, 0);
+    QFile other(check.folder + "Stampora_");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "someone else's");
+    EXPECT_EQ(check.files(), QStringList({"Stampora", "Stampora_", "Data/libffpack.so"}));
 }
 
 TEST(UpdateCheck, CancelBeforeAndAfterTheFirstChunk) {
