@@ -28,6 +28,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "picture_fit.h"
 #include "region_convert.h"
 #include "upright.h"
 #include "wave_input.h"
@@ -68,6 +69,11 @@ struct InputFile {
     int64_t lastUs = 0;
     bool eof = false;
     std::vector<int> streamToOut;  // output stream index per input stream, -1 for none
+    // Parts joined with their clocks started again: what is added to every time stamp from
+    // the last restart on, and per stream where the last packet was and where the next one
+    // is due (microseconds, after that addition).
+    int64_t restartUs = 0;
+    std::vector<int64_t> lastDtsUs, nextDtsUs;
 };
 
 struct OutStream {
@@ -80,6 +86,8 @@ struct OutStream {
     // Reading side.
     AVCodecContext* dec = nullptr;
     UprightTurner upright;
+    PictureKeeper oneSize;  // every picture at the first one's size, for the hook and encoder
+    int sizeNotes = 0;
     bool hook = false;
     SwsContext* toRgb = nullptr;
     AVBufferPool* rgbPool = nullptr;
@@ -212,7 +220,9 @@ class Job {
     }
     const AVCodec* chooseEncoder(AVMediaType type, const QString& name);
     void readerLoop();
+    void continueRestartedClock(InputFile& in, AVPacket* pkt);
     bool readerSend(int os, AVPacket* pkt);
+    bool keepOneSize(OutStream& s, AVFrame* frame);
     bool hookFrame(OutStream& s, FramePtr& frame);
     bool hookRegion(OutStream& s, FramePtr& frame, const QRegion& region);
     bool writerHandle(Item& item);
@@ -324,6 +334,8 @@ bool Job::openInputs() {
         }
         file.startUs = file.ctx->start_time == AV_NOPTS_VALUE ? 0 : file.ctx->start_time;
         file.streamToOut.assign(file.ctx->nb_streams, -1);
+        file.lastDtsUs.assign(file.ctx->nb_streams, AV_NOPTS_VALUE);
+        file.nextDtsUs.assign(file.ctx->nb_streams, AV_NOPTS_VALUE);
         inputs_.push_back(std::move(file));
     }
     const AVFormatContext* first = inputs_.front().ctx;
@@ -715,6 +727,43 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
     return true;
 }
 
+bool Job::keepOneSize(OutStream& s, AVFrame* frame) {
+    const int w = frame->width, h = frame->height;
+    bool changed = false;
+    if (!s.oneSize.keep(frame, &changed)) {
+        return fail(QString("The video changes its picture to %1 x %2 midway, and it cannot be "
+                            "converted to the %3 x %4 of its start")
+                        .arg(w)
+                        .arg(h)
+                        .arg(s.oneSize.width())
+                        .arg(s.oneSize.height()));
+    }
+    // A recording joined from parts may change its size at every part: the first few are
+    // named, not every one.
+    constexpr int kNamedChanges = 8;
+    if (!changed || !control_.note || s.sizeNotes > kNamedChanges) return true;
+    const double at =
+        frame->pts == AV_NOPTS_VALUE ? 0.0 : double(frame->pts) * av_q2d(s.ist->time_base);
+    const QString when = QString::number(std::max(0.0, at), 'f', 2);
+    if (++s.sizeNotes > kNamedChanges) {
+        control_.note(QString("the video changes its picture size again at %1 s; later changes "
+                              "are not named")
+                          .arg(when));
+    } else if (w == s.oneSize.width() && h == s.oneSize.height()) {
+        control_.note(
+            QString("the video's picture is %1 x %2 again from %3 s").arg(w).arg(h).arg(when));
+    } else {
+        control_.note(QString("the video's picture changes from %1 x %2 to %3 x %4 at %5 s: "
+                              "scaled into %1 x %2 keeping its shape, with black around it")
+                          .arg(s.oneSize.width())
+                          .arg(s.oneSize.height())
+                          .arg(w)
+                          .arg(h)
+                          .arg(when));
+    }
+    return true;
+}
+
 bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     const int w = frame->width, h = frame->height;
     if (control_.hookRegion && s.hookWay != OutStream::HookWay::WholeFrames) {
@@ -836,6 +885,7 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         s.readEndUs = std::max(s.readEndUs, startUs + length);
         if (s.upright.active() && !s.upright.turn(frame.get()))
             return fail("Cannot turn the video pictures upright");
+        if (s.type == AVMEDIA_TYPE_VIDEO && !keepOneSize(s, frame.get())) return false;
         if (s.hook && !hookFrame(s, frame)) return false;
         if (!queue_.push(Item{os, std::move(frame), nullptr, false}, halt_)) return false;
     }
@@ -849,6 +899,42 @@ bool Job::endOfStream(OutStream& s, int os) {
     // there and a frame across it is cut on the writing side.
     if (spec_.options.shortest && shortestEndUs_ < 0) shortestEndUs_ = s.readEndUs;
     return queue_.push(Item{os, nullptr, nullptr, true}, halt_);
+}
+
+// Recorders and joined broadcasts start each part's clock again (MPEG-TS parts put one after
+// the other): its time stamps go back at the join. Like the ffmpeg tool, for the formats that
+// may do so, everything read after such a jump goes on from where the stream had got to, so
+// no frame of a later part falls behind the ones already written and gets dropped.
+void Job::continueRestartedClock(InputFile& in, AVPacket* pkt) {
+    if (!(in.ctx->iformat->flags & AVFMT_TS_DISCONT) || pkt->dts == AV_NOPTS_VALUE) return;
+    const size_t k = size_t(pkt->stream_index);
+    const AVStream* st = in.ctx->streams[k];
+    const AVMediaType type = st->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) return;
+    const AVRational tb = st->time_base;
+    int64_t shift = av_rescale_q(in.restartUs, AV_TIME_BASE_Q, tb);
+    int64_t dtsUs = av_rescale_q(pkt->dts + shift, tb, AV_TIME_BASE_Q);
+    // A tenth of a second back is a restart, not a stream's own jitter.
+    constexpr int64_t kBackUs = 100000;
+    if (in.lastDtsUs[k] != AV_NOPTS_VALUE && dtsUs + kBackUs < in.lastDtsUs[k]) {
+        in.restartUs += in.nextDtsUs[k] - dtsUs;
+        shift = av_rescale_q(in.restartUs, AV_TIME_BASE_Q, tb);
+        dtsUs = av_rescale_q(pkt->dts + shift, tb, AV_TIME_BASE_Q);
+        if (control_.note) {
+            control_.note(
+                QString("the time stamps of %1 start again at %2 s: the part from "
+                        "there follows on from the part before")
+                    .arg(QFileInfo(in.ctx->url).fileName())
+                    .arg(double(std::max<int64_t>(0, dtsUs - in.startUs)) / 1e6, 0, 'f', 2));
+        }
+    }
+    pkt->dts += shift;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
+    int64_t lengthUs = pkt->duration > 0 ? av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q) : 0;
+    if (lengthUs == 0 && type == AVMEDIA_TYPE_VIDEO && st->avg_frame_rate.num > 0)
+        lengthUs = av_rescale_q(1, av_inv_q(st->avg_frame_rate), AV_TIME_BASE_Q);
+    in.lastDtsUs[k] = dtsUs;
+    in.nextDtsUs[k] = dtsUs + lengthUs;
 }
 
 void Job::readerLoop() {
@@ -893,6 +979,7 @@ void Job::readerLoop() {
                            : -1;
         if (os >= 0) {
             AVStream* st = next->ctx->streams[pkt->stream_index];
+            continueRestartedClock(*next, pkt.get());
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
             if (ts != AV_NOPTS_VALUE)
                 next->lastUs = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "ffpack/ffpack.h"
 #include "ffpack/wave_input.h"
@@ -811,4 +813,98 @@ TEST_F(EncoderTest, LossyOutputsAre8Bit420UnlessAskedOtherwise) {
         EXPECT_EQ(Probe(OutPath(rows[i].file), "stream=pix_fmt", "v:0"), rows[i].pixFmt);
     }
     EXPECT_EQ(Probe(OutPath("deep_hook.mp4"), "stream=profile", "v:0"), "High");
+}
+
+// Recorders and joined broadcasts change the picture size midway (640x480, then a 16:9
+// 320x180 part, then 160x120), some with each part's clock starting again. Every frame reaches
+// the encoder at the first part's size, a part of another shape fitted in with black bars and
+// the hook drawing on that one size; no frame is lost to the restarted clock.
+TEST_F(EncoderTest, PicturesChangingSizeMidwayKeepTheFirstSize) {
+    QStringList parts;
+    const char* sizes[] = {"640x480", "320x180", "160x120"};
+    for (int i = 0; i < 3; ++i) {
+        parts << MakeClip(
+            QString("joined_part%1.ts").arg(i),
+            {"-f", "lavfi", "-i", QString("color=c=white:size=%1:rate=25:d=1").arg(sizes[i]), "-f",
+             "lavfi", "-i", "sine=d=1", "-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2",
+             "-output_ts_offset", QString::number(i), "-f", "mpegts"});
+        ASSERT_FALSE(parts.back().isEmpty());
+    }
+    // The same parts, each clock starting from the same point again.
+    const QString restarted = MakeClip(
+        "joined_restarted_part.ts",
+        {"-f", "lavfi", "-i", "color=c=white:size=320x180:rate=25:d=1", "-f", "lavfi", "-i",
+         "sine=d=1", "-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2", "-f", "mpegts"});
+    ASSERT_FALSE(restarted.isEmpty());
+    auto join = [](const QString& name, const QStringList& files) {
+        QFile out(OutPath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const QString& f : files) {
+            QFile in(f);
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            out.write(in.readAll());
+        }
+        return out.fileName();
+    };
+    const QString continuing = join("joined.ts", parts);
+    const QString restarting = join("joined_restarting.ts", {parts[0], restarted, parts[0]});
+    struct Source {
+        QString file;
+        double secondPart;  // a time inside the 320x180 part, in the output
+    };
+    const Source sources[] = {{continuing, 1.5}, {restarting, 1.5}};
+    const char* outputs[][2] = {{"avi", "-b:v 2000k -c:v mpeg4"},
+                                {"mpg", "-b:v 2000k -r 25"},
+                                {"flv", "-b:v 2000k -ar 44100"},
+                                {"wmv", "-b:v 2000k -c:a wmav2 -c:v wmv2"},
+                                {"mp4", "-c:v libx264 -threads 2"}};
+    auto enc = NewEncoder(&context, ev);
+    std::mutex sizesLock;
+    std::set<std::pair<int, int>> hookedSizes;
+    enc->setVideoInputHook([&](QImage& f, int64_t t) {
+        {
+            std::lock_guard lock(sizesLock);
+            hookedSizes.insert({f.width(), f.height()});
+        }
+        RedBlock(f, t);
+    });
+    QStringList files;
+    for (size_t s = 0; s < std::size(sources); ++s) {
+        for (const auto& o : outputs) {
+            files << OutPath(QString("joined%1.%2").arg(s).arg(o[0]));
+            const int task = enc->addTask(sources[s].file, "");
+            ASSERT_GE(enc->setOutput(task, files.back(), o[1]), 0) << qPrintable(enc->lastError());
+        }
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev, 180000));
+    EXPECT_EQ(hookedSizes, (std::set<std::pair<int, int>>{{640, 480}}));
+    for (int i = 0; i < files.size(); ++i) {
+        const Source& source = sources[size_t(i) / std::size(outputs)];
+        SCOPED_TRACE(files[i].toStdString());
+        ASSERT_TRUE(ev.ends[size_t(i)].finished) << qPrintable(ev.ends[size_t(i)].errorText);
+        EXPECT_EQ(Probe(files[i], "stream=width", "v:0"), "640");
+        EXPECT_EQ(Probe(files[i], "stream=height", "v:0"), "480");
+        // Every frame the parts decode to (the joins may cost the decoder one or two).
+        const int frames = RunProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams",
+                                                  "v:0", "-show_entries", "stream=nb_read_frames",
+                                                  "-of", "csv=p=0", files[i]})
+                               .out.trimmed()
+                               .toInt();
+        EXPECT_GE(frames, 72);
+        EXPECT_LE(frames, 76);
+        EXPECT_NEAR(Seconds(files[i]), 3.0, 0.3);
+        // The 16:9 part sits between black bars, unstretched; the hook's block is drawn on the
+        // whole 640x480 frame, over the bar too.
+        const QImage f = FrameAt(files[i], source.secondPart);
+        ASSERT_FALSE(f.isNull());
+        EXPECT_LT(qGray(f.pixel(480, 30)), 40);    // the bar above
+        EXPECT_GT(qGray(f.pixel(480, 240)), 215);  // the picture
+        EXPECT_LT(qGray(f.pixel(480, 450)), 40);   // the bar below
+        EXPECT_GT(qRed(f.pixel(100, 30)), 200);    // the block over the bar
+        EXPECT_LT(qGreen(f.pixel(100, 30)), 60);
+        const QImage last = FrameAt(files[i], 2.5);
+        ASSERT_FALSE(last.isNull());
+        EXPECT_GT(qGray(last.pixel(480, 30)), 215);  // a 4:3 part fills the frame
+    }
 }
