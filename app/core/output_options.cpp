@@ -32,6 +32,19 @@ QString cutAtParen(const QString& s) {
     return p < 0 ? s : s.left(p);
 }
 
+// Shapes given to the letterbox rule as whole numbers: width per this much height.
+constexpr int kShapeScale = 10000;
+
+// "4:3" -> 1.333..., "1.85" -> 1.85; 0 for anything else.
+double aspectOfEntry(const QString& text) {
+    const QStringList parts = text.split(':');
+    bool ok1 = false, ok2 = true;
+    const double a = parts.value(0).toDouble(&ok1);
+    const double b = parts.size() == 2 ? parts[1].toDouble(&ok2) : 1.0;
+    if (!ok1 || !ok2 || parts.size() > 2 || a <= 0 || b <= 0) return 0;
+    return a / b;
+}
+
 // An even margin from the difference of two lengths.
 int margin(int64_t diff) {
     const int64_t half = diff / 2;
@@ -456,12 +469,23 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         }
         size.clear();
         append("-target " + name);
-        if (aspect.isEmpty()) {
-            if (src.AspectRatio > 0) {
-                append("-aspect " + DotDecimal(double(src.AspectRatio)));
-            } else if (src.Height > 0) {
-                append("-aspect " + DotDecimal(double(src.Width) / double(src.Height)));
-            }
+        // A disc's picture is always shown at 4:3 or 16:9 (or the shape the user chose): the
+        // source is fitted into that shape with black bars and flagged with it, since the
+        // target's fixed size would otherwise stretch it (a phone's portrait clip most).
+        const double shown = src.AspectRatio > 0 ? double(src.AspectRatio)
+                             : src.Height > 0    ? double(src.Width) / double(src.Height)
+                                                 : 0.0;
+        double frame = aspectOfEntry(aspect);
+        if (aspect.isEmpty() && shown > 0) {
+            frame = shown >= std::sqrt(4.0 / 3.0 * 16.0 / 9.0) ? 16.0 / 9.0 : 4.0 / 3.0;
+            append("-aspect " + DotDecimal(frame));
+        }
+        if (frame > 0 && shown > 0 && src.Width > 0 && src.Height > 0) {
+            // The frame's shape in the source's own pixels, which may not be square.
+            const double stored = frame * src.Width / (shown * src.Height);
+            const QString pad = LetterboxFilter(src.Width, src.Height,
+                                                int(RoundEven(stored * kShapeScale)), kShapeScale);
+            if (!pad.isEmpty()) addFilter(pad);
         }
     }
 

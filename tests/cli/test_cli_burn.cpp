@@ -190,3 +190,103 @@ TEST(CliBurn, SilentAndOddSizedSourcesComeOutWhole) {
         }
     }
 }
+
+namespace {
+
+// A frame of a video as it is shown: its pixels widened or narrowed by their aspect.
+QImage ShownFrameAt(const QString& video, double seconds) {
+    const QString png = TempDir() + "/shown.png";
+    QFile::remove(png);
+    testing_support::RunProgram(
+        "ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", video, "-frames:v", "1",
+                   "-vf", "scale=trunc(iw*sar/2)*2:ih,setsar=1", "-y", png});
+    return QImage(png);
+}
+
+// The length of the run of pixels that `inside` takes, through `from` along `step`.
+int RunThrough(const QImage& f, QPoint from, QPoint step, bool (*inside)(QRgb)) {
+    int n = 0;
+    for (QPoint p = from; f.rect().contains(p) && inside(f.pixel(p)); p += step) ++n;
+    for (QPoint p = from - step; f.rect().contains(p) && inside(f.pixel(p)); p -= step) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A disc's fixed size or a chosen size of another shape than the picture: the picture is
+// fitted in between black bars and flagged with the shape it is shown at, so a circle in it
+// (and a square logo drawn on it) stays round (square) where it would be squashed stretched.
+TEST(CliBurn, FixedSizesOfAnotherShapeFitThePictureBetweenBars) {
+    const QString dir = MakeFolder("burn_shape");
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(qRgba(255, 0, 0, 255));
+    ASSERT_TRUE(logo.save(dir + "/logo.png"));
+    const QString t = WriteFile(dir + "/t.json", R"({"layers": [
+        {"kind": "image", "FileName": "logo.png", "X": 5, "Y": 5}]})");
+    auto circle = [](const QString& name, int w, int h) {
+        return MakeClip(name, {"-f", "lavfi", "-i",
+                               QString("color=c=gray:size=%1x%2:rate=25:d=1,format=gray,"
+                                       "geq=lum='if(lt(hypot(X-W/2,Y-H/2),%3),235,128)'")
+                                   .arg(w)
+                                   .arg(h)
+                                   .arg(std::min(w, h) / 4),
+                               "-pix_fmt", "yuv420p", "-c:v", "libx264"});
+    };
+    const QString portrait = circle("portrait.mp4", 360, 640), four = circle("four.mp4", 320, 240);
+    ASSERT_FALSE(portrait.isEmpty() || four.isEmpty());
+    struct Case {
+        QString source;
+        QStringList settings;
+        QString output;
+        double dar;  // as it is shown, width per height
+        bool sideBars;
+    };
+    const Case cases[] = {
+        {portrait, {"--profile", "dvd"}, "portrait_(new)_ntsc_dvd.mpg", 4.0 / 3, true},
+        {four, {"--profile", "dvd"}, "four_(new)_ntsc_dvd.mpg", 4.0 / 3, false},
+        {portrait,
+         {"--profile", "vcd", "--norm", "PAL"},
+         "portrait_(new)_pal_vcd.mpg",
+         4.0 / 3,
+         true},
+        {portrait, {"--profile", "mp4", "--size", "640x480"}, "portrait_(new).mp4", 4.0 / 3, true},
+        {four, {"--profile", "avi", "--size", "852x480"}, "four_(new).avi", 852.0 / 480, true},
+    };
+    auto bright = [](QRgb c) { return qGray(c) > 190; };
+    auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        const auto r = Burn(QStringList{"--template", t, "--output-dir", dir, "--overwrite"} +
+                            c.settings + QStringList{c.source});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QString out = dir + "/" + c.output;
+        // The flag, as near as the codec can say it (MPEG-1 knows a few pixel shapes only).
+        const QStringList dar = Probe(out, "stream=display_aspect_ratio", "v:0").split(':');
+        ASSERT_EQ(dar.size(), 2);
+        EXPECT_NEAR(dar[0].toDouble() / dar[1].toDouble(), c.dar, 0.01 * c.dar);
+        const QImage f = ShownFrameAt(out, 0.5);
+        ASSERT_FALSE(f.isNull());
+        const QPoint centre(f.width() / 2, f.height() / 2);
+        const int across = RunThrough(f, centre, {1, 0}, bright);
+        const int down = RunThrough(f, centre, {0, 1}, bright);
+        EXPECT_GT(across, f.height() / 10);
+        EXPECT_NEAR(double(across) / down, 1.0, 0.06) << across << " x " << down;
+        // Black bars at the sides, or grey picture up to the edge.
+        const QRgb edge = f.pixel(4, f.height() / 2);
+        if (c.sideBars) {
+            EXPECT_LT(qGray(edge), 30);
+        } else {
+            EXPECT_GT(qGray(edge), 90);
+        }
+        EXPECT_GT(qGray(f.pixel(f.width() / 2, 4)), 90);  // no bars above
+        // The logo, drawn on the source's picture, stays square.
+        QPoint logoAt;
+        for (int y = 0; y < f.height() / 2 && logoAt.isNull(); ++y)
+            for (int x = 0; x < f.width() / 2 && logoAt.isNull(); ++x)
+                if (red(f.pixel(x, y))) logoAt = QPoint(x + 2, y + 2);
+        ASSERT_FALSE(logoAt.isNull());
+        const int logoW = RunThrough(f, logoAt, {1, 0}, red);
+        const int logoH = RunThrough(f, logoAt, {0, 1}, red);
+        EXPECT_NEAR(double(logoW) / logoH, 1.0, 0.12) << logoW << " x " << logoH;
+    }
+}

@@ -267,15 +267,61 @@ TEST(OutputOptions, ThreeGppAndDiscs) {
     EXPECT_EQ(dvd.norm.text, "NTSC");
     src.AspectRatio = 1.5f;
     OutputOptions o = BuildOutputOptions(dvd, src, Context(true));
-    EXPECT_EQ(o.optionText.toStdString(), " -b:v 1500k -target ntsc-dvd -aspect 1.5 -ac 2");
+    // A 1.5 picture in non-square pixels is shown at 4:3, with bars for the difference.
+    EXPECT_EQ(o.optionText.toStdString(),
+              " -b:v 1500k -target ntsc-dvd -aspect 1.33333333333333 -ac 2"
+              " -vf \"pad=320:268:0:14:black\"");
     EXPECT_EQ(o.outputPath.toStdString(), "/v/clip_(new)_ntsc_dvd.mpg");
 
     OutputSettings vcd = Settings(10);
     Choose(vcd.norm, ListsForProfile(10).norms, "PAL");
     Choose(vcd.aspectRatio, AspectRatioEntries(), "4:3");
     o = BuildOutputOptions(vcd, src, Context(true));
-    EXPECT_EQ(o.optionText.toStdString(), " -b:v 1500k -target pal-vcd -ac 2 -aspect 4:3");
+    EXPECT_EQ(o.optionText.toStdString(),
+              " -b:v 1500k -target pal-vcd -ac 2 -aspect 4:3 -vf \"pad=320:268:0:14:black\"");
     EXPECT_EQ(o.outputPath.toStdString(), "/v/clip_(new)_pal_vcd.mpg");
+}
+
+// A disc's fixed size takes a picture of another shape fitted in, never stretched: shown at
+// 4:3 or 16:9, whichever is nearer (or the chosen aspect), with the bars that make up the
+// difference, in the source's own pixels.
+TEST(OutputOptions, DiscsFitThePictureIntoTheirShape) {
+    struct Case {
+        int format;
+        int width, height;
+        float shown;         // the probed display aspect, -1 for square pixels
+        const char* aspect;  // the chosen aspect entry, "" for Auto
+        const char* options;
+    };
+    const Case cases[] = {
+        {11, 720, 1280, -1, "",
+         " -b:v 1500k -target ntsc-dvd -aspect 1.33333333333333 -ac 2"
+         " -vf \"pad=1704:1280:492:0:black\""},
+        {11, 640, 480, -1, "", " -b:v 1500k -target ntsc-dvd -aspect 1.33333333333333 -ac 2"},
+        {11, 1920, 1080, -1, "", " -b:v 1500k -target ntsc-dvd -aspect 1.77777777777778 -ac 2"},
+        {11, 1920, 816, -1, "",
+         " -b:v 1500k -target ntsc-dvd -aspect 1.77777777777778 -ac 2"
+         " -vf \"pad=1920:1080:0:132:black\""},
+        // A 16:9 DVD source stored in 720x480 needs no bars.
+        {11, 720, 480, 1.7777778f, "",
+         " -b:v 1500k -target ntsc-dvd -aspect 1.77777777777778 -ac 2"},
+        {11, 640, 480, -1, "16:9",
+         " -b:v 1500k -target ntsc-dvd -ac 2 -aspect 16:9"
+         " -vf \"pad=852:480:106:0:black\""},
+        {10, 720, 1280, -1, "",
+         " -b:v 1500k -target ntsc-vcd -aspect 1.33333333333333 -ac 2"
+         " -vf \"pad=1704:1280:492:0:black\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format << " " << c.width << "x" << c.height);
+        OutputSettings s = Settings(c.format);
+        if (*c.aspect) Choose(s.aspectRatio, AspectRatioEntries(), c.aspect);
+        TList_item src = Source();
+        src.Width = c.width;
+        src.Height = c.height;
+        src.AspectRatio = c.shown;
+        EXPECT_EQ(BuildOutputOptions(s, src, Context(true)).optionText.toStdString(), c.options);
+    }
 }
 
 TEST(OutputOptions, SmartFitVideoBitrate) {
