@@ -67,12 +67,11 @@ bool PictureKeeper::keep(AVFrame* frame, bool* changed) {
     if (!scale_ || frame->width != fromW_ || frame->height != fromH_ ||
         frame->format != fromFormat_) {
         sws_freeContext(scale_);
-        place_ = FitInside(frame->width, frame->height, frame->sample_aspect_ratio, width_,
-                           height_, sar_, yuv ? 1 << d->log2_chroma_w : 1,
-                           yuv ? 1 << d->log2_chroma_h : 1);
+        place_ = FitInside(frame->width, frame->height, frame->sample_aspect_ratio, width_, height_,
+                           sar_, yuv ? 1 << d->log2_chroma_w : 1, yuv ? 1 << d->log2_chroma_h : 1);
         scale_ = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                place_.width(), place_.height(), to, SWS_BICUBIC, nullptr,
-                                nullptr, nullptr);
+                                place_.width(), place_.height(), to, SWS_BICUBIC, nullptr, nullptr,
+                                nullptr);
         fromW_ = frame->width;
         fromH_ = frame->height;
         fromFormat_ = frame->format;
@@ -89,8 +88,7 @@ bool PictureKeeper::keep(AVFrame* frame, bool* changed) {
     }
     ptrdiff_t lines[4] = {out->linesize[0], out->linesize[1], out->linesize[2], out->linesize[3]};
     if (av_image_fill_black(out->data, lines, to, AVColorRange(range_), width_, height_) < 0) {
-        for (int p = 0; p < 4 && out->buf[p]; ++p)
-            memset(out->buf[p]->data, 0, out->buf[p]->size);
+        for (int p = 0; p < 4 && out->buf[p]; ++p) memset(out->buf[p]->data, 0, out->buf[p]->size);
     }
     // The fitted picture's corner in each plane; colour planes are stored at the chroma
     // blocks' size.
@@ -102,8 +100,8 @@ bool PictureKeeper::keep(AVFrame* frame, bool* changed) {
         at[p] = out->data[p] + ptrdiff_t(row) * out->linesize[p] + std::max(0, column);
     }
     if (d->flags & AV_PIX_FMT_FLAG_PAL) at[1] = out->data[1];
-    const int rows = sws_scale(scale_, frame->data, frame->linesize, 0, frame->height, at,
-                               out->linesize);
+    const int rows =
+        sws_scale(scale_, frame->data, frame->linesize, 0, frame->height, at, out->linesize);
     if (rows <= 0) {
         av_frame_free(&out);
         return false;
