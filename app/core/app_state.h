@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QString>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -58,10 +57,4 @@ struct AppState {
     // The chain, its scratch lines and the film clip, shared by the preview, the effect
     // window and the conversion run; each caller hands it the settings to run.
     EffectsStage EffectStage;
-
-    // Run state shared by the main window, the output window and the silent track writer.
-    QString LastOutputFile;
-    std::atomic<bool> StopRequested{false};
-    std::atomic<bool> WavBusy{false};
-    int AfterDone = 2;  // "Open Destination Folder" at every start
 };

@@ -10,7 +10,6 @@
 #include "core/shorten_path.h"
 #include "layers/effects.h"
 #include "main/main_window.h"
-#include "output/about_window.h"
 #include "output/option_window.h"
 #include "output/output_window.h"
 #include "platform/power.h"
@@ -20,8 +19,6 @@
 namespace {
 
 const QString kAppTitle = QStringLiteral("Stampora Pro");
-
-void pumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 
 }  // namespace
 
@@ -40,11 +37,10 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
 
     output_ = new TOutPut_form(state, Form.Dialogs, &Form);
     output_->setWindowFlag(Qt::Dialog);
-    output_->MainWindow = &Form;
-    output_->MinimiseToTray = [this] { minimiseToTray(); };
+    connect(output_, &TOutPut_form::toTrayRequested, this, [this] { minimiseToTray(); });
     if (state.FFEncoder) {
-        batch_ = new BatchService(*state.FFEncoder, state.Media, state.ProgramFolder, state.WavBusy,
-                                  this);
+        batch_ =
+            new BatchService(*state.FFEncoder, state.Media, state.ProgramFolder, wavBusy_, this);
         connect(batch_, &BatchService::progress, this,
                 [this](const ffpack::ProgressReport& r) { FFEncoderProgress(r); });
         connect(batch_, &BatchService::taskEnded, this,
@@ -59,6 +55,7 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
         QStringList inputs;
         for (const auto& item : s.VideoList) inputs << item->SourcePath;
         batch_->setInputs(inputs);
+        LastOutputFile.clear();
     };
 
     TrayPopupMenu2 = new QMenu(&Form);
@@ -66,7 +63,10 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
     OpenWindow1 = TrayPopupMenu2->addAction(QStringLiteral("Open Window"));
     Pause1 = TrayPopupMenu2->addAction(QStringLiteral("Pause"));
     Exit2 = TrayPopupMenu2->addAction(QStringLiteral("Exit"));
-    output_->Pause1 = Pause1;
+    // The tray item names what it will do: a paused run is resumed.
+    connect(output_, &TOutPut_form::pausedChanged, this, [this](bool paused) {
+        Pause1->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    });
     connect(OpenWindow1, &QAction::triggered, this, [this] { OpenWindowClick(); });
     connect(Pause1, &QAction::triggered, this, [this] { Pause1Click(); });
     connect(Exit2, &QAction::triggered, this, [this] { Exit2Click(); });
@@ -93,11 +93,12 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
         connect(Form.VynButton2, &QAbstractButton::clicked, this, [this] { VynButton2Click(); });
     if (Form.Timer_close)
         connect(Form.Timer_close, &QTimer::timeout, this, [this] { Timer_closeTimer(); });
-    connect(&Form, &TForm1::optionsRequested, this, [this] { ShowOptionWindow(Form); });
-    connect(&Form, &TForm1::aboutRequested, this, [this] { ShowAboutWindow(Form); });
 }
 
-ConversionRun::~ConversionRun() = default;
+ConversionRun::~ConversionRun() {
+    // The batch holds the silent-track flag, a member of this object.
+    delete batch_;
+}
 
 void ConversionRun::Start() {
     AppState& state = Form.State;
@@ -113,14 +114,14 @@ void ConversionRun::Start() {
     }
     if (state.FFPlayer) state.FFPlayer->stop(false);
     if (stage_) stage_->rewindClip();
-    if (state.FFEncoder) state.FFEncoder->setThreadPriority(OptionWindow(Form).priority());
+    if (state.FFEncoder && options_) state.FFEncoder->setThreadPriority(options_->priority());
     skin::CentreOnScreen(output_);
     output_->exec();
 }
 
 void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {
     AppState& state = Form.State;
-    if (state.WavBusy) return;
+    if (wavBusy_) return;
     ffpack::Encoder* enc = state.FFEncoder.get();
     const int count = enc ? enc->taskCount() : 0;
     const QString output = batch_ ? batch_->outputFile(r.taskIndex) : QString();
@@ -130,14 +131,12 @@ void ConversionRun::FFEncoderProgress(const ffpack::ProgressReport& r) {
     // A report without a usable total keeps the last figures on screen.
     const std::optional<int> p = ClipPercent(r.timeDone, r.totalTime);
     if (!p) return;
-    TOutPut_form::SetGauge(output_->Gauge, *p);
-    output_->Label20->setText(title);
     const int m = OverallPercent(*p, count, r.taskIndex);
-    TOutPut_form::SetGauge(output_->Main_Gauge, m);
+    output_->showProgress(title, *p, m);
     TrayIconIndex = ::TrayIconIndex(m);
     if (Form.TrayIcon1) {
         Form.TrayIcon1->setToolTip(
-            TrayHint(title, output_->Label16->text(), output_->Label19->text(), m));
+            TrayHint(title, output_->elapsedText(), output_->remainingText(), m));
     }
 }
 
@@ -147,28 +146,23 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
     if (r.failed) {
         restoreFromTray();
         output_->activateWindow();
-        state.StopRequested = true;
+        output_->markStopped();
         Form.Dialogs.message(output_, r.errorText, kAppTitle, platform::MsgButtons::Ok,
                              platform::MsgIcon::Warning);
     }
     if (r.taskIndex < 0) {
-        if (state.WavBusy) {
-            state.WavBusy = false;
+        if (wavBusy_) {
+            wavBusy_ = false;
             return;
         }
         output_->QueueEnded(!r.finished);
-        TOutPut_form::SetGauge(output_->Gauge, 100);
-        TOutPut_form::SetGauge(output_->Main_Gauge, 100);
-        output_->run_button->show();
-        output_->pause->hide();
-        output_->Timer1->stop();
-        output_->back_button->setEnabled(false);
         TrayIconIndex = 10;
         if (Form.TrayIcon1) Form.TrayIcon1->setToolTip(QStringLiteral("100 % Processed"));
         restoreFromTray();
-        output_->Timer2->start();
-        if (!state.StopRequested) {
-            switch (state.AfterDone) {
+        Form.showNormal();
+        output_->showRunEnded(afterDone_ == 0);
+        if (!output_->stopRequested()) {
+            switch (afterDone_) {
                 case 1:
                     if (Form.Timer_close) Form.Timer_close->start();
                     break;
@@ -190,13 +184,11 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
             }
         }
     } else if (r.finished) {
-        if (state.WavBusy) return;
-        TOutPut_form::SetGauge(output_->Gauge, 100);
-        output_->Gauge->repaint();
-        if (batch_) state.LastOutputFile = batch_->outputFile(r.taskIndex);
-        Toption_form& options = OptionWindow(Form);
-        if (options.playSound() && state.Media.playSound)
-            state.Media.playSound(options.soundFile());
+        if (wavBusy_) return;
+        output_->showClipDone();
+        if (batch_) LastOutputFile = batch_->outputFile(r.taskIndex);
+        if (options_ && options_->playSound() && state.Media.playSound)
+            state.Media.playSound(options_->soundFile());
     }
     if (r.taskIndex < 0 && enc) enc->clearTasks();
     if (r.failed) {
@@ -214,7 +206,7 @@ void ConversionRun::VynButton2Click() {
         platform::SetupIni(state.DataFolder)
             .readString(platform::kSetupSection, QStringLiteral("OutputDIR"),
                         platform::DefaultOutputDir(state.DataFolder, state.ProgramFolder));
-    const QString last = state.LastOutputFile;
+    const QString last = LastOutputFile;
     if (!last.isEmpty() && QFileInfo(last).isFile()) {
         ShowFolder(QFileInfo(last).absolutePath(), last);
     } else {
@@ -231,33 +223,16 @@ void ConversionRun::minimiseToTray() {
 void ConversionRun::restoreFromTray() {
     if (Form.TrayIcon1) Form.TrayIcon1->hide();
     if (!Form.isVisible()) Form.showNormal();
-    if (output_->OutputWindowActive && !output_->isVisible()) output_->show();
+    if (output_->runWindowOpen() && !output_->isVisible()) output_->show();
 }
 
 void ConversionRun::OpenWindowClick() {
     restoreFromTray();
-    pumpMessages();
     output_->raise();
     output_->activateWindow();
-    pumpMessages();
 }
 
-void ConversionRun::Pause1Click() {
-    ffpack::Encoder* enc = Form.State.FFEncoder.get();
-    if (Pause1->text() == QStringLiteral("Pause")) {
-        Pause1->setText(QStringLiteral("Resume"));
-        if (enc) enc->pause();
-        output_->Timer1->stop();
-        output_->run_button->show();
-        output_->pause->hide();
-    } else {
-        Pause1->setText(QStringLiteral("Pause"));
-        if (enc) enc->resume();
-        output_->Timer1->start();
-        output_->run_button->hide();
-        output_->pause->show();
-    }
-}
+void ConversionRun::Pause1Click() { output_->setPaused(!output_->paused()); }
 
 void ConversionRun::Exit2Click() {
     ffpack::Encoder* enc = Form.State.FFEncoder.get();
@@ -266,14 +241,13 @@ void ConversionRun::Exit2Click() {
                                              "conversion file in some formats cannot be played "
                                              "properly.")))
         return;
-    output_->Timer1->stop();
+    // The run is over: closing the output window must not ask again.
+    output_->markStopped();
     if (enc) {
         // Returns once the encoding thread has ended: nothing is left to wait for.
         enc->stop(true);
         enc->clearTasks();
     }
-    // The run is over: closing the output window must not ask again.
-    Form.State.StopRequested = true;
     output_->close();
     Form.close();
 }

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@
 
 class TForm1;
 class TOutPut_form;
+class Toption_form;
 class EffectsStage;
 class BatchService;
 namespace platform {
@@ -29,6 +31,18 @@ class ConversionRun : public QObject {
     // Restart and shut-down go through this; the real login manager unless tests give a
     // recorder.
     void setPower(platform::Power* power) { power_ = power; }
+    // The options window: the encoder's priority at each start, the sound at each finished
+    // clip (none: normal priority, no sound).
+    void setOptionWindow(const Toption_form* options) { options_ = options; }
+    // The action after a finished run, 0..5 as the "After Done" items; "Open Destination
+    // Folder" at every start.
+    void setAfterDone(int action) { afterDone_ = action; }
+    int afterDone() const { return afterDone_; }
+    // Set while the silent-track writer writes (the batch service holds it): its end report
+    // is not the queue's end, and progress is not the run's.
+    std::atomic<bool>& WavBusy() { return wavBusy_; }
+    // The output file of the last clip this run finished (the folder opened after it).
+    QString LastOutputFile;
     // The effects stage the hook runs (the program's own, `AppState::EffectStage`, unless
     // another is given). Set while no run is active.
     void setEffectsStage(EffectsStage* stage) { stage_ = stage; }
@@ -67,4 +81,7 @@ class ConversionRun : public QObject {
     platform::Power* power_ = nullptr;
     EffectsStage* stage_ = nullptr;
     BatchService* batch_ = nullptr;
+    const Toption_form* options_ = nullptr;
+    int afterDone_ = 2;
+    std::atomic<bool> wavBusy_{false};
 };

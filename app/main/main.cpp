@@ -1,5 +1,6 @@
-// Stampora: start-up. One program per user; the media libraries from Data/; the state and
-// the media components; the main window; the splash; then the message loop.
+// Stampora: start-up, and the composition root. One program per user; the media libraries
+// from Data/; the state and the media components; the program's windows, made once and
+// handed to who needs them; the splash; then the message loop.
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -10,8 +11,8 @@
 #include "editors/text_editor.h"
 #include "main/main_window.h"
 #include "main/preview.h"
+#include "main/program_windows.h"
 #include "main/splash.h"
-#include "output/update_window.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
     state.FFPlayer = state.Media.player();
     state.FFEncoder = state.Media.encoder();
 
-    auto form = std::make_unique<TForm1>(state, dialogs);
+    auto windows = std::make_unique<ProgramWindows>(state, dialogs);
+    TForm1* form = &windows->Main;
     form->ListenToLaterStarts(guard);
-    AttachUpdateCheck(*form);
     // The watermark editors, one line each (see EditorFactoryOf).
     form->preview()->setEditorFactory(Preview::Editor::Text, EditorFactoryOf<TADD_TEXT_Form>());
     form->preview()->setEditorFactory(Preview::Editor::Image, EditorFactoryOf<TADD_IMAGE_FORM>());
@@ -62,10 +63,9 @@ int main(int argc, char** argv) {
 
     form->show();
     if (!names.isEmpty()) {
-        QTimer::singleShot(0, form.get(),
-                           [&form, names] { form->AddVideoFiles(names, AddWay::Drop); });
+        QTimer::singleShot(0, form, [form, names] { form->AddVideoFiles(names, AddWay::Drop); });
     }
     const int rc = QApplication::exec();
-    form.reset();
+    windows.reset();
     return rc;
 }

@@ -83,7 +83,6 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     State.CurrentIndex = -1;
     State.SelectedLayer = -1;
     State.Updating = false;
-    State.LastOutputFile.clear();
     JD_WIDTH->resize(0, JD_WIDTH->height());
 
     const bool jpeg = platform::SetupIni(State.DataFolder)
@@ -97,6 +96,7 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     // Controls are created before the parts that attach behaviour to them.
     preview_ = new Preview(*this);
     run_ = new ConversionRun(*this);
+    setAfterDone(run_->afterDone());
     // The frame hooks get the effects stage now, before any player or encoder thread
     // could read it.
     AttachEffectsStage(*this);
@@ -168,11 +168,12 @@ void TForm1::CreateMenu() {
         QAction* a = afterDone->addAction(afterDoneTexts[i]);
         a->setCheckable(true);
         a->setData(i);
-        a->setChecked(i == State.AfterDone);
         AfterDoneGroup->addAction(a);
     }
-    connect(AfterDoneGroup, &QActionGroup::triggered, this,
-            [this](QAction* a) { State.AfterDone = a->data().toInt(); });
+    connect(AfterDoneGroup, &QActionGroup::triggered, this, [this](QAction* a) {
+        run_->setAfterDone(a->data().toInt());
+        emit afterDoneChosen(a->data().toInt());
+    });
 
     QMenu* help = bsSkinMainMenuBar1->addMenu(QStringLiteral("Help"));
     HelpContentItem = AddItem(help, QStringLiteral("Help Content"));
@@ -193,6 +194,7 @@ void TForm1::CreateMenu() {
     connect(SupportItem, &QAction::triggered, this, &TForm1::SupportClick);
     connect(ProductInfoItem, &QAction::triggered, this, &TForm1::ProductInfoClick);
     connect(AboutItem, &QAction::triggered, this, &TForm1::AboutClick);
+    connect(CheckUpdateItem, &QAction::triggered, this, &TForm1::updateCheckRequested);
     connect(SaveWatermarkItem, &QAction::triggered, this, &TForm1::SaveWatermarkClick);
     connect(LoadWatermarkItem, &QAction::triggered, this, &TForm1::LoadWatermarkClick);
     connect(UndoItem, &QAction::triggered, this, &TForm1::UndoClick);
@@ -487,6 +489,13 @@ void TForm1::VynButton1Click() {
 }
 
 void TForm1::AboutClick() { emit aboutRequested(); }
+
+void TForm1::setAfterDone(int action) {
+    for (QAction* a : AfterDoneGroup->actions()) a->setChecked(a->data().toInt() == action);
+    run_->setAfterDone(action);
+}
+
+void TForm1::setCheckUpdateShown(bool shown) { CheckUpdateItem->setVisible(shown); }
 
 // ---------------------------------------------------------------------------------------
 // The video list.

@@ -157,10 +157,19 @@ class TForm1 : public QWidget {
     // and hand it their files.
     void ListenToLaterStarts(platform::SingleInstance& guard);
 
+    // The "After Done" item checked, without telling it back (the run takes it too).
+    void setAfterDone(int action);
+    // Shows or hides the "Check Update" command, hidden as shipped.
+    void setCheckUpdateShown(bool shown);
+
   signals:
     // "Option" / VynButton1 and "About": the options and about windows open on these.
     void optionsRequested();
     void aboutRequested();
+    // "Check Update".
+    void updateCheckRequested();
+    // An "After Done" item chosen by the user (0..5); the run already has it.
+    void afterDoneChosen(int action);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

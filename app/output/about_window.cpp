@@ -2,7 +2,6 @@
 #include "output/about_window.h"
 
 #include "core/app_state.h"
-#include "main/main_window.h"
 #include "output/form_style.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
@@ -45,16 +44,3 @@ TABOUT_Form::TABOUT_Form(AppState& state, QWidget* parent)
 void TABOUT_Form::MailClick() { platform::ShellOpen(mailUrl_); }
 
 void TABOUT_Form::HomeClick() { platform::ShellOpen(homeUrl_); }
-
-TABOUT_Form& AboutWindow(TForm1& form) {
-    if (auto* w = form.findChild<TABOUT_Form*>(QString(), Qt::FindDirectChildrenOnly)) return *w;
-    auto* w = new TABOUT_Form(form.State, &form);
-    w->setWindowFlag(Qt::Dialog);
-    return *w;
-}
-
-void ShowAboutWindow(TForm1& form) {
-    TABOUT_Form& w = AboutWindow(form);
-    skin::CentreOnScreen(&w);
-    w.exec();
-}

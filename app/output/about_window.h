@@ -7,7 +7,6 @@
 #include "ui/skin/skin.h"
 
 struct AppState;
-class TForm1;
 
 // The "About" window with the program's version and the support and home-page links.
 class TABOUT_Form : public skin::SkinDialog {
@@ -28,7 +27,3 @@ class TABOUT_Form : public skin::SkinDialog {
     QString mailUrl_;
     QString homeUrl_;
 };
-
-// Created on first use as a child of the main window; centred and modal.
-TABOUT_Form& AboutWindow(TForm1& form);
-void ShowAboutWindow(TForm1& form);

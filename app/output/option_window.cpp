@@ -1,13 +1,10 @@
 // The "Option" window.
 #include "output/option_window.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 
 #include "core/app_state.h"
-#include "main/main_window.h"
 #include "output/form_style.h"
 #include "platform/settings.h"
 
@@ -116,17 +113,19 @@ void Toption_form::FormCreate() {
     update_check->setChecked(f.readBool(s, kUpdata, true));
     const int interval = f.readInteger(s, kAutoupdata, 1);
     ComboBox3->setCurrentIndex(interval >= 0 && interval <= 2 ? interval : 1);
-    ComboBox1->setCurrentIndex(std::clamp(state_.AfterDone, 0, 5));
     Edit3->setEnabled(Sound_complete->isChecked());
     openfolderbutton->setEnabled(Sound_complete->isChecked());
     ComboBox3->setEnabled(update_check->isChecked());
     loading_ = false;
 }
 
-void Toption_form::FormActivate() {
+void Toption_form::setAfterDone(int action) {
     loading_ = true;
-    ComboBox1->setCurrentIndex(std::clamp(state_.AfterDone, 0, 5));
+    ComboBox1->setCurrentIndex(std::clamp(action, 0, 5));
     loading_ = false;
+}
+
+void Toption_form::FormActivate() {
     remembered_ = {ComboBox1->currentIndex(),
                    priority(),
                    Edit3->text(),
@@ -141,13 +140,7 @@ void Toption_form::showEvent(QShowEvent* e) {
 }
 
 void Toption_form::ComboBox1Click() {
-    const int index = ComboBox1->currentIndex();
-    state_.AfterDone = index;
-    if (afterDoneGroup_) {
-        for (QAction* a : afterDoneGroup_->actions()) {
-            if (a->data().toInt() == index) a->setChecked(true);
-        }
-    }
+    if (!loading_) emit afterDoneChosen(ComboBox1->currentIndex());
 }
 
 void Toption_form::grpPriorityClick() {
@@ -199,18 +192,4 @@ void Toption_form::CANCEL_BUTTONClick() {
     update_check->setChecked(r.update);
     ComboBox3->setCurrentIndex(r.interval);
     reject();
-}
-
-Toption_form& OptionWindow(TForm1& form) {
-    if (auto* w = form.findChild<Toption_form*>(QString(), Qt::FindDirectChildrenOnly)) return *w;
-    auto* w = new Toption_form(form.State, form.Dialogs, &form);
-    w->setWindowFlag(Qt::Dialog);
-    w->setAfterDoneGroup(form.AfterDoneGroup);
-    return *w;
-}
-
-void ShowOptionWindow(TForm1& form) {
-    Toption_form& w = OptionWindow(form);
-    skin::CentreOnScreen(&w);
-    w.exec();
 }

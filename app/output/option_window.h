@@ -15,16 +15,16 @@
 #include "ui/skin/skin.h"
 
 struct AppState;
-class QActionGroup;
-class TForm1;
 
 class Toption_form : public skin::SkinDialog {
     Q_OBJECT
   public:
     Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // The main menu's "After Done" radio items (data() 0..5), kept in step with ComboBox1.
-    void setAfterDoneGroup(QActionGroup* group) { afterDoneGroup_ = group; }
+    // The action after a run, 0..5 as the main menu's "After Done" items: shown in ComboBox1
+    // without telling it back. A choice in ComboBox1 is told by afterDoneChosen.
+    void setAfterDone(int action);
+    int afterDone() const { return ComboBox1->currentIndex(); }
 
     // Reads the stored settings into the controls (done once at creation).
     void FormCreate();
@@ -59,6 +59,9 @@ class Toption_form : public skin::SkinDialog {
     skin::ImageButton* OK_BUTTON = nullptr;
     skin::ImageButton* CANCEL_BUTTON = nullptr;
 
+  signals:
+    void afterDoneChosen(int action);
+
   protected:
     void showEvent(QShowEvent* e) override;
 
@@ -77,13 +80,6 @@ class Toption_form : public skin::SkinDialog {
 
     AppState& state_;
     platform::Dialogs& dialogs_;
-    QActionGroup* afterDoneGroup_ = nullptr;
     Remembered remembered_;
     bool loading_ = false;
 };
-
-// The main window's options window, created on first use as its child and kept for the life
-// of the program, hooked to the "After Done" menu.
-Toption_form& OptionWindow(TForm1& form);
-// Centres the options window on the screen and shows it modally.
-void ShowOptionWindow(TForm1& form);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QThread>
+#include <utility>
 
 #include "core/activity_log.h"
 #include "core/app_state.h"
@@ -134,9 +135,6 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1);
-    Timer2->setSingleShot(true);
 
     connect(ComboBox_format, &QComboBox::activated, this, [this] { ComboBox_formatChange(); });
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
@@ -150,7 +148,6 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     connect(log_button, &QAbstractButton::clicked, this, [this] { LogButtonClick(); });
     OpenLog = [](const QString& path) { platform::ShellOpen(path); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
 
     FormCreate();
 }
@@ -198,11 +195,12 @@ void TOutPut_form::showEvent(QShowEvent* e) {
 void TOutPut_form::FormActivate() {
     if (OutputWindowActive) return;
     OutputWindowActive = true;
-    pumpMessages();
-    state_.StopRequested = false;
+    stopRequested_ = false;
     queueStopped_ = false;
+    paused_ = false;
     Label20->setText("Current Clip [1/" + QString::number(state_.VideoList.size()) + "]: ");
-    ElapsedClock = 0;
+    clock_.invalidate();
+    clockBefore_ = 0;
     RemainingClock = 0;
     Label16->setText(FormatClock(0));
     Label19->setText(FormatClock(0));
@@ -265,7 +263,6 @@ void TOutPut_form::openfolderbuttonClick() {
         ini.readString(platform::kSetupSection, kOutputDir,
                        platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder));
     const QString chosen = dialogs_.folder(this, QStringLiteral("Output Folder"), start);
-    pumpMessages();
     if (chosen.isEmpty()) return;
     Edit1->setText(QDir::fromNativeSeparators(chosen));
     ini.writeString(platform::kSetupSection, kOutputDir, Edit1->text());
@@ -285,8 +282,7 @@ void TOutPut_form::run_buttonClick() {
     ffpack::Encoder* enc = state_.FFEncoder.get();
     if (!enc || !batch_) return;
     if (enc->working()) {
-        enc->resume();
-        showRunning();
+        setPaused(false);
     } else {
         // The videos of this run are still being queued.
         if (batch_->queuing()) return;
@@ -324,7 +320,6 @@ void TOutPut_form::run_buttonClick() {
                 return;
             }
         }
-        state_.LastOutputFile.clear();
         // Once the silent tracks are written: runStarted().
         if (!batch_->start()) showQueueFailure({BatchFailure::Start, enc->lastError()});
     }
@@ -340,8 +335,64 @@ void TOutPut_form::runStarted() {
 void TOutPut_form::showRunning() {
     run_button->hide();
     pause->show();
-    if (Pause1) Pause1->setText(QStringLiteral("Pause"));
+    startClock();
+    if (std::exchange(paused_, false)) emit pausedChanged(false);
+}
+
+void TOutPut_form::setPaused(bool paused) {
+    ffpack::Encoder* enc = state_.FFEncoder.get();
+    if (!paused) {
+        if (enc) enc->resume();
+        showRunning();
+        return;
+    }
+    if (enc) enc->pause();
+    stopClock();
+    run_button->show();
+    pause->hide();
+    if (!std::exchange(paused_, true)) emit pausedChanged(true);
+}
+
+void TOutPut_form::startClock() {
+    if (!clock_.isValid()) clock_.start();
     Timer1->start();
+}
+
+void TOutPut_form::stopClock() {
+    if (clock_.isValid()) clockBefore_ += clock_.nsecsElapsed() / 1000;
+    clock_.invalidate();
+    Timer1->stop();
+}
+
+int64_t TOutPut_form::ElapsedClock() const {
+    return clockBefore_ + (clock_.isValid() ? clock_.nsecsElapsed() / 1000 : 0);
+}
+
+QString TOutPut_form::elapsedText() const { return FormatClock(ElapsedClock()); }
+
+void TOutPut_form::showProgress(const QString& title, int clipPercent, int overallPercent) {
+    SetGauge(Gauge, clipPercent);
+    Label20->setText(title);
+    SetGauge(Main_Gauge, overallPercent);
+}
+
+void TOutPut_form::showClipDone() {
+    SetGauge(Gauge, 100);
+    Gauge->repaint();
+}
+
+void TOutPut_form::showRunEnded(bool sayFinished) {
+    SetGauge(Gauge, 100);
+    SetGauge(Main_Gauge, 100);
+    run_button->show();
+    pause->hide();
+    stopClock();
+    back_button->setEnabled(false);
+    sayFinished_ = sayFinished;
+    // The end report is handled to its end (the tray hint, the after-done action) before the
+    // window closes.
+    if (!std::exchange(finishQueued_, true))
+        QMetaObject::invokeMethod(this, &TOutPut_form::FinishStep, Qt::QueuedConnection);
 }
 
 void TOutPut_form::showQueueFailure(const BatchFailure& failure) {
@@ -374,13 +425,7 @@ void TOutPut_form::LogButtonClick() {
     if (OpenLog) OpenLog(log.path());
 }
 
-void TOutPut_form::pauseClick() {
-    if (state_.FFEncoder) state_.FFEncoder->pause();
-    Timer1->stop();
-    run_button->show();
-    pause->hide();
-    if (Pause1) Pause1->setText(QStringLiteral("Resume"));
-}
+void TOutPut_form::pauseClick() { setPaused(true); }
 
 void TOutPut_form::VynButton2Click() {
     ffpack::Encoder* enc = state_.FFEncoder.get();
@@ -389,7 +434,7 @@ void TOutPut_form::VynButton2Click() {
             QStringLiteral("   Are you sure to stop converting?    \n   Unfinished-conversion "
                            "file in some formats cannot be played properly.   ")))
         return;
-    state_.StopRequested = true;
+    stopRequested_ = true;
     if (enc) enc->stop(true);
     close();
 }
@@ -399,7 +444,7 @@ bool TOutPut_form::ConfirmStop(const QString& text) {
     const bool pausedHere = enc && !enc->paused();
     if (pausedHere) enc->pause();
     const bool clockRan = Timer1->isActive();
-    Timer1->stop();
+    stopClock();
     platform::Question question;
     stopQuestion_ = &question;
     const auto answer = dialogs_.ask(question, this, text, QStringLiteral("Warning"),
@@ -409,7 +454,7 @@ bool TOutPut_form::ConfirmStop(const QString& text) {
     if (answer != platform::MsgResult::Withdrawn) {
         // The run goes on as it was: a run the user had paused stays paused.
         if (pausedHere) enc->resume();
-        if (clockRan) Timer1->start();
+        if (clockRan) startClock();
     }
     return false;
 }
@@ -419,28 +464,24 @@ void TOutPut_form::QueueEnded(bool stopped) {
     if (stopQuestion_) stopQuestion_->withdraw();
 }
 
-void TOutPut_form::back_buttonClick() {
-    pumpMessages();
-    if (MinimiseToTray) MinimiseToTray();
-}
+void TOutPut_form::back_buttonClick() { emit toTrayRequested(); }
 
 void TOutPut_form::Timer1Timer() {
-    ElapsedClock += 1000000;
-    Label16->setText(FormatClock(ElapsedClock));
-    Label19->setText(RemainingClockText(Main_Gauge->value(), Main_Gauge->maximum(), ElapsedClock,
-                                        RemainingClock));
+    const int64_t elapsed = ElapsedClock();
+    Label16->setText(FormatClock(elapsed));
+    Label19->setText(
+        RemainingClockText(Main_Gauge->value(), Main_Gauge->maximum(), elapsed, RemainingClock));
 }
 
-void TOutPut_form::Timer2Timer() {
-    if (MainWindow) MainWindow->showNormal();
+void TOutPut_form::FinishStep() {
+    finishQueued_ = false;
     raise();
     activateWindow();
-    Timer2->stop();
     if (state_.FFEncoder) {
         state_.FFEncoder->stop(true);
         state_.FFEncoder->clearTasks();
     }
-    if (state_.AfterDone == 0 && !queueStopped_) {
+    if (sayFinished_ && !queueStopped_) {
         dialogs_.message(this, QStringLiteral("Watermarking process has finished!"),
                          QStringLiteral("Tips"), platform::MsgButtons::Ok,
                          platform::MsgIcon::Information);
@@ -449,21 +490,21 @@ void TOutPut_form::Timer2Timer() {
 }
 
 bool TOutPut_form::FormCloseQuery() {
-    if (state_.StopRequested) return true;
+    if (stopRequested_) return true;
     ffpack::Encoder* enc = state_.FFEncoder.get();
     if (enc && enc->working()) {
         if (!ConfirmStop(QStringLiteral("Are you sure to stop converting?\nUnfinished-conversion "
                                         "file in some formats cannot be played properly.")))
             return false;
         // Stopped by the user like the Stop button: no after-done action follows.
-        state_.StopRequested = true;
+        stopRequested_ = true;
     }
     if (enc) enc->stop(true);
     return true;
 }
 
 void TOutPut_form::FormClose() {
-    Timer1->stop();
+    stopClock();
     OutputWindowActive = false;
     // Closed while the videos were still being queued: the run never starts.
     if (batch_ && batch_->queuing()) batch_->abandon();

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,7 +19,6 @@
 #include "ui/skin/skin.h"
 
 struct AppState;
-class QAction;
 class BatchService;
 struct BatchFailure;
 
@@ -28,14 +28,31 @@ class TOutPut_form : public skin::SkinDialog {
     TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TOutPut_form() override;
 
-    // The main window side: its window (hidden to the tray by back_button), the tray menu's
-    // "Pause" item, what starts a new run of the batch (the watermark taken from the
-    // document), and how the activity log is shown.
-    QWidget* MainWindow = nullptr;
-    std::function<void()> MinimiseToTray;
-    QAction* Pause1 = nullptr;
+    // What starts a new run of the batch (the watermark taken from the document) and how the
+    // activity log is shown.
     std::function<void()> BeginRun;
     std::function<void(const QString& path)> OpenLog;
+
+    // The run as this window shows it. A clip's progress: the title line and both gauges.
+    void showProgress(const QString& title, int clipPercent, int overallPercent);
+    // The current clip has been written.
+    void showClipDone();
+    // The queue has ended: gauges full, the clock stopped, and the finish step queued, which
+    // closes the window (with "Watermarking process has finished!" first when `sayFinished`
+    // and the run was not stopped).
+    void showRunEnded(bool sayFinished);
+    // Pauses or resumes the run (encoder, clock and buttons); pausedChanged tells the change.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    // The user (or a failed task) stopped this run: no after-done action follows and closing
+    // does not ask again. Cleared when the window is shown for a new run.
+    void markStopped() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    // Whether the window is open for a run (hidden to the tray counts as open).
+    bool runWindowOpen() const { return OutputWindowActive; }
+    // The clocks as the tray hint words them.
+    QString elapsedText() const;
+    QString remainingText() const { return Label19->text(); }
 
     // The batch the Run button fills and starts; the window shows the run once it started.
     void setBatch(BatchService* batch);
@@ -56,7 +73,7 @@ class TOutPut_form : public skin::SkinDialog {
     void back_buttonClick();
     void LogButtonClick();
     void Timer1Timer();
-    void Timer2Timer();
+    void FinishStep();
     bool FormCloseQuery();
     void FormClose();
 
@@ -97,15 +114,22 @@ class TOutPut_form : public skin::SkinDialog {
     skin::ImageButton* VynButton2 = nullptr;
     skin::ImageButton* back_button = nullptr;
     skin::ImageButton* log_button = nullptr;  // the activity log
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    QTimer* Timer1 = nullptr;                 // ticks the clocks once a second while the run goes
 
     bool OutputWindowActive = false;
-    int64_t ElapsedClock = 0;
+    // The time the run has been going, paused time left out: the clock measures it, Timer1
+    // only shows it.
+    int64_t ElapsedClock() const;
     int64_t RemainingClock = 0;
 
     // Sets a gauge's value and its "n %" text.
     static void SetGauge(QProgressBar* gauge, int value);
+
+  signals:
+    // "To Tray": the main window side hides the program's windows to the tray.
+    void toTrayRequested();
+    // The run was paused or resumed, from this window or through setPaused.
+    void pausedChanged(bool paused);
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -113,6 +137,8 @@ class TOutPut_form : public skin::SkinDialog {
 
   private:
     void setSettingsEnabled(bool on);
+    void startClock();
+    void stopClock();
     // The run has started: the settings are locked and the buttons show a running run.
     void runStarted();
     void showRunning();
@@ -124,6 +150,12 @@ class TOutPut_form : public skin::SkinDialog {
     BatchService* batch_ = nullptr;
     platform::Question* stopQuestion_ = nullptr;  // while the stop question is open
     bool queueStopped_ = false;
+    bool stopRequested_ = false;
+    bool paused_ = false;
+    bool sayFinished_ = false;
+    bool finishQueued_ = false;
+    QElapsedTimer clock_;      // runs while the run goes
+    int64_t clockBefore_ = 0;  // microseconds run before the last pause
     QLabel* elapsedCaption_ = nullptr;
     QLabel* slashLabel_ = nullptr;
 };

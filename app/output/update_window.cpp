@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "main/main_window.h"
 #include "output/about_window.h"
 #include "output/form_style.h"
 #include "output/option_window.h"
@@ -411,18 +410,9 @@ void TUpdata_form::CANCEL_BUTTONClick() {
     }
 }
 
-UpdateCheck& AttachUpdateCheck(TForm1& form) {
-    if (auto* existing = form.findChild<UpdateCheck*>()) return *existing;
-    auto* check =
-        new UpdateCheck(form.Dialogs, form.State.ProgramFolder, form.State.DataFolder, &form);
-    // The menu command always answers, even when there is nothing new.
-    QObject::connect(form.CheckUpdateItem, &QAction::triggered, check,
-                     [check] { check->Button_nowClick(true); });
-    Toption_form& options = OptionWindow(form);
-    QObject::connect(options.Button_now, &QAbstractButton::clicked, check,
-                     [check, &options] { check->Button_nowClick(options.isVisible()); });
-    QObject::connect(check, &UpdateCheck::busyChanged, options.Button_now,
+void AttachCheckNow(UpdateCheck& check, Toption_form& options) {
+    QObject::connect(options.Button_now, &QAbstractButton::clicked, &check,
+                     [&check, &options] { check.Button_nowClick(options.isVisible()); });
+    QObject::connect(&check, &UpdateCheck::busyChanged, options.Button_now,
                      [&options](bool busy) { options.Button_now->setEnabled(!busy); });
-    if (!qEnvironmentVariableIsEmpty("STAMPORA_UPDATE_URL")) form.CheckUpdateItem->setVisible(true);
-    return *check;
 }

@@ -144,8 +144,7 @@ QNetworkReply* FetchSmall(QNetworkAccessManager& net, const QString& url, qint64
 // A GET as the update makes it: the program's name as agent, redirects checked.
 QNetworkReply* UpdateGet(QNetworkAccessManager& net, const QString& url);
 
-class TForm1;
-// Connects the main window's "Check Update" command and the options window's check-now
-// button to one check, kept for the life of the window. Both stay hidden as shipped; a
-// staging server named in STAMPORA_UPDATE_URL shows the command.
-UpdateCheck& AttachUpdateCheck(TForm1& form);
+class Toption_form;
+// Connects the options window's check-now button to `check` (the button waits while a check
+// runs). It stays hidden as shipped.
+void AttachCheckNow(UpdateCheck& check, Toption_form& options);

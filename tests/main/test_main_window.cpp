@@ -13,8 +13,10 @@
 #include <QWheelEvent>
 
 #include "layers/template.h"
+#include "main/conversion_run.h"
 #include "main/info_window.h"
 #include "main/main_window.h"
+#include "main/program_windows.h"
 #include "main/video_list.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
@@ -153,22 +155,61 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
     EXPECT_TRUE(form->AddFilesItem->isEnabled());
     EXPECT_TRUE(form->OptionItem->isEnabled());
 
-    // "After Done": six radio items, "Open Destination Folder" at start, each writes the state.
+    // "After Done": six radio items, "Open Destination Folder" at start, each tells the run.
     const QList<QAction*> after = form->AfterDoneGroup->actions();
     ASSERT_EQ(after.size(), 6);
     EXPECT_EQ(after[2]->text(), "Open Destination Folder");
     EXPECT_TRUE(after[2]->isChecked());
     after[5]->trigger();
-    EXPECT_EQ(state.AfterDone, 5);
+    EXPECT_EQ(form->conversionRun()->afterDone(), 5);
     EXPECT_FALSE(after[2]->isChecked());
     after[0]->trigger();
-    EXPECT_EQ(state.AfterDone, 0);
+    EXPECT_EQ(form->conversionRun()->afterDone(), 0);
 
     // Row menu.
     QStringList popup;
     for (QAction* a : form->PopupMenu1->actions()) popup << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(popup,
               QStringList({"Preview", "-", "Add Text", "Add Image", "Add Shape", "Convert to..."}));
+}
+
+// The program's windows as the composition root makes them: the "After Done" choice is one
+// value whether it is made in the menu or in the options window (Cancel puts it back in both),
+// and the run acts on it.
+TEST_F(MainWindowTest, TheAfterDoneChoiceIsOneInTheMenuTheOptionsWindowAndTheRun) {
+    form.reset();
+    ProgramWindows windows(state, dialogs);
+    TForm1& main = windows.Main;
+    Toption_form& options = windows.Options;
+    const QList<QAction*> after = main.AfterDoneGroup->actions();
+    const auto checked = [&] {
+        for (QAction* a : after)
+            if (a->isChecked()) return a->data().toInt();
+        return -1;
+    };
+    EXPECT_EQ(checked(), 2);
+    EXPECT_EQ(options.afterDone(), 2);
+    after[4]->trigger();
+    EXPECT_EQ(options.afterDone(), 4);
+    EXPECT_EQ(main.conversionRun()->afterDone(), 4);
+
+    options.FormActivate();
+    options.ComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(checked(), 1);
+    EXPECT_EQ(main.conversionRun()->afterDone(), 1);
+    options.CANCEL_BUTTON->click();
+    EXPECT_EQ(checked(), 4);
+    EXPECT_EQ(main.conversionRun()->afterDone(), 4);
+
+    // "Option" and "About" open the one window of each, every time.
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, &options, [&] { options.reject(); });
+        main.OptionItem->trigger();
+        QTimer::singleShot(0, &windows.About, [&] { windows.About.reject(); });
+        main.AboutItem->trigger();
+    }
+    EXPECT_EQ(main.findChildren<Toption_form*>().size(), 1);
+    EXPECT_EQ(main.findChildren<TABOUT_Form*>().size(), 1);
 }
 
 TEST_F(MainWindowTest, SnapSettingPicksTheSnapshotFormat) {

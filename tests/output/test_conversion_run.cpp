@@ -122,7 +122,7 @@ class ConversionRunTest : public ::testing::Test {
 TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
     AddClips({{"run_a.mp4", true}, {"run_b.mp4", false}});
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
-    state.AfterDone = 2;
+    form->setAfterDone(2);
     RunToEnd();
 
     const QString a = outDir + "/run_a_(new).avi";
@@ -142,7 +142,7 @@ TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
         EXPECT_GT(c.red(), 180);
         EXPECT_LT(c.green(), 90);
     }
-    EXPECT_EQ(state.LastOutputFile, b);
+    EXPECT_EQ(run->LastOutputFile, b);
     EXPECT_EQ(out->Main_Gauge->value(), 100);
     EXPECT_EQ(out->Gauge->text(), "100 %");
     EXPECT_EQ(run->TrayIconIndex, 10);
@@ -158,7 +158,7 @@ TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
 TEST_F(ConversionRunTest, NoActionSaysFinishedAndNothingElse) {
     AddClips({{"plain.mp4", true}});
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
-    state.AfterDone = 0;
+    form->setAfterDone(0);
     RunToEnd();
     EXPECT_EQ(Messages(), QStringList{"Watermarking process has finished!"});
     EXPECT_TRUE(opened.isEmpty());
@@ -229,7 +229,7 @@ TEST_F(ConversionRunTest, PauseResumeAndStop) {
     dialogs.messageAnswers = {platform::MsgResult::Yes};
     out->VynButton2->click();
     EXPECT_FALSE(out->isVisible());
-    EXPECT_TRUE(state.StopRequested);
+    EXPECT_TRUE(out->stopRequested());
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return Log().contains("Run ended: 0 of 1 finished, 1 stopped");
     })) << Log().toStdString();
@@ -254,7 +254,7 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
     for (const auto& ask : ways) {
         SCOPED_TRACE(way++);
         dialogs.shown.clear();
-        state.AfterDone = 0;  // the run would say "finished" if it were taken for finished
+        form->setAfterDone(0);  // the run would say "finished" if it were taken for finished
         out->show();
         out->run_button->click();
         ASSERT_TRUE(state.FFEncoder->working());
@@ -290,7 +290,7 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
         dialogs.messageAnswers = {platform::MsgResult::Yes};
         ask();
         EXPECT_FALSE(out->isVisible());
-        EXPECT_TRUE(state.StopRequested);
+        EXPECT_TRUE(out->stopRequested());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !state.FFEncoder->working(); }, 20000));
         QTest::qWait(300);
         const QStringList shown = Messages();
@@ -321,7 +321,7 @@ TEST_F(ConversionRunTest, StoppingWhileASilentTrackIsWrittenStartsNothing) {
         stop();
         EXPECT_FALSE(out->isVisible());
         EXPECT_FALSE(run->Batch()->queuing());
-        EXPECT_FALSE(state.WavBusy);
+        EXPECT_FALSE(run->WavBusy());
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(started.count(), 0);
         EXPECT_FALSE(state.FFEncoder->working());
@@ -338,7 +338,7 @@ TEST_F(ConversionRunTest, StoppingWhileASilentTrackIsWrittenStartsNothing) {
 TEST_F(ConversionRunTest, TheStopQuestionClosesWhenTheQueueEndsBehindIt) {
     AddClips({{"behind.mp4", true}});
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
-    state.AfterDone = 0;
+    form->setAfterDone(0);
     out->show();
     out->run_button->click();
     ASSERT_TRUE(state.FFEncoder->working());
@@ -358,7 +358,7 @@ TEST_F(ConversionRunTest, TheStopQuestionClosesWhenTheQueueEndsBehindIt) {
     EXPECT_TRUE(shown[0].text.contains("Are you sure to stop converting?"));
     EXPECT_TRUE(shown[0].withdrawn);
     EXPECT_EQ(shown[1].text, "Watermarking process has finished!");
-    EXPECT_FALSE(state.StopRequested);
+    EXPECT_FALSE(out->stopRequested());
     EXPECT_NEAR(Probe(outDir + "/behind_(new).avi", "format=duration").toDouble(), 1.0, 0.2);
 }
 
@@ -379,38 +379,40 @@ TEST_F(ConversionRunTest, TaskEndsAndAfterDoneChoices) {
         power.requests.clear();
         opened.clear();
         form->Timer_close->stop();
-        state.StopRequested = false;
-        state.AfterDone = c.afterDone;
-        run->FFEncoderTerminate({-1, false, false, QString()});
+        dialogs.shown.clear();
+        form->setAfterDone(c.afterDone);
+        run->FFEncoderTerminate({-1, true, false, QString()});
         EXPECT_EQ(power.requests, c.power);
         EXPECT_EQ(!opened.isEmpty(), c.folder);
         EXPECT_EQ(form->Timer_close->isActive(), c.closeTimer);
-        EXPECT_TRUE(out->Timer2->isActive());
-        out->Timer2->stop();
+        // The finish step comes once the end report is handled, and says "finished" only
+        // when nothing else follows the run.
+        EXPECT_TRUE(Messages().isEmpty());
+        QCoreApplication::sendPostedEvents(out);
+        EXPECT_EQ(Messages(), c.afterDone == 0 ? QStringList{"Watermarking process has finished!"}
+                                               : QStringList{});
     }
     form->Timer_close->stop();
 
     // A failed task: its error, then its name; the after-done action is skipped at the end.
     dialogs.shown.clear();
-    state.AfterDone = 5;
-    state.StopRequested = false;
+    form->setAfterDone(5);
     run->FFEncoderTerminate({0, false, true, "Encoder exploded"});
     const auto shown = dialogs.messages();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, "Encoder exploded");
     EXPECT_EQ(shown[0].caption, "Stampora Pro");
     EXPECT_TRUE(shown[1].text.endsWith(" can not be convert, click 'Ok' button continue."));
-    EXPECT_TRUE(state.StopRequested);
+    EXPECT_TRUE(out->stopRequested());
     power.requests.clear();
     run->FFEncoderTerminate({-1, false, false, QString()});
     EXPECT_TRUE(power.requests.isEmpty());
-    out->Timer2->stop();
 
     // While the silent track is written, its end report only clears the flag.
-    state.WavBusy = true;
+    run->WavBusy() = true;
     out->Main_Gauge->setValue(3);
     run->FFEncoderTerminate({-1, true, false, QString()});
-    EXPECT_FALSE(state.WavBusy);
+    EXPECT_FALSE(run->WavBusy());
     EXPECT_EQ(out->Main_Gauge->value(), 3);
 }
 
@@ -421,10 +423,10 @@ TEST_F(ConversionRunTest, ProgressKeepsTheLastFiguresWithoutATotal) {
     run->FFEncoderProgress({0, 700000, -5});
     EXPECT_EQ(out->Gauge->value(), 50);
     EXPECT_EQ(out->Gauge->text(), "50 %");
-    state.WavBusy = true;
+    run->WavBusy() = true;
     run->FFEncoderProgress({0, 900000, 1000000});
     EXPECT_EQ(out->Gauge->value(), 50);
-    state.WavBusy = false;
+    run->WavBusy() = false;
 }
 
 TEST_F(ConversionRunTest, StartAsksWhenNothingWouldChange) {
@@ -437,7 +439,7 @@ TEST_F(ConversionRunTest, StartAsksWhenNothingWouldChange) {
 }
 
 TEST_F(ConversionRunTest, DestinationFolderWithoutALastFile) {
-    state.LastOutputFile = data.path() + "/vanished.avi";
+    run->LastOutputFile = data.path() + "/vanished.avi";
     run->VynButton2Click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith("|"));
@@ -470,7 +472,7 @@ TEST_F(ConversionRunTest, TheWindowAndTheCommandLineRunTheSameBatch) {
         state.VideoList.push_back(std::move(item));
     }
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
-    state.AfterDone = 0;
+    form->setAfterDone(0);
     // Nothing logged yet: the Log button says so.
     out->log_button->click();
     ASSERT_EQ(Messages(), QStringList{"No conversion has been logged yet."});

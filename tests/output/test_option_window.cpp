@@ -1,8 +1,6 @@
 // The options and about windows: stored settings, Cancel, Reset all and the menu mirror.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QActionGroup>
 #include <QDir>
 
 #include "core/app_state.h"
@@ -16,17 +14,14 @@ namespace {
 struct Fixture {
     AppState state;
     platform::ScriptedDialogs dialogs;
-    QActionGroup group{nullptr};
+    QList<int> chosen;  // the after-done choices the window told
     explicit Fixture(const QString& name) {
         state.DataFolder = testing_support::TempDir() + "/" + name + "/";
         state.ProgramFolder = "/opt/stampora/";
         QDir().mkpath(state.DataFolder);
-        for (int i = 0; i < 6; ++i) {
-            QAction* a = group.addAction(QString::number(i));
-            a->setCheckable(true);
-            a->setData(i);
-        }
-        group.actions()[2]->setChecked(true);
+    }
+    void listen(Toption_form& w) {
+        QObject::connect(&w, &Toption_form::afterDoneChosen, [this](int a) { chosen << a; });
     }
     platform::IniFile ini() const { return platform::SetupIni(state.DataFolder); }
 };
@@ -85,7 +80,7 @@ TEST(OptionWindow, MalformedSettingsFallBackToDefaults) {
 TEST(OptionWindow, CancelPutsBackWhatTheWindowShowedWhenActivated) {
     Fixture f("cancel");
     Toption_form w(f.state, f.dialogs);
-    w.setAfterDoneGroup(&f.group);
+    f.listen(w);
     w.FormActivate();
     f.dialogs.fileAnswers.push_back({"/sounds/ding.wav"});
     w.openfolderbutton->click();
@@ -93,13 +88,11 @@ TEST(OptionWindow, CancelPutsBackWhatTheWindowShowedWhenActivated) {
     EXPECT_EQ(f.ini().readString(platform::kSetupSection, "SoundFile", ""), "/sounds/ding.wav");
     w.priorityButtons->button(0)->click();
     w.ComboBox1->setCurrentIndex(5);
-    EXPECT_EQ(f.state.AfterDone, 5);
-    EXPECT_TRUE(f.group.actions()[5]->isChecked());
+    EXPECT_EQ(f.chosen, QList<int>{5});
     w.CANCEL_BUTTON->click();
     EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
     EXPECT_EQ(w.priority(), 3);
-    EXPECT_EQ(f.state.AfterDone, 2);
-    EXPECT_TRUE(f.group.actions()[2]->isChecked());
+    EXPECT_EQ(f.chosen, QList<int>({5, 2}));
     EXPECT_EQ(f.ini().readInteger(platform::kSetupSection, "ThreadMode", -1), 3);
     EXPECT_EQ(f.ini().readString(platform::kSetupSection, "SoundFile", ""),
               "/opt/stampora/Complete.wav");
@@ -111,6 +104,7 @@ TEST(OptionWindow, CancelPutsBackWhatTheWindowShowedWhenActivated) {
 TEST(OptionWindow, ResetAllLeavesTheUpdateSettings) {
     Fixture f("reset");
     Toption_form w(f.state, f.dialogs);
+    f.listen(w);
     w.FormActivate();
     w.update_check->click();
     w.ComboBox3->setCurrentIndex(0);
@@ -118,7 +112,7 @@ TEST(OptionWindow, ResetAllLeavesTheUpdateSettings) {
     w.priorityButtons->button(1)->click();
     w.RESETALL_BUTTON->click();
     EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(f.state.AfterDone, 0);
+    EXPECT_EQ(f.chosen, QList<int>{0});
     EXPECT_EQ(w.priority(), 3);
     EXPECT_TRUE(w.playSound());
     EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
@@ -130,9 +124,13 @@ TEST(OptionWindow, AfterDoneIsNotStored) {
     Fixture f("afterdone");
     {
         Toption_form w(f.state, f.dialogs);
-        w.setAfterDoneGroup(&f.group);
+        f.listen(w);
         w.ComboBox1->setCurrentIndex(5);
-        EXPECT_TRUE(f.group.actions()[5]->isChecked());
+        EXPECT_EQ(f.chosen, QList<int>{5});
+        // Shown from outside (the menu), a choice is not told back.
+        w.setAfterDone(1);
+        EXPECT_EQ(w.ComboBox1->currentIndex(), 1);
+        EXPECT_EQ(f.chosen, QList<int>{5});
     }
     AppState fresh;
     fresh.DataFolder = f.state.DataFolder;

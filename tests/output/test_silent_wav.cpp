@@ -54,13 +54,13 @@ bool ReadWav(const QString& path, WavFacts& w) {
     return false;
 }
 
-bool WaitWhileBusy(AppState& state, int timeoutMs = 30000) {
+bool WaitWhileBusy(const std::atomic<bool>& busy, int timeoutMs = 30000) {
     QElapsedTimer t;
     t.start();
-    while (state.WavBusy && t.elapsed() < timeoutMs) {
+    while (busy && t.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    return !state.WavBusy;
+    return !busy;
 }
 
 class SilentWavTest : public ::testing::Test {
@@ -72,7 +72,8 @@ class SilentWavTest : public ::testing::Test {
         ASSERT_TRUE(writer.FormCreate());
     }
     AppState state;
-    TForm_WAVEFILE writer{state.Media, state.ProgramFolder, state.WavBusy};
+    std::atomic<bool> busy{false};
+    TForm_WAVEFILE writer{state.Media, state.ProgramFolder, busy};
 };
 
 }  // namespace
@@ -90,8 +91,8 @@ TEST_F(SilentWavTest, WritesTheTrackToTheSampleAndWaitsForEachWrite) {
         SCOPED_TRACE(r.seconds);
         const QString path = state.DataFolder + QString("temp%1.wav").arg(i++);
         ASSERT_TRUE(writer.WriteSilentWav(path, r.seconds));
-        EXPECT_TRUE(state.WavBusy);
-        ASSERT_TRUE(WaitWhileBusy(state));
+        EXPECT_TRUE(busy);
+        ASSERT_TRUE(WaitWhileBusy(busy));
         WavFacts w;
         ASSERT_TRUE(ReadWav(path, w));
         EXPECT_EQ(w.channels, 2);
@@ -103,16 +104,16 @@ TEST_F(SilentWavTest, WritesTheTrackToTheSampleAndWaitsForEachWrite) {
     EXPECT_EQ(Probe(state.DataFolder + "temp0.wav", "stream=codec_name", "a:0"), "pcm_s16le");
     // Late events of the finished writes never clear the flag of a new one.
     for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
-    EXPECT_FALSE(state.WavBusy);
+    EXPECT_FALSE(busy);
 }
 
 // Overwrites the file of an earlier run with the same list position.
 TEST_F(SilentWavTest, OverwritesAnEarlierTrack) {
     const QString path = state.DataFolder + "temp5.wav";
     ASSERT_TRUE(writer.WriteSilentWav(path, "10"));
-    ASSERT_TRUE(WaitWhileBusy(state));
+    ASSERT_TRUE(WaitWhileBusy(busy));
     ASSERT_TRUE(writer.WriteSilentWav(path, "2.5"));
-    ASSERT_TRUE(WaitWhileBusy(state));
+    ASSERT_TRUE(WaitWhileBusy(busy));
     WavFacts w;
     ASSERT_TRUE(ReadWav(path, w));
     EXPECT_EQ(w.frames, 110250);
@@ -143,12 +144,12 @@ TEST_F(SilentWavTest, AdapterEndsAfterItsLastBlock) {
 // writing clears the flag too, and no file appears.
 TEST_F(SilentWavTest, FailuresNeverLeaveTheFlagSet) {
     EXPECT_FALSE(writer.WriteSilentWav(state.DataFolder + "bad.wav", "soon"));
-    EXPECT_FALSE(state.WavBusy);
+    EXPECT_FALSE(busy);
     EXPECT_EQ(writer.FFEncoder1->taskCount(), 0);
 
     const QString missing = TempDir() + "/no-such-folder/temp0.wav";
     ASSERT_TRUE(writer.WriteSilentWav(missing, "3"));
-    ASSERT_TRUE(WaitWhileBusy(state));
+    ASSERT_TRUE(WaitWhileBusy(busy));
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(writer.FFEncoder1->lastError().isEmpty());
 }

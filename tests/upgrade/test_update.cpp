@@ -14,7 +14,7 @@
 
 #include "core/app_state.h"
 #include "local_http.h"
-#include "main/main_window.h"
+#include "main/program_windows.h"
 #include "output/option_window.h"
 #include "output/update_check.h"
 #include "output/update_window.h"
@@ -611,11 +611,11 @@ TEST(UpdateCheck, TheHiddenMenuCommandStaysHiddenAndStillChecks) {
     state.FFDecoder = state.Media.decoder();
     state.FFPlayer = state.Media.player();
     state.FFEncoder = state.Media.encoder();
-    TForm1 form(state, dialogs);
-    UpdateCheck& check = AttachUpdateCheck(form);
-    EXPECT_EQ(&check, &AttachUpdateCheck(form)) << "one check per window";
+    ProgramWindows windows(state, dialogs);
+    TForm1& form = windows.Main;
+    UpdateCheck& check = windows.Updates;
     EXPECT_FALSE(form.CheckUpdateItem->isVisible());
-    EXPECT_TRUE(OptionWindow(form).Button_now->isHidden());
+    EXPECT_TRUE(windows.Options.Button_now->isHidden());
     check.setDescriptorUrl(http.url("/up.txt"));
     QSignalSpy ended(&check, &UpdateCheck::checkEnded);
     form.CheckUpdateItem->trigger();
