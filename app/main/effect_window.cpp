@@ -213,7 +213,6 @@ Teffect_form::Teffect_form(TForm1& form)
     : skin::SkinDialog(QStringLiteral("Effect"), kWindowWidth, kWindowHeight, &form), Form(form) {
     using skin::Glyph;
     using skin::ImageButton;
-    setObjectName(QStringLiteral("effect_form"));
 
     Caption(QStringLiteral("Original"), QRect(20, 8, 300, 20), this);
     Caption(QStringLiteral("Preview"), QRect(340, 8, 300, 20), this);
@@ -514,22 +513,10 @@ void Teffect_form::SeekReleased() {
 // ---- entry points ----------------------------------------------------------------------------
 
 void AttachEffectsStage(TForm1& form) {
-    if (form.property("effectsStageAttached").toBool()) return;
-    form.setProperty("effectsStageAttached", true);
     EffectsStage* stage = &form.State.EffectStage;
     if (form.preview())
         form.preview()->setEffectsStep([stage](QImage& frame, const EffectSettings& settings) {
             return stage->TryApplyEffects(frame, true, settings);
         });
     if (form.conversionRun()) form.conversionRun()->setEffectsStage(stage);
-}
-
-void ShowEffectWindow(TForm1& form) {
-    AttachEffectsStage(form);
-    // One window for the program's life: the clip is opened when it is first made.
-    auto* window = form.findChild<Teffect_form*>(QStringLiteral("effect_form"));
-    if (!window) window = new Teffect_form(form);
-    skin::CentreOnScreen(window);
-    window->FormShow();
-    window->exec();
 }

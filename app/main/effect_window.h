@@ -127,8 +127,6 @@ class Teffect_form : public skin::SkinDialog {
     bool resumeAfterSeek_ = false;
 };
 
-// Hands the program's effects stage to the preview's frame hook and to the conversion run.
+// Hands the program's effects stage to the preview's frame hook and to the conversion run,
+// once, before any player or encoder thread could read it.
 void AttachEffectsStage(TForm1& form);
-
-// Centres the effects window on the screen and shows it modally.
-void ShowEffectWindow(TForm1& form);

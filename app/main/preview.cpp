@@ -451,7 +451,14 @@ void Preview::OpenOutputFolderClick() {
     platform::ShellOpen(SnapshotFolder(ini(), s.DataFolder, s.ProgramFolder));
 }
 
-void Preview::EFFECT_BUTTONClick() { ShowEffectWindow(Form); }
+void Preview::EFFECT_BUTTONClick() {
+    // One window for the program's life, made at its first opening: it opens the film clip
+    // then, and tells when the clip is missing.
+    if (!effectWindow_) effectWindow_ = new Teffect_form(Form);
+    skin::CentreOnScreen(effectWindow_);
+    effectWindow_->FormShow();
+    effectWindow_->exec();
+}
 
 void Preview::OpenEditor(Editor editor) {
     if (Form.State.Closing) return;

@@ -20,6 +20,7 @@
 
 class TForm1;
 class QDialog;
+class Teffect_form;
 class LayerPainter;
 struct AppState;
 
@@ -160,7 +161,8 @@ class Preview : public QObject {
     std::unique_ptr<LayerPainter> painter_;
     QImage picture_;
     EditorFactory editors_[3];
-    QWidget* heldKnob_ = nullptr;  // the knob the left button holds, if any
+    Teffect_form* effectWindow_ = nullptr;  // a child of the main window
+    QWidget* heldKnob_ = nullptr;           // the knob the left button holds, if any
     bool pausedByDrag_ = false;
     std::optional<int64_t> seekTarget_;  // a seek queued by a knob move
 };
