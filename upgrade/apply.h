@@ -29,8 +29,10 @@ std::optional<HandOff> ReadHandOff(const QString& folder, QString* why);
 // True while `path` is a program that is running (it cannot be replaced yet).
 bool InUse(const QString& path);
 
-// Replaces `target` with a copy of `download` in one step, keeping the target's permissions.
-bool PutInPlace(const QString& download, const QString& target, QString* why);
+// Replaces the target of `download` (a file below `folder`; the target is its name less the
+// last character) with a copy of it in one step, keeping the target's permissions. Every
+// file is reached from the folder's descriptor, never through a link.
+bool PutInPlace(const QString& folder, const QString& download, QString* why);
 
 class Applier : public QObject {
     Q_OBJECT
@@ -39,6 +41,9 @@ class Applier : public QObject {
 
     // How the main program is started; tests put their own in.
     std::function<bool(const QString& program, const QString& folder)> start;
+
+    // How long a file in use is tried again (kRetryWindowMs); tests wait less.
+    void setRetryWindow(int ms) { retryWindowMs_ = ms; }
 
     // One pass; `finished` says whether everything was put in place.
     void run();
@@ -56,6 +61,7 @@ class Applier : public QObject {
     HandOff handOff_;
     int next_ = 0;
     QElapsedTimer sinceFirstTry_;
+    int retryWindowMs_ = kRetryWindowMs;
     QTimer retry_;
 };
 

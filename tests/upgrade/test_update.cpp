@@ -3,6 +3,8 @@
 // restarts; unsigned, tampered, short, escaping or cancelled ones leave nothing behind.
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -537,16 +539,44 @@ TEST(Upgrade, RefusesHandOffsReachingOutsideItsFolder) {
     const QString outside = MakeFolder("upgrade-outside") + '/';
     const QString victim = WriteFile(outside + "victim", "keep me");
     WriteFile(outside + "victim_", "evil");
+    // A pipe for Update.dat must not hold the applier in open() for ever.
+    ::alarm(60);
     const struct {
         const char* what;
         QString program;
         QStringList downloads;  // relative to the folder unless absolute
+        std::function<void(const QString& folder)> setUp = {};  // after Update.dat is written
     } cases[] = {
         {"program with a folder", "../Stampora", {}},
         {"program elsewhere", "/bin/sh", {}},
         {"program missing", "Missing", {}},
         {"download outside", "Stampora", {outside + "victim_"}},
         {"climbing download", "Stampora", {"Data/../../upgrade-outside/victim_"}},
+        {"program a link",
+         "Shell",
+         {},
+         [](const QString& f) { QFile::link("/bin/sh", f + "Shell"); }},
+        {"program not executable",
+         "Stampora",
+         {},
+         [](const QString& f) { QFile::setPermissions(f + "Stampora", QFileDevice::ReadOwner); }},
+        {"Update.dat a pipe",
+         "Stampora",
+         {},
+         [](const QString& f) {
+             QFile::remove(f + "Update.dat");
+             ::mkfifo(QFile::encodeName(f + "Update.dat").constData(), 0600);
+         }},
+        {"download through a folder link",
+         "Stampora",
+         {"Linked/victim_"},
+         [outside](const QString& f) { QFile::link(outside, f + "Linked"); }},
+        {"download a link",
+         "Stampora",
+         {"Data/libffpack.so_"},
+         [outside](const QString& f) {
+             QFile::link(outside + "victim_", f + "Data/libffpack.so_");
+         }},
     };
     for (const auto& c : cases) {
         const QString folder =
@@ -554,6 +584,7 @@ TEST(Upgrade, RefusesHandOffsReachingOutsideItsFolder) {
         QStringList lines;
         for (const QString& d : c.downloads) lines << (d.startsWith('/') ? d : folder + d);
         WriteFile(folder + "Update.dat", update::HandOffText(c.program, lines));
+        if (c.setUp) c.setUp(folder);
         Apply a(folder);
         a.run();
         EXPECT_FALSE(a.ok) << c.what;
@@ -565,6 +596,63 @@ TEST(Upgrade, RefusesHandOffsReachingOutsideItsFolder) {
         EXPECT_EQ(v.readAll(), "keep me") << c.what;
         EXPECT_TRUE(QFile::exists(folder + "Update.dat")) << c.what;
     }
+    ::alarm(0);
+}
+
+// A delivered file takes the permissions of the one it replaces: a program stays a program,
+// whatever mode the download was saved with; a new file keeps the download's.
+TEST(Upgrade, ReplacedFilesKeepTheirPermissions) {
+    const QString folder = ProgramFolder("upgrade-modes");
+    WriteFile(folder + "Data/tool", "old tool");
+    ::chmod(QFile::encodeName(folder + "Data/tool").constData(), 0750);
+    ::chmod(QFile::encodeName(folder + "Data/libffpack.so").constData(), 0640);
+    const QStringList downloads =
+        HandOff(folder, "Stampora", {"Data/tool", "Data/libffpack.so", "Data/new.txt"});
+    for (const QString& d : downloads) ::chmod(QFile::encodeName(d).constData(), 0644);
+    Apply a(folder);
+    a.run();
+    ASSERT_TRUE(a.ok);
+    const auto mode = [&](const QString& name) {
+        struct stat st {};
+        ::stat(QFile::encodeName(folder + name).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("Data/tool"), 0750u);
+    EXPECT_EQ(mode("Data/libffpack.so"), 0640u);
+    EXPECT_EQ(mode("Data/new.txt"), 0644u);
+    QFile tool(folder + "Data/tool");
+    ASSERT_TRUE(tool.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tool.readAll(), "new Data/tool");
+}
+
+// While the applier waits for a program to let go of its file, the folder is swapped for a
+// link to elsewhere: nothing is copied there, and the applier gives up.
+TEST(Upgrade, AFolderSwappedForALinkDuringTheWaitLeadsNowhere) {
+    const QString folder = ProgramFolder("upgrade-swap");
+    const QString outside = MakeFolder("upgrade-swap-outside") + '/';
+    QDir().mkpath(folder + "Tools");
+    QFile::copy("/bin/sleep", folder + "Tools/tool");
+    WriteFile(outside + "tool", "keep me");
+    QProcess running;
+    running.start(folder + "Tools/tool", {"30"});
+    ASSERT_TRUE(running.waitForStarted());
+    HandOff(folder, "Stampora", {"Tools/tool"});
+    QFile::copy(folder + "Tools/tool_", outside + "tool_");
+    Apply a(folder);
+    a.applier.setRetryWindow(2000);
+    QSignalSpy done(&a.applier, &upgrade::Applier::finished);
+    a.applier.run();
+    ASSERT_TRUE(done.isEmpty()) << "the tool is in use";
+    ASSERT_TRUE(QDir(folder).rename("Tools", "Tools.real"));
+    ASSERT_TRUE(QFile::link(outside, folder + "Tools"));
+    running.kill();
+    running.waitForFinished();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_FALSE(done.first().at(0).toBool());
+    EXPECT_TRUE(a.started.isEmpty());
+    QFile victim(outside + "tool");
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), "keep me");
 }
 
 TEST(Upgrade, WaitsForARunningProgramToLetGoThenGivesUpAfterTwentySeconds) {
