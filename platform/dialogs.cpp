@@ -5,12 +5,77 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// "All Supported Video Files  *.AVI;*.AVM" -> "All Supported Video Files".
+QString CaptionWithoutPatterns(const QString& caption) {
+    QStringList words = caption.split(' ', Qt::SkipEmptyParts);
+    words.removeIf([](const QString& w) { return w.startsWith('*'); });
+    return words.isEmpty() ? caption.trimmed() : words.join(' ');
+}
+
+QScreen* ScreenOf(QWidget* parent) {
+    if (parent && parent->screen()) return parent->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// The part of a screen a dialog may take: its free area, less a margin for the frame the
+// window manager adds.
+QSize RoomOn(QScreen* screen) {
+    constexpr int kFrame = 48;
+    const QSize free = screen ? screen->availableGeometry().size() : QSize(1024, 600);
+    return (free - QSize(kFrame, kFrame)).expandedTo(QSize(320, 240));
+}
+
+void SetUpFileDialog(QFileDialog& dialog, const QString& filter) {
+    // Qt's own dialog on every desktop: it takes the program's palette, and its name box
+    // can be read back.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (!filter.isEmpty()) dialog.setNameFilters(QtNameFilters(filter));
+}
+
+// A message too long for the screen scrolls inside the box, its buttons staying in view.
+void ScrollLongText(QMessageBox& box, QWidget* parent) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QSize room = RoomOn(ScreenOf(parent));
+    if (!label || !grid || box.sizeHint().height() <= room.height()) return;
+    const int at = grid->indexOf(label);
+    if (at < 0) return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("messageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    label->setWordWrap(true);
+    scroll->setWidget(label);
+    // The text stays on the box's own background, as it is without the scrolling.
+    scroll->viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
+    scroll->setMinimumWidth(label->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setFixedHeight(room.height() / 2);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
+
+}  // namespace
 
 QStringList QtNameFilters(const QString& filter) {
     QStringList parts = filter.split('|');
@@ -20,15 +85,20 @@ QStringList QtNameFilters(const QString& filter) {
         patterns.replace(';', ' ');
         // The dialog simplifies the blanks of every filter it is given; one given otherwise
         // could not be selected by its own text afterwards.
-        out << (parts[i].trimmed() + " (" + patterns + ")").simplified();
+        out << (CaptionWithoutPatterns(parts[i]) + " (" + patterns + ")").simplified();
     }
     return out;
 }
 
+void FitToScreen(QWidget& dialog, QWidget* parent) {
+    const QSize room = RoomOn(ScreenOf(parent));
+    dialog.setMaximumSize(dialog.maximumSize().boundedTo(room));
+    dialog.resize(
+        dialog.sizeHint().boundedTo(room).expandedTo(dialog.minimumSizeHint().boundedTo(room)));
+}
+
 void PrepareOpenDialog(QFileDialog& dialog, const QString& filter, int filterIndex, bool multiple) {
-    // Qt's own dialog on every desktop: it takes the program's palette, and its name box
-    // can be read back.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    SetUpFileDialog(dialog, {});
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     const QStringList filters = QtNameFilters(filter);
     dialog.setNameFilters(filters);
@@ -122,6 +192,8 @@ MsgResult QtDialogs::ask(Question& question, QWidget* parent, const QString& tex
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
+    ScrollLongText(box, parent);
+    FitToScreen(box, parent);
     constexpr int kWithdrawn = -2;
     question.setCloser([&box] { box.done(kWithdrawn); });
     const int answer = box.exec();
@@ -166,6 +238,7 @@ QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QS
     OpenDialog dlg(parent, title);
     applyLook(dlg);
     PrepareOpenDialog(dlg, filter, filterIndex, multiple);
+    FitToScreen(dlg, parent);
     dlg.watchTyping();
     if (dlg.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dlg.selectedFiles();
@@ -189,9 +262,9 @@ QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString
                             const QString& start) {
     QFileDialog dlg(parent, title, start);
     applyLook(dlg);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    SetUpFileDialog(dlg, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters(QtNameFilters(filter));
+    FitToScreen(dlg, parent);
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.selectedFiles().value(0);
 }
@@ -199,9 +272,10 @@ QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString
 QString QtDialogs::folder(QWidget* parent, const QString& title, const QString& start) {
     QFileDialog dlg(parent, title, start);
     applyLook(dlg);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    SetUpFileDialog(dlg, {});
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setFileMode(QFileDialog::Directory);
+    FitToScreen(dlg, parent);
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.selectedFiles().value(0);
 }
@@ -210,6 +284,7 @@ std::optional<QColor> QtDialogs::color(QWidget* parent, const QColor& initial) {
     QColorDialog dlg(initial, parent);
     applyLook(dlg);
     dlg.setOption(QColorDialog::DontUseNativeDialog);
+    FitToScreen(dlg, parent);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const QColor c = dlg.selectedColor();
     if (!c.isValid()) return std::nullopt;

@@ -92,8 +92,14 @@ class QtDialogs : public Dialogs {
 };
 
 // Converts "AVI *.avi|*.avi;*.avm|All Files *.*|*.*" into Qt's name filters, in the form the
-// file dialog keeps them (blanks simplified), so that each can be selected by its text.
+// file dialog keeps them (blanks simplified), so that each can be selected by its text. The
+// patterns a caption repeats are left out of it ("AVI (*.avi *.avm)"): the dialogs show only
+// the captions, and the longest caption would otherwise set the dialog's width.
 QStringList QtNameFilters(const QString& filter);
+
+// Keeps a dialog or message box inside the screen it opens on (that of `parent`, else the
+// primary one): at most the screen's free area, and no larger than it asks for.
+void FitToScreen(QWidget& dialog, QWidget* parent);
 
 // Sets up an open dialog on `filter`, showing entry `filterIndex` (1-based) first.
 void PrepareOpenDialog(QFileDialog& dialog, const QString& filter, int filterIndex, bool multiple);

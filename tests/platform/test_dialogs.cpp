@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -28,10 +29,13 @@ TEST(OpenDialog, StartsOnAllSupportedVideoFilesWhichShowsEveryVideoExtension) {
     QFileDialog dialog;
     platform::PrepareOpenDialog(dialog, videolist::VideoFileFilter(), videolist::VideoFilterIndex(),
                                 true);
-    const QString selected = dialog.selectedNameFilter();
-    EXPECT_TRUE(selected.startsWith("All Supported Video Files *.AVI;")) << qPrintable(selected);
-    for (const char* ext : {"*.MP4", "*.MKV", "*.WEBM", "*.M4V", "*.OGV", "*.3G2"})
-        EXPECT_TRUE(selected.contains(QString(ext) + " ")) << ext;
+    // The list shows the caption; the folder's view takes the patterns.
+    EXPECT_EQ(dialog.selectedNameFilter(), "All Supported Video Files");
+    auto* view = dialog.findChild<QFileSystemModel*>();
+    ASSERT_TRUE(view);
+    const QStringList patterns = view->nameFilters();
+    for (const char* ext : {"*.AVI", "*.MP4", "*.MKV", "*.WEBM", "*.M4V", "*.OGV", "*.3G2"})
+        EXPECT_TRUE(patterns.contains(ext)) << ext;
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
 }
 

@@ -64,7 +64,11 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (home + "/Documents").toUtf8());
     qputenv("STAMPORA_TEST_TMP", (root + "/tmp").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test of how windows fit a screen names the screen (a JSON file of the offscreen
+    // platform) in STAMPORA_TEST_SCREEN.
+    const QByteArray screen = qgetenv("STAMPORA_TEST_SCREEN");
+    qputenv("QT_QPA_PLATFORM",
+            screen.isEmpty() ? QByteArray("offscreen") : "offscreen:configfile=" + screen);
     qputenv("SDL_AUDIODRIVER", "dummy");
     // Tests never reach the session bus: nothing can open windows elsewhere or power off.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
