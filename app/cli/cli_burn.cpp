@@ -33,6 +33,7 @@
 #include "ffpack/ffpack.h"
 #include "layers/effects.h"
 #include "layers/template.h"
+#include "layers/text_fields.h"
 
 namespace cli {
 
@@ -584,7 +585,13 @@ int RunBurn(const QStringList& args) {
     // other files are probed while the first ones get ready. With an option text of its own,
     // which does not depend on what the probe finds, the files are probed alongside too
     // (unless the probe is needed to judge an output that is already there).
-    const bool probeAlongside = expertMode && !burn.skipExisting;
+    // Fields in the text are filled from the probe, which is then needed first.
+    bool fields = false;
+    for (const auto& l : watermark.Layers) {
+        if (const auto* t = dynamic_cast<const TTextLayer*>(l.get()); t && t->Visible)
+            fields = fields || MayHoldTextFields(t->Lines);
+    }
+    const bool probeAlongside = expertMode && !burn.skipExisting && !fields;
     int dealt = 0;
     for (int i = 0; i < total; ++i) {
         // A signal between two files is answered now, not after the whole list is queued.
@@ -614,6 +621,7 @@ int RunBurn(const QStringList& args) {
                                            : planner.plan(settings, *item);
             job.addSilentTrackIfMute(*item, wavDir.filePath(QString("temp%1.wav").arg(i)));
         }
+        if (item) job.video = planner.videoOf(*item);
         if (burn.skipExisting) {
             if (wholeOutput(*decoder, job.output.outputPath, *item)) {
                 end(i, FileState::Skipped);

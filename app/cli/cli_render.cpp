@@ -14,9 +14,11 @@
 #include "cli/usage.h"
 #include "core/film_clip.h"
 #include "core/linked_media.h"
+#include "core/probe.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 #include "layers/template.h"
+#include "layers/text_fields.h"
 
 namespace cli {
 
@@ -55,7 +57,7 @@ bool LosslessFormat(const QString& path, QByteArray& format) {
 }  // namespace
 
 int RunRender(const QStringList& args) {
-    QString templatePath, framePath, outPath, sizeText, colorText, timeText, seedText;
+    QString templatePath, framePath, outPath, sizeText, colorText, timeText, seedText, videoPath;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString& into) {
@@ -76,6 +78,8 @@ int RunRender(const QStringList& args) {
             ok = value(framePath);
         else if (a == "--seed")
             ok = value(seedText);
+        else if (a == "--video")
+            ok = value(videoPath);
         else if (a == "-o" || a == "--output")
             ok = value(outPath);
         else if (a == "--" && i + 1 < args.size())
@@ -146,6 +150,26 @@ int RunRender(const QStringList& args) {
     EffectSettings effects;
     QString error;
     if (!LoadWatermarkTemplate(templatePath, layers, effects, &error)) return Fail(error);
+
+    // The text fields read the video given, else a still picture of the frame's size.
+    std::shared_ptr<VideoContext> video;
+    if (!videoPath.isEmpty()) {
+        std::unique_ptr<ffpack::Decoder> decoder = LinkedMedia().decoder();
+        QString why;
+        const std::unique_ptr<TList_item> item =
+            decoder ? ProbeFile(*decoder, videoPath, why, false) : nullptr;
+        if (!item) return Fail("cannot read the video " + videoPath + ": " + why);
+        video = MakeVideoContext(*item, QDateTime::currentDateTime());
+    } else {
+        video = std::make_shared<VideoContext>();
+        video->Width = frame.width();
+        video->Height = frame.height();
+        video->RateNum = int(1000000 / kStillFrameStep);
+        video->RunTime = QDateTime::currentDateTime();
+    }
+    SetVideoContext(layers, video);
+    for (const QString& field : UnknownTextFields(layers, *video))
+        std::fprintf(stderr, "stampora-cli render: %s\n", qPrintable(UnknownTextFieldNote(field)));
 
     PlayLayersUntil(layers, time, kStillFrameStep);
     PaintLayers(layers, frame, true, time);

@@ -19,9 +19,11 @@
 #include "core/core_share.h"
 #include "core/layer_painter.h"
 #include "core/partial_output.h"
+#include "core/probe.h"
 #include "core/silent_wav.h"
 #include "layers/effects.h"
 #include "layers/layer_frame_plan.h"
+#include "layers/text_fields.h"
 #include "layers/text_render.h"
 
 void BatchJob::addSilentTrackIfMute(const TList_item& item, const QString& path) {
@@ -42,6 +44,17 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
         if (!closing_) emit progress(r);
     };
     events.taskEnd = [this](const ffpack::TaskEndReport& r) { onTaskEnd(r); };
+    // The encoding thread's copy of the watermark paints the task's own video from its first
+    // frame; the copy and its caches stay, so what does not change from video to video (a
+    // static text, the pictures) is not drawn again.
+    events.taskBegins = [this](int task) {
+        std::shared_ptr<const VideoContext> video;
+        {
+            std::lock_guard lock(videosLock_);
+            if (const auto it = videos_.find(task); it != videos_.end()) video = it->second;
+        }
+        if (burn_) burn_->setVideo(std::move(video));
+    };
     events.note = [this](int task, const QString& text) {
         log(QStringLiteral("Note: ") + outputFile(task) + QStringLiteral(": ") + text);
     };
@@ -123,6 +136,12 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     overwrite_ = false;
     finished_ = 0;
     failed_ = 0;
+    runTime_ = QDateTime::currentDateTime();
+    unknownFields_.clear();
+    {
+        std::lock_guard lock(videosLock_);
+        videos_.clear();
+    }
     context_ = BuildContext();
     context_.names = names;
     context_.hook = VideoHookNeeded(burn_->layers(), burn_->effects());
@@ -151,6 +170,10 @@ void BatchService::waitForFonts() const {
 void BatchService::setTaskThreads(int threads) {
     taskThreads_ = std::max(0, threads);
     context_.processors = processorsPerTask(taskThreads_);
+}
+
+std::shared_ptr<VideoContext> BatchService::videoOf(const TList_item& item) const {
+    return MakeVideoContext(item, runTime_);
 }
 
 OutputOptions BatchService::plan(const OutputSettings& settings, const TList_item& item) {
@@ -493,6 +516,20 @@ bool BatchService::enqueue(const BatchJob& job, BatchFailure* failure) {
         return fail(failure, BatchFailure::Output, job.input,
                     "the output cannot be made: " + job.output.outputPath);
     encoder_.setVideoInputHookSwitch(task, job.output.videoInputHook);
+    {
+        std::lock_guard lock(videosLock_);
+        videos_[task] = job.video;
+    }
+    if (job.video) {
+        if (burn_) {
+            for (const QString& field : UnknownTextFields(burn_->layers(), *job.video)) {
+                if (unknownFields_.contains(field)) continue;
+                unknownFields_.insert(field);
+                log(QStringLiteral("Note: ") + job.input + QStringLiteral(": ") +
+                    UnknownTextFieldNote(field));
+            }
+        }
+    }
     queued_ = encoder_.taskCount();
     log(QStringLiteral("Queued: ") + job.input + QStringLiteral(" -> ") + job.output.outputPath +
         QStringLiteral(" with \"") + options.trimmed() + QStringLiteral("\""));

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -24,6 +25,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/media_api.h"
@@ -47,6 +49,9 @@ struct BatchJob {
     // The output may replace the file under its name, which is this video's own output of an
     // earlier run cut short (a resumed batch); never an input of the run.
     bool replacesBroken = false;
+    // What the fields of the text layers read for this output (BatchService::videoOf); none:
+    // the text is drawn as written.
+    std::shared_ptr<const VideoContext> video;
 
     // When `item` has no sound: a silent track for it, written to `path`.
     void addSilentTrackIfMute(const TList_item& item, const QString& path);
@@ -86,6 +91,10 @@ class BatchService : public QObject {
     // run, which no other video's output may land on.
     void setBatch(std::vector<const BatchService*> services) { batch_ = std::move(services); }
     void logRunEnd(int finished, int total, int stopped);
+
+    // What the text fields read for `item` in this run (the run's date and time are those of
+    // begin()).
+    std::shared_ptr<VideoContext> videoOf(const TList_item& item) const;
 
     // The output of `item` with `settings`: BuildOutputOptions, with the names earlier videos of
     // this run were given counting as taken.
@@ -211,4 +220,10 @@ class BatchService : public QObject {
     std::vector<const BatchService*> batch_{this};
     int finished_ = 0;
     int failed_ = 0;
+    QDateTime runTime_;            // when begin() was called
+    QSet<QString> unknownFields_;  // named in the activity log in this run
+    // What each task's text fields read, by task index; set on the interface thread as a task
+    // is queued, read on the encoding thread as it begins.
+    std::mutex videosLock_;
+    std::map<int, std::shared_ptr<const VideoContext>> videos_;
 };

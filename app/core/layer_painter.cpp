@@ -12,9 +12,16 @@ bool LayerPainter::refresh() {
     const std::shared_ptr<const WatermarkSnapshot> newest = source_->current();
     if (!newest || newest->Version == version_) return false;
     layers_ = CloneLayers(newest->Layers);
+    SetVideoContext(layers_, video_);
     effects_ = newest->Effects;
     version_ = newest->Version;
     return true;
+}
+
+void LayerPainter::setVideo(std::shared_ptr<const VideoContext> video) {
+    if (video == video_) return;
+    video_ = std::move(video);
+    SetVideoContext(layers_, video_);
 }
 
 void LayerPainter::paint(QImage& frame, bool final, int64_t time) {

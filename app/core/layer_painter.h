@@ -26,6 +26,11 @@ class LayerPainter {
     const EffectSettings& effects() const { return effects_; }
     uint64_t version() const { return version_; }
 
+    // The video the frames are of, given to every layer of the copy from now on (a copy
+    // taken later gets it too). Painting thread only.
+    void setVideo(std::shared_ptr<const VideoContext> video);
+    const std::shared_ptr<const VideoContext>& video() const { return video_; }
+
     // refresh(), then every visible layer from the last to the first.
     void paint(QImage& frame, bool final, int64_t time);
 
@@ -34,4 +39,5 @@ class LayerPainter {
     TLayerList layers_;
     EffectSettings effects_;
     uint64_t version_ = 0;
+    std::shared_ptr<const VideoContext> video_;
 };

@@ -190,6 +190,10 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
     item->VideoBitrateText = VideoBitrateTextOf(info, video.bitRate);
     item->AudioBitrateText = AudioBitrateTextOf(audio.bitRate);
     item->FrameRateText = FrameRateTextOf(video.frameRateNum, video.frameRateDen);
+    item->RateNum = video.frameRateNum;
+    item->RateDen = video.frameRateDen;
+    item->StartTimecode = video.startTimecode;
+    item->CreationTime = video.creationTime;
     if (!thumbnail) return item;
 
     decoder.seek(RoundEven(double(item->Duration) * 0.1));
@@ -198,6 +202,28 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
     QImage frame;
     if (decoder.copyPicture(frame)) item->Thumbnail = MakeThumbnail(frame);
     return item;
+}
+
+std::shared_ptr<VideoContext> MakeVideoContext(const TList_item& item, const QDateTime& runTime) {
+    auto video = std::make_shared<VideoContext>();
+    video->FilePath = item.SourcePath;
+    video->Width = item.Width;
+    video->Height = item.Height;
+    video->RateNum = item.RateNum;
+    video->RateDen = item.RateDen;
+    video->Duration = item.Duration;
+    video->StartTimecode = item.StartTimecode;
+    video->RunTime = runTime;
+    if (!item.CreationTime.isEmpty()) {
+        video->Created = QDateTime::fromString(item.CreationTime, Qt::ISODateWithMs);
+        if (!video->Created.isValid())
+            video->Created = QDateTime::fromString(item.CreationTime, Qt::ISODate);
+    }
+    if (!video->Created.isValid() && !item.SourcePath.isEmpty()) {
+        const QFileInfo file(item.SourcePath);
+        video->Created = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
+    }
+    return video;
 }
 
 std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& path) {

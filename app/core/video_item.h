@@ -23,4 +23,8 @@ struct TList_item {
     int32_t Width = 0;
     int32_t Height = 0;
     int64_t Duration = -1;
+    int32_t RateNum = 0;  // frames a second as a fraction, 0 when unknown
+    int32_t RateDen = 1;
+    QString StartTimecode;  // as the source writes it, empty when none
+    QString CreationTime;   // the source's "creation_time" (ISO 8601), empty when none
 };

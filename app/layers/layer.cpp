@@ -108,6 +108,12 @@ void Release(TLayerList& layers, std::ptrdiff_t index) {
     layers.erase(layers.begin() + index);
 }
 
+void SetVideoContext(const TLayerList& layers, const std::shared_ptr<const VideoContext>& video) {
+    for (const auto& l : layers) {
+        if (l) l->Video = video;
+    }
+}
+
 TLayerList CloneLayers(const TLayerList& layers) {
     TLayerList out;
     out.reserve(layers.size());

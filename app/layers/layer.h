@@ -22,6 +22,7 @@
 class QRandomGenerator;
 struct TextRenderCache;  // text_render.h
 struct SignRenderCache;  // sign_render.h
+struct VideoContext;     // video_context.h
 
 using TColor = int32_t;
 
@@ -87,6 +88,9 @@ class TLayer {
     int32_t Kind = 0;
     bool Visible = true;
     int64_t RenderTime = 0;
+    // The video the layer is painted on (the fields of a text are filled from it); none in a
+    // stored template, and then a text is drawn as written.
+    std::shared_ptr<const VideoContext> Video;
 };
 
 // Index 0 is painted last and so ends on top. Erasing an entry releases the layer with
@@ -105,6 +109,9 @@ void Release(TLayerList& layers, std::ptrdiff_t index);
 
 // A deep copy of every layer (see TLayer::Clone), in the same order.
 TLayerList CloneLayers(const TLayerList& layers);
+
+// Gives every layer `video` to be painted on.
+void SetVideoContext(const TLayerList& layers, const std::shared_ptr<const VideoContext>& video);
 
 // ---------------------------------------------------------------------------------------
 // Text

@@ -14,6 +14,7 @@
 #include "layers/layer.h"
 #include "layers/shape_geometry.h"
 #include "layers/shape_sprite.h"
+#include "layers/text_fields.h"
 #include "layers/text_outline.h"
 
 namespace {
@@ -73,6 +74,8 @@ struct ScrollLook {
 
 struct TextRenderCache {
     std::unique_ptr<TextOutlineEngine> Engine;
+    TextFieldFiller Fields;
+    const QStringList* Drawn = nullptr;  // the lines of this paint, fields filled
 
     std::optional<TextLook> PlainLook;
     CoverageSprite PlainSprite;  // relative to PlainShift
@@ -100,6 +103,9 @@ struct TextRenderCache {
 
 namespace {
 
+// The lines as this paint draws them.
+const QStringList& DrawnLines(const TTextLayer& layer) { return *layer.RenderCache->Drawn; }
+
 // Rotation as the text uses it: only positive turns turn the text.
 double EffectiveRotation(const TMyTEXT_LAYER& s) {
     return s.Rotation > 0 ? double(s.Rotation) : 0.0;
@@ -123,13 +129,13 @@ struct Block {
 Block MeasureBlock(TextOutlineEngine& engine, const TTextLayer& layer, int frameHeight) {
     const TMyTEXT_LAYER& s = layer.Settings;
     Block b;
-    b.N = int(layer.Lines.size());
+    b.N = int(DrawnLines(layer).size());
     b.LS = TextLineSpacing(s, frameHeight);
-    const QString first = layer.Lines.value(0);
+    const QString first = DrawnLines(layer).value(0);
     b.LH = int(RoundEven(engine.Measure(first.isEmpty() ? QStringLiteral(" ") : first).height()));
     std::vector<int> widths;
     widths.reserve(size_t(b.N));
-    for (const QString& line : layer.Lines) {
+    for (const QString& line : DrawnLines(layer)) {
         const int w = int(RoundEven(engine.Measure(line).width()));
         widths.push_back(w);
         b.MW = std::max(b.MW, w);
@@ -225,7 +231,7 @@ QPainterPath BlockPath(TextOutlineEngine& engine, const TTextLayer& layer, const
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     for (int k = 0; k < b.N; ++k) {
-        const QString& text = layer.Lines[k];
+        const QString& text = DrawnLines(layer)[k];
         const double step = double(k) * (b.LH + b.LS);
         if (s.ArcEnabled) {
             const double rx = s.ArcRadiusX - step;
@@ -262,7 +268,7 @@ QPainterPath BlockPath(TextOutlineEngine& engine, const TTextLayer& layer, const
 TextLook MakeLook(const TTextLayer& layer, const TextOutlineKey& key, int ls, QSize frame) {
     const TMyTEXT_LAYER& s = layer.Settings;
     TextLook l;
-    l.Lines = layer.Lines;
+    l.Lines = DrawnLines(layer);
     l.Outline = key;
     l.LineSpacing = ls;
     l.Opacity = s.Opacity;
@@ -525,7 +531,7 @@ void PaintScroll(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& e
     QPainterPath text;
     text.setFillRule(Qt::WindingFill);
     auto addLine = [&](int k, QPointF anchor) {
-        const TextOutlineEngine::Line& shaped = engine.Shape(layer.Lines[k]);
+        const TextOutlineEngine::Line& shaped = engine.Shape(DrawnLines(layer)[k]);
         if (shaped.Path.isEmpty()) return;
         QTransform t;
         t.translate(anchor.x(), anchor.y());
@@ -701,6 +707,9 @@ void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
     if (TextLength(layer.Lines) > kMaxTextLength) return;
     if (!layer.RenderCache) layer.RenderCache = std::make_shared<TextRenderCache>();
     TextRenderCache& cache = *layer.RenderCache;
+    cache.Drawn = &cache.Fields.Fill(layer.Lines, layer.Video, layer.RenderTime);
+    // A field can bring a long text of its own (a recipient's cell).
+    if (cache.Drawn != &layer.Lines && TextLength(*cache.Drawn) > kMaxTextLength) return;
 
     TextOutlineKey key;
     key.FontName = s.FontName;

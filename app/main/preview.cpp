@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/layer_painter.h"
+#include "core/probe.h"
 #include "main/effect_window.h"
 #include "main/main_window.h"
 #include "main/tips_window.h"
@@ -114,6 +115,7 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
             // The update flag stays true: what was drawn is what the panel shows. A change in
             // the document shows from this frame on.
             painter_->refresh();
+            painter_->setVideo(video_.load());
             const std::shared_ptr<const EffectsStep> effects = effects_.load();
             static const EffectsStep none;
             PreviewFrameHook(painter_->layers(), effects ? *effects : none, painter_->effects(),
@@ -183,6 +185,7 @@ void Preview::Play_ButtonClick() {
     } else {
         player_->stop(true);
         picture_ = QImage();
+        video_.store(MakeVideoContext(item, QDateTime::currentDateTime()));
         player_->openAndPlay(item.SourcePath);
         player_->setAspectRatio(PlayAspectRatio(item.Width, item.Height));
     }

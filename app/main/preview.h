@@ -17,6 +17,7 @@
 #include "ffpack/player.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
+#include "layers/video_context.h"
 
 class TForm1;
 class QDialog;
@@ -157,6 +158,8 @@ class Preview : public QObject {
     TForm1& Form;
     ffpack::Player* player_ = nullptr;
     std::atomic<std::shared_ptr<const EffectsStep>> effects_;
+    // The video being played, for the fields of the text; the frame hook reads it.
+    std::atomic<std::shared_ptr<const VideoContext>> video_;
     // The player thread's own copy of the watermark, following the document.
     std::unique_ptr<LayerPainter> painter_;
     QImage picture_;

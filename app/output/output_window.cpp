@@ -304,6 +304,7 @@ void TOutPut_form::run_buttonClick() {
             BatchJob job;
             job.input = item.SourcePath;
             job.output = batch_->plan(settings(), item);
+            job.video = batch_->videoOf(item);
             job.addSilentTrackIfMute(item,
                                      state_.DataFolder + "temp" + QString::number(i) + ".wav");
             if (RadioButton2->isChecked()) Edit1->setText(job.output.outputFolder);

@@ -463,6 +463,18 @@ VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{0, 1};
     facts.frameRateNum = rate.num;
     facts.frameRateDen = rate.den;
+    auto tag = [](const AVDictionary* d, const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(d, key, nullptr, 0);
+        return e && e->value ? QString::fromUtf8(e->value).trimmed() : QString();
+    };
+    // A timecode track (QuickTime "tmcd") is a data stream of its own that the demuxer
+    // reads into that stream's metadata.
+    facts.startTimecode = tag(st->metadata, "timecode");
+    for (unsigned i = 0; facts.startTimecode.isEmpty() && i < format_->nb_streams; ++i)
+        facts.startTimecode = tag(format_->streams[i]->metadata, "timecode");
+    if (facts.startTimecode.isEmpty()) facts.startTimecode = tag(format_->metadata, "timecode");
+    facts.creationTime = tag(format_->metadata, "creation_time");
+    if (facts.creationTime.isEmpty()) facts.creationTime = tag(st->metadata, "creation_time");
     return facts;
 }
 

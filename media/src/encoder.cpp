@@ -325,6 +325,7 @@ void EncoderEngine::workerMain() {
                     holdWake_.wait(lock, [this] { return !outputHeld_ || stop_; });
                     return !stop_;
                 };
+                if (events.taskBegins) events.taskBegins(i);
                 result = RunJob(job, control, &error);
             }
         }

@@ -21,6 +21,11 @@ struct VideoStreamFacts {
     float aspectRatio = -1.0f;  // display aspect ratio, -1 when no sample aspect ratio
     int frameRateNum = 0;
     int frameRateDen = 1;
+    // The first frame's timecode, "HH:MM:SS:FF" (";" before the frames when drop-frame), from
+    // the video stream's, a timecode track's or the file's metadata; empty when none says.
+    QString startTimecode;
+    // When the file says it was made ("creation_time", ISO 8601 as written); empty when not.
+    QString creationTime;
 };
 
 class Decoder {

@@ -33,6 +33,9 @@ struct EncoderEvents {
     // Something the user should know about a task that does not stop it (a substituted
     // encoder, a picture padded to the size the encoder takes).
     std::function<void(int taskIndex, const QString& text)> note;
+    // Called on the encoding thread, not posted, as a task begins and before any of its frames
+    // reaches a hook: the hooks can so tell whose frames they get.
+    std::function<void(int taskIndex)> taskBegins;
 };
 
 // Called on the encoding thread for every input video frame (Format_RGB32); the frame
