@@ -27,13 +27,12 @@ QString Template(const QString& dir, const QString& name, const QString& line, i
 }
 
 QImage Render(const QString& tmpl, int64_t time, const QStringList& more = {"--size", "320x120"}) {
-    const QString out = QFileInfo(tmpl).path() + QString("/r_%1_%2.png")
-                                                     .arg(QFileInfo(tmpl).baseName())
-                                                     .arg(time);
-    const auto r = RunCli(QStringList{"render", "--template", tmpl, "--time",
-                                      QString::number(time), "-o", out} +
-                              more,
-                          60000);
+    const QString out =
+        QFileInfo(tmpl).path() + QString("/r_%1_%2.png").arg(QFileInfo(tmpl).baseName()).arg(time);
+    const auto r = RunCli(
+        QStringList{"render", "--template", tmpl, "--time", QString::number(time), "-o", out} +
+            more,
+        60000);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     return QImage(out).convertToFormat(QImage::Format_RGB32);
 }
@@ -77,12 +76,12 @@ TEST(CliFields, RenderFillsTheFrameNumberAndOnlyTheDigitsMove) {
 // The source's own creation time, else the file's; the timecode track's start, else zero.
 TEST(CliFields, RenderReadsCreationAndTimecodeOfTheVideo) {
     const QString dir = MakeFolder("fields_meta");
-    const QString tagged = MakeClip(
-        "fields_tagged.mov", {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=30000/1001:d=0.5",
-                              "-metadata", "creation_time=2020-05-06T12:08:09Z", "-timecode",
-                              "00:09:59;28"});
-    const QString bare =
-        MakeClip("fields_bare.mkv", {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=25:d=0.5"});
+    const QString tagged =
+        MakeClip("fields_tagged.mov",
+                 {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=30000/1001:d=0.5",
+                  "-metadata", "creation_time=2020-05-06T12:08:09Z", "-timecode", "00:09:59;28"});
+    const QString bare = MakeClip("fields_bare.mkv",
+                                  {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=25:d=0.5"});
     ASSERT_FALSE(tagged.isEmpty());
     ASSERT_FALSE(bare.isEmpty());
     const QString tmpl = Template(dir, "meta.json", "{created:%Y-%m} {timecode} {fps}", 12);
@@ -128,8 +127,8 @@ TEST(CliFields, BurnDrawsEachFramesTimecodeFromTheTimecodeTrack) {
     ASSERT_FALSE(clip.isEmpty());
     const QString tmpl = Template(dir, "tc.json", "{timecode}", 24);
     const QString out = dir + "/out.mkv";
-    const auto burn = RunCli({"burn", "--template", tmpl, "--options", "-c:v ffv1 -an",
-                              "--output", out, clip});
+    const auto burn =
+        RunCli({"burn", "--template", tmpl, "--options", "-c:v ffv1 -an", "--output", out, clip});
     ASSERT_EQ(burn.status, 0) << burn.err.toStdString();
     const QRect area(0, 20, 320, 60);
     for (const int frame : {3, 7, 13}) {
@@ -148,7 +147,8 @@ TEST(CliFields, BurnDrawsEachFramesTimecodeFromTheTimecodeTrack) {
         QRect digits;
         for (int y = 0; y < mine.height(); ++y)
             for (int x = 0; x < mine.width(); ++x)
-                if (MeanDifference(mine, after, QRect(x, y, 1, 1)) > 30) digits |= QRect(x, y, 1, 1);
+                if (MeanDifference(mine, after, QRect(x, y, 1, 1)) > 30)
+                    digits |= QRect(x, y, 1, 1);
         ASSERT_FALSE(digits.isEmpty());
         const double same = MeanDifference(burnt, mine, digits);
         const double next = MeanDifference(burnt, after, digits);

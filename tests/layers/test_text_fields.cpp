@@ -2,7 +2,6 @@
 // frame, escapes and unknown fields, and what a paint draws with them.
 #include <gtest/gtest.h>
 
-
 #include "layers/layer.h"
 #include "layers/text_fields.h"
 
@@ -97,9 +96,11 @@ TEST(TextFields, TimecodeCountsBothWaysAtEachRate) {
         bool drops;
     };
     const Case cases[] = {
-        {30000, 1001, "", true},          {60000, 1001, "", true},
+        {30000, 1001, "", true},
+        {60000, 1001, "", true},
         {30000, 1001, "10:00:00:00", false},  // the source counts without drop
-        {25, 1, "", false},               {24000, 1001, "", false},
+        {25, 1, "", false},
+        {24000, 1001, "", false},
         {30, 1, "", false},
     };
     for (const Case& c : cases) {
@@ -123,8 +124,7 @@ TEST(TextFields, UnknownFieldsAreNamedOnce) {
     TLayerList layers;
     layers.push_back(std::make_unique<TTextLayer>(QStringList{"{bogus} {name}", "{bogus}"}));
     layers.push_back(std::make_unique<TTextLayer>(QStringList{"{recipient.Phone} {{x}}"}));
-    EXPECT_EQ(UnknownTextFields(layers, Dailies()),
-              (QStringList{"{bogus}", "{recipient.Phone}"}));
+    EXPECT_EQ(UnknownTextFields(layers, Dailies()), (QStringList{"{bogus}", "{recipient.Phone}"}));
     EXPECT_TRUE(UnknownTextFields(layers, Dailies()).size() == 2);
 }
 
