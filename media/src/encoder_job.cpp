@@ -79,6 +79,7 @@ struct InputFile {
 struct OutStream {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     int inFile = 0;
+    int typeIndex = 0;  // among the output streams of its type, for "-crf:v:0" and the like
     AVStream* ist = nullptr;
     AVStream* st = nullptr;
     bool copy = false;
@@ -121,6 +122,14 @@ struct OutStream {
 };
 
 static void keepDtsIncreasing(OutStream& s, AVPacket* pkt);
+
+static char typeLetter(AVMediaType t) {
+    return t == AVMEDIA_TYPE_VIDEO ? 'v' : t == AVMEDIA_TYPE_AUDIO ? 'a' : t == AVMEDIA_TYPE_SUBTITLE ? 's' : '?';
+}
+
+static bool specMatches(const StreamSpec& spec, const OutStream& s) {
+    return SpecMatches(spec, typeLetter(s.type), s.typeIndex, s.st->index);
+}
 
 struct Item {
     int stream = -1;
@@ -396,6 +405,15 @@ bool Job::openOutput() {
     if (ret < 0 || !oc_) {
         return fail(QString("Cannot choose an output format for %1").arg(spec_.output));
     }
+    // A muxer option the format does not know is refused before anything is written, as the
+    // tool refuses it.
+    for (const auto& option : o.formatOptions) {
+        if (!av_opt_find(oc_, option.first.toUtf8().constData(), nullptr, 0,
+                         AV_OPT_SEARCH_CHILDREN)) {
+            return fail(
+                QString("The %1 format has no option -%2").arg(oc_->oformat->name, option.first));
+        }
+    }
     return true;
 }
 
@@ -408,6 +426,9 @@ bool Job::addStream(int inFile, int index) {
     s->type = ist->codecpar->codec_type;
     s->inFile = inFile;
     s->ist = ist;
+    for (const auto& other : streams_) s->typeIndex += other->type == s->type ? 1 : 0;
+    // -map_metadata of any kind ends the copying of stream metadata, as with the tool.
+    const bool copyMetadata = o.mapMetadata == kAutomatic;
     if (s->type == AVMEDIA_TYPE_VIDEO) {
         s->copy = o.videoCodec == "copy";
     } else if (s->type == AVMEDIA_TYPE_AUDIO) {
@@ -440,7 +461,7 @@ bool Job::addStream(int inFile, int index) {
             s->st->sample_aspect_ratio = sar;
             s->st->codecpar->sample_aspect_ratio = sar;
         }
-        av_dict_copy(&s->st->metadata, ist->metadata, 0);
+        if (copyMetadata) av_dict_copy(&s->st->metadata, ist->metadata, 0);
         // A copied picture is still stored as it was: it keeps what tells players to turn it.
         for (int k = 0; k < ist->nb_side_data; ++k) {
             const AVPacketSideData& sd = ist->side_data[k];
@@ -483,7 +504,7 @@ bool Job::addStream(int inFile, int index) {
         // Decoded pictures are turned upright before anything draws on them, so the output
         // is upright and carries no turn of its own.
         if (s->type == AVMEDIA_TYPE_VIDEO) s->upright.setFilters(UprightFilters(ist));
-        av_dict_copy(&s->st->metadata, ist->metadata, 0);
+        if (copyMetadata) av_dict_copy(&s->st->metadata, ist->metadata, 0);
         av_dict_set(&s->st->metadata, "encoder", nullptr, 0);
         av_dict_set(&s->st->metadata, "rotate", nullptr, 0);
     }
@@ -553,6 +574,11 @@ bool Job::selectStreams() {
                 }
             }
         }
+    }
+    for (const auto& [option, input] : {std::pair{"-map_metadata", o.mapMetadata},
+                                        std::pair{"-map_chapters", o.mapChapters}}) {
+        if (input >= int(inputs_.size()))
+            return fail(QString("Invalid %1: there is no input %2").arg(option).arg(input));
     }
     if (streams_.empty()) {
         return fail(QString("%1 has no stream that can be written to %2")
@@ -1222,8 +1248,13 @@ static void limitEncoderMemory(AVCodecContext* e, const AVCodec* codec, AVDictio
     }
     constexpr int64_t kBudget = int64_t(320) << 20;
     const int64_t held = kBudget / (4 * picture);
-    av_dict_set_int(opts, "rc-lookahead", std::clamp<int64_t>(held - 4, 0, 40), 0);
-    av_dict_set(opts, "x264-params", "sliced-threads=1", 0);
+    av_dict_set_int(opts, "rc-lookahead", std::clamp<int64_t>(held - 4, 0, 40),
+                    AV_DICT_DONT_OVERWRITE);
+    // Added to the user's own x264 settings, which are kept.
+    const AVDictionaryEntry* own = av_dict_get(*opts, "x264-params", nullptr, 0);
+    const QByteArray params =
+        own ? QByteArray(own->value) + ":sliced-threads=1" : QByteArray("sliced-threads=1");
+    av_dict_set(opts, "x264-params", params.constData(), 0);
     if (held < 4) {
         e->max_b_frames = 0;
         e->refs = 1;
@@ -1270,9 +1301,23 @@ bool Job::openEncoder(OutStream& s) {
     }
     e->thread_count = o.threads >= 0 ? o.threads : 0;
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Encoder settings by name (-crf, -preset, -g ...), the later of two for a stream winning.
     AVDictionary* codecOptions = nullptr;
+    QStringList asked;
+    for (const CodecOption& c : o.codecOptions) {
+        if (!specMatches(c.spec, s)) continue;
+        av_dict_set(&codecOptions, c.name.toUtf8().constData(), c.value.toUtf8().constData(), 0);
+        if (!asked.contains(c.name)) asked << c.name;
+    }
     if (s.type == AVMEDIA_TYPE_VIDEO) limitEncoderMemory(e, s.codec, &codecOptions);
     const int ret = avcodec_open2(e, s.codec, &codecOptions);
+    // What the encoder did not take is left over: said, as the tool says it, not fatal.
+    for (const QString& name : asked) {
+        if (av_dict_get(codecOptions, name.toUtf8().constData(), nullptr, 0) && control_.note) {
+            control_.note(QString("the %1 encoder has no option -%2: it was left out")
+                              .arg(s.codec->name, name));
+        }
+    }
     av_dict_free(&codecOptions);
     if (ret < 0) {
         return fail(
@@ -1303,7 +1348,22 @@ bool Job::writeHeaderIfReady() {
     if (spec_.options.muxRate > 0) av_dict_set_int(&opts, "muxrate", spec_.options.muxRate, 0);
     if (spec_.options.packetSize > 0)
         av_dict_set_int(&opts, "packetsize", spec_.options.packetSize, 0);
-    av_dict_copy(&oc_->metadata, inputs_.front().ctx->metadata, 0);
+    for (const auto& [key, value] : spec_.options.formatOptions)
+        av_dict_set(&opts, key.toUtf8().constData(), value.toUtf8().constData(), 0);
+    const int metadataFrom = spec_.options.mapMetadata == kAutomatic ? 0 : spec_.options.mapMetadata;
+    if (metadataFrom >= 0) av_dict_copy(&oc_->metadata, inputs_[size_t(metadataFrom)].ctx->metadata, 0);
+    // -metadata entries, in their order; an empty value removes the key.
+    for (const MetadataEntry& m : spec_.options.metadata) {
+        const QByteArray key = m.key.toUtf8(), value = m.value.toUtf8();
+        const char* v = value.isEmpty() ? nullptr : value.constData();
+        if (m.global) {
+            av_dict_set(&oc_->metadata, key.constData(), v, 0);
+            continue;
+        }
+        for (auto& s : streams_) {
+            if (specMatches(m.spec, *s)) av_dict_set(&s->st->metadata, key.constData(), v, 0);
+        }
+    }
     const int ret = avformat_write_header(oc_, &opts);
     av_dict_free(&opts);
     if (ret < 0) {

@@ -114,6 +114,42 @@ bool parseMap(const QString& text, StreamMap& map) {
     return next == parts.size();
 }
 
+// The stream part of an option name ("v", "a:0", "1"); false when it is not one.
+bool parseSpec(const QString& text, StreamSpec& spec) {
+    const QStringList parts = text.split(':');
+    int next = 0;
+    if (parts[0].size() == 1 && QString("vas").contains(parts[0])) {
+        spec.type = parts[0].at(0).toLatin1();
+        ++next;
+    }
+    if (next < parts.size()) {
+        if (!parseInt(parts[next], 0, 1023, spec.index)) return false;
+        ++next;
+    }
+    return next == parts.size();
+}
+
+// Option names that take a stream part, as the tool reads them: "-crf:v" is "-crf" for the
+// video streams.
+bool splitSpec(const QString& name, QString& base, QString& specText) {
+    static const QStringList bases{"-crf",     "-preset",  "-tune", "-x264-params", "-g",
+                                   "-maxrate", "-bufsize", "-metadata"};
+    const int colon = name.indexOf(':');
+    base = colon < 0 ? name : name.left(colon);
+    specText = colon < 0 ? QString() : name.mid(colon + 1);
+    return bases.contains(base);
+}
+
+// A word an encoder or muxer reads as a name or a list of flags ("slow", "+faststart").
+bool plainWord(const QString& v) {
+    if (v.isEmpty()) return false;
+    for (const QChar c : v) {
+        if (!(c.isLetterOrNumber() || c == '_' || c == '-' || c == '+' || c == '.' || c == ','))
+            return false;
+    }
+    return true;
+}
+
 // Expands "-target [pal-|ntsc-|film-]vcd|dvd" into what FFmpeg's own tool sets for it. As
 // there, the target overrides what came before it and later options override the target.
 bool applyTarget(ParsedOptions& o, QString* error) {
@@ -138,6 +174,10 @@ bool applyTarget(ParsedOptions& o, QString* error) {
     o.width = dvd ? 720 : 352;
     o.height = ntsc ? (dvd ? 480 : 240) : (dvd ? 576 : 288);
     o.frameRate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
+    // The target's rate control replaces the same settings given before it.
+    std::erase_if(o.codecOptions, [](const CodecOption& c) {
+        return c.spec.type != 'a' && (c.name == "g" || c.name == "maxrate" || c.name == "bufsize");
+    });
     o.gopSize = ntsc ? 18 : 15;
     if (dvd) {
         o.videoBitrate = 6000000;
@@ -162,7 +202,70 @@ bool applyTarget(ParsedOptions& o, QString* error) {
     return true;
 }
 
+// The options with a stream part: encoder settings by name and metadata.
+bool parseExpert(const QString& base, const QString& specText, const QString& name,
+                 const QString& value, ParsedOptions& o, QString* error) {
+    auto bad = [&]() {
+        if (error) *error = QString("Invalid value \"%1\" for option %2").arg(value, name);
+        return false;
+    };
+    auto unknown = [&]() {
+        if (error) *error = QString("Unknown option %1").arg(name);
+        return false;
+    };
+    if (base == "-metadata") {
+        // "-metadata", "-metadata:g": the file's; "-metadata:s[:spec]": streams'.
+        MetadataEntry m;
+        if (specText.isEmpty() || specText == "g") {
+            m.global = true;
+        } else if (specText == "s") {
+            m.global = false;
+        } else if (specText.startsWith("s:")) {
+            m.global = false;
+            if (!parseSpec(specText.mid(2), m.spec)) return unknown();
+        } else {
+            return unknown();
+        }
+        const int eq = value.indexOf('=');
+        if (eq <= 0) return bad();
+        m.key = value.left(eq);
+        m.value = value.mid(eq + 1);
+        o.metadata.push_back(m);
+        return true;
+    }
+    CodecOption c;
+    if (!specText.isEmpty() && !parseSpec(specText, c.spec)) return unknown();
+    c.name = base.mid(1);
+    if (base == "-crf") {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || v < -1 || v > 63) return bad();
+        c.value = value;
+    } else if (base == "-preset" || base == "-tune") {
+        if (!plainWord(value)) return bad();
+        c.value = value;
+    } else if (base == "-x264-params") {
+        if (value.trimmed().isEmpty() || !value.contains('=')) return bad();
+        c.value = value;
+    } else if (base == "-g") {
+        int g = 0;
+        if (!parseInt(value, 0, 1 << 20, g)) return bad();
+        c.value = QString::number(g);
+    } else {  // -maxrate, -bufsize
+        int64_t bits = 0;
+        if (!ParseBitrate(value, bits) || bits > INT_MAX) return bad();
+        c.value = QString::number(bits);
+    }
+    o.codecOptions.push_back(c);
+    return true;
+}
+
 }  // namespace
+
+bool SpecMatches(const StreamSpec& spec, char type, int typeIndex, int index) {
+    if (spec.type) return spec.type == type && (spec.index < 0 || spec.index == typeIndex);
+    return spec.index < 0 || spec.index == index;
+}
 
 bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* error) {
     QStringList tokens;
@@ -190,6 +293,11 @@ bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* e
         }
         if (i + 1 >= tokens.size()) return fail(QString("Option %1 needs a value").arg(name));
         const QString value = tokens[++i];
+        QString base, specText;
+        if (splitSpec(name, base, specText)) {
+            if (!parseExpert(base, specText, name, value, o, error)) return false;
+            continue;
+        }
         const QByteArray v8 = value.toUtf8();
         auto bad = [&]() {
             return fail(QString("Invalid value \"%1\" for option %2").arg(value, name));
@@ -260,6 +368,16 @@ bool ParseOptions(const QString& text, bool output, ParsedOptions& o, QString* e
         } else if (name == "-target") {
             o.target = value;
             if (!applyTarget(o, error)) return false;
+        } else if (name == "-movflags") {
+            if (!plainWord(value)) return bad();
+            o.formatOptions.emplace_back("movflags", value);
+        } else if (name == "-map_metadata" || name == "-map_metadata:g") {
+            // "N" or "N:g": the global metadata of input N; -1 for none.
+            QString input = value;
+            if (input.endsWith(":g")) input.chop(2);
+            if (!parseInt(input, -1, 63, o.mapMetadata)) return bad();
+        } else if (name == "-map_chapters") {
+            if (!parseInt(value, -1, 63, o.mapChapters)) return bad();
         } else if (name == "-map") {
             StreamMap m;
             if (!parseMap(value, m)) return bad();
