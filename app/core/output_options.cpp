@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/media_api.h"
+#include "ffpack/frame_rates.h"
 
 namespace {
 
@@ -334,12 +335,22 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         }
     }
 
-    // 9. Frame rate: sources outside 12..30 fps are brought to film rate.
+    // 9. Frame rate: the source's, as far as the encoder can carry it; film rate only for a
+    // rate that cannot be read.
     if (s.frameRate.index >= 1) {
         fps = s.frameRate.text;
     } else {
-        const double v = realNumber(src.FrameRateText).value_or(0);
-        fps = (v < 12 || v >= 30) ? DotDecimal(23.976) : src.FrameRateText;
+        const std::optional<double> v = realNumber(src.FrameRateText);
+        const bool readable = v && *v >= 1 && *v <= 240;
+        fps = readable ? src.FrameRateText.trimmed() : DotDecimal(23.976);
+        const QString encoder = s.videoEncoder.index > 0 ? s.videoEncoder.text.toLower() : vdef;
+        int num = int(std::llround((readable ? *v : 23.976) * 1000)), den = 1000;
+        ffpack::CarriedFrameRate(ffpack::RateLimitOf(encoder.toStdString()), num, den);
+        if (den == 1) {
+            fps = QString::number(num);
+        } else if (den == 1001) {
+            fps = QStringLiteral("29.97");
+        }
     }
 
     // 10. MPEG-1/2 only know rates from 23.97 to 29.97.

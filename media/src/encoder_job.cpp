@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -28,6 +29,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "ffpack/frame_rates.h"
 #include "picture_fit.h"
 #include "region_convert.h"
 #include "upright.h"
@@ -276,6 +278,7 @@ class Job {
     AVFormatContext* oc_ = nullptr;
     bool headerWritten_ = false;
     std::vector<PacketPtr> pending_;  // packets made before every encoder was open
+    std::vector<bool> codecOptionUsed_;  // per -crf, -preset ...: some encoder took it
     std::atomic<bool> failed_{false};
     std::atomic<bool> halt_{false};  // stop or failure: both threads leave
     std::mutex errorMutex_;
@@ -1081,10 +1084,21 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         }
         AVRational rate = av_guess_frame_rate(inputs_[size_t(s.inFile)].ctx, s.ist, nullptr);
         if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 1000) rate = {25, 1};
-        if (o.frameRate.num > 0) rate = o.frameRate;
+        // A rate written as a rounded decimal ("29.97" for 30000/1001) means the source's own:
+        // taken as written, it would drop a frame every few hours.
+        if (o.frameRate.num > 0 && std::fabs(av_q2d(o.frameRate) / av_q2d(rate) - 1) > 1e-4)
+            rate = o.frameRate;
         if (s.codec->supported_framerates) {
             rate = s.codec->supported_framerates[av_find_nearest_q_idx(
                 rate, s.codec->supported_framerates)];
+        }
+        const AVRational asked = rate;
+        CarriedFrameRate(RateLimitOf(s.codec->name), rate.num, rate.den);
+        if (av_cmp_q(rate, asked) != 0 && control_.note) {
+            control_.note(QString("the %1 encoder cannot carry %2 frames a second: %3 instead")
+                              .arg(s.codec->name)
+                              .arg(av_q2d(asked), 0, 'g', 5)
+                              .arg(av_q2d(rate), 0, 'g', 5));
         }
         args = QString("video_size=%1x%2:pix_fmt=%3:time_base=%4:pixel_aspect=%5:frame_rate=%6")
                    .arg(w)
@@ -1303,20 +1317,18 @@ bool Job::openEncoder(OutStream& s) {
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Encoder settings by name (-crf, -preset, -g ...), the later of two for a stream winning.
     AVDictionary* codecOptions = nullptr;
-    QStringList asked;
     for (const CodecOption& c : o.codecOptions) {
-        if (!specMatches(c.spec, s)) continue;
-        av_dict_set(&codecOptions, c.name.toUtf8().constData(), c.value.toUtf8().constData(), 0);
-        if (!asked.contains(c.name)) asked << c.name;
+        if (specMatches(c.spec, s))
+            av_dict_set(&codecOptions, c.name.toUtf8().constData(), c.value.toUtf8().constData(), 0);
     }
     if (s.type == AVMEDIA_TYPE_VIDEO) limitEncoderMemory(e, s.codec, &codecOptions);
     const int ret = avcodec_open2(e, s.codec, &codecOptions);
-    // What the encoder did not take is left over: said, as the tool says it, not fatal.
-    for (const QString& name : asked) {
-        if (av_dict_get(codecOptions, name.toUtf8().constData(), nullptr, 0) && control_.note) {
-            control_.note(QString("the %1 encoder has no option -%2: it was left out")
-                              .arg(s.codec->name, name));
-        }
+    // What the encoder took is no longer in the dictionary.
+    codecOptionUsed_.resize(o.codecOptions.size());
+    for (size_t k = 0; k < o.codecOptions.size(); ++k) {
+        const CodecOption& c = o.codecOptions[k];
+        if (specMatches(c.spec, s) && !av_dict_get(codecOptions, c.name.toUtf8().constData(), nullptr, 0))
+            codecOptionUsed_[k] = true;
     }
     av_dict_free(&codecOptions);
     if (ret < 0) {
@@ -1336,6 +1348,17 @@ bool Job::writeHeaderIfReady() {
     if (headerWritten_) return true;
     for (auto& s : streams_) {
         if (!s->copy && !s->enc) return true;
+    }
+    // An encoder option no stream's encoder took is said, as the tool says it, but not fatal.
+    QStringList unused;
+    for (size_t k = 0; k < spec_.options.codecOptions.size(); ++k) {
+        const QString name = spec_.options.codecOptions[k].name;
+        if ((k >= codecOptionUsed_.size() || !codecOptionUsed_[k]) && !unused.contains(name))
+            unused << name;
+    }
+    for (const QString& name : unused) {
+        if (control_.note)
+            control_.note(QString("no encoder of this output takes -%1: it was left out").arg(name));
     }
     if (control_.mayCreateOutput && !control_.mayCreateOutput()) return false;
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {

@@ -182,34 +182,67 @@ TEST(OutputOptions, ChannelsRatesAndEncoders) {
     }
 }
 
+// "Keep Original" keeps the source's rate wherever the encoder carries it (a 30 fps clip at
+// 23.976 loses a fifth of its frames); an encoder with a clock of its own gets the nearest it
+// carries at or below; film rate only for a rate that cannot be read.
 TEST(OutputOptions, FrameRates) {
+    const char* const sourceRates[] = {"24", "25", "29.97", "30", "50", "59.94", "60"};
+    struct Family {
+        std::vector<int> formats;
+        const char* r[7];  // the -r value per source rate, empty for none
+    };
+    const Family families[] = {
+        {{0, 2, 3, 4, 5}, {"24", "25", "29.97", "30", "50", "59.94", "60"}},
+        {{1}, {"24", "25", "29.97", "29.97", "29.97", "29.97", "29.97"}},  // MPEG-1/2
+        {{6}, {"24", "25", "29", "30", "50", "59", "60"}},                 // RealVideo
+        {{7}, {"24", "25", "29.97", "29.97", "29.97", "29.97", "29.97"}},  // H.263
+        {{8, 9}, {"24", "25", "29.97", "30", "30", "30", "30"}},           // FLV's
+        {{10, 11}, {"", "", "", "", "", "", ""}},                          // the discs' own
+    };
+    auto rOf = [](const QString& o) {
+        const int at = o.indexOf(" -r ");
+        return at < 0 ? QString() : o.mid(at + 4).section(' ', 0, 0);
+    };
+    auto build = [](int format, const char* rate, const char* entry) {
+        OutputSettings s = Settings(format);
+        if (*entry) Choose(s.frameRate, FrameRateEntries(), entry);
+        TList_item src = Source();
+        src.FrameRateText = rate;
+        return BuildOutputOptions(s, src, Context(true)).optionText;
+    };
+    for (const Family& f : families) {
+        for (int format : f.formats) {
+            for (size_t k = 0; k < std::size(sourceRates); ++k) {
+                SCOPED_TRACE(std::to_string(format) + " at " + sourceRates[k]);
+                EXPECT_EQ(rOf(build(format, sourceRates[k], "")).toStdString(), f.r[k]);
+            }
+        }
+    }
+
     struct Case {
         int format;
         const char* sourceRate;
         const char* entry;  // empty: "Keep Original"
-        const char* r;      // the -r value, empty for none
+        const char* r;
     };
     const Case cases[] = {
-        {1, "30", "", "29.97"},      {1, "25", "10", "23.97"},  {1, "25", "", "25"},
-        {1, "24", "29.97", "29.97"}, {1, "junk", "", "29.97"},  {1, "20", "", "23.97"},
-        {0, "50", "", "23.976"},     {2, "11.5", "", "23.976"}, {0, "29.97", "", "29.97"},
-        {0, "30", "", "23.976"},     {4, "25", "12", "12"},     {10, "25", "", ""},
-        {11, "50", "", ""},
+        // Rates that cannot be read.
+        {0, "junk", "", "23.976"},
+        {2, "0.5", "", "23.976"},
+        {4, "300", "", "23.976"},
+        {6, "junk", "", "23"},
+        {1, "junk", "", "29.97"},
+        // Slow sources and chosen entries stay as they are.
+        {2, "11.5", "", "11.5"},
+        {0, "8", "", "8"},
+        {4, "25", "12", "12"},
+        {1, "25", "10", "23.97"},
+        {1, "24", "29.97", "29.97"},
+        {1, "20", "", "23.97"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " " + c.sourceRate + " " + c.entry);
-        OutputSettings s = Settings(c.format);
-        if (*c.entry) Choose(s.frameRate, FrameRateEntries(), c.entry);
-        TList_item src = Source();
-        src.FrameRateText = c.sourceRate;
-        const QString o = BuildOutputOptions(s, src, Context(true)).optionText;
-        if (*c.r) {
-            EXPECT_TRUE(o.contains(QStringLiteral(" -r %1 ").arg(c.r)) ||
-                        o.endsWith(QStringLiteral(" -r %1").arg(c.r)))
-                << o.toStdString();
-        } else {
-            EXPECT_FALSE(o.contains(" -r ")) << o.toStdString();
-        }
+        EXPECT_EQ(rOf(build(c.format, c.sourceRate, c.entry)).toStdString(), c.r);
     }
 }
 
