@@ -500,11 +500,12 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         }
     }
 
-    // 19. Sources whose audio rate cannot be read get no audio settings.
+    // 19. Sources whose audio bit rate cannot be read get no audio settings, but Flash keeps
+    // the sound rate of step 18: it takes no other.
     if (!hasAudioRate) {
         acodec.clear();
         ch.clear();
-        rate.clear();
+        if (ext != ".flv" && ext != ".swf") rate.clear();
     }
 
     // 20.

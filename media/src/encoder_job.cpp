@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <thread>
 
 extern "C" {
@@ -30,6 +31,7 @@ extern "C" {
 }
 
 #include "ffpack/frame_rates.h"
+#include "library_log.h"
 #include "picture_fit.h"
 #include "region_convert.h"
 #include "upright.h"
@@ -45,9 +47,13 @@ constexpr size_t kQueueBytes = size_t(128) << 20;
 // holds.
 constexpr size_t kDecoderThreadBytes = size_t(64) << 20;
 
+// Why an FFmpeg call failed: what the library said on this thread since the call began (a
+// muxer's "swf does not support that sample rate ..."), else the text of its error code.
 QString errText(int err) {
     // The words a user acts on: space must be made before trying again.
     if (err == AVERROR(ENOSPC)) return QStringLiteral("the disk is full");
+    const QString said = LastLibraryError();
+    if (!said.isEmpty()) return said;
     char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(err, buf, sizeof buf);
     return QString::fromUtf8(buf);
@@ -126,7 +132,10 @@ struct OutStream {
 static void keepDtsIncreasing(OutStream& s, AVPacket* pkt);
 
 static char typeLetter(AVMediaType t) {
-    return t == AVMEDIA_TYPE_VIDEO ? 'v' : t == AVMEDIA_TYPE_AUDIO ? 'a' : t == AVMEDIA_TYPE_SUBTITLE ? 's' : '?';
+    return t == AVMEDIA_TYPE_VIDEO      ? 'v'
+           : t == AVMEDIA_TYPE_AUDIO    ? 'a'
+           : t == AVMEDIA_TYPE_SUBTITLE ? 's'
+                                        : '?';
 }
 
 static bool specMatches(const StreamSpec& spec, const OutStream& s) {
@@ -238,6 +247,9 @@ class Job {
     bool hookRegion(OutStream& s, FramePtr& frame, const QRegion& region);
     bool writerHandle(Item& item);
     bool configureGraph(OutStream& s, const AVFrame* frame);
+    // The sound rates the stream's encoder and the container take (empty: any), and who
+    // limits them, for the activity log.
+    std::vector<int> soundRatesTaken(const OutStream& s, QString& who) const;
     bool buildGraph(OutStream& s, const QString& args, const QString& chain);
     // The reader is done with a stream: its end goes to the writer.
     bool endOfStream(OutStream& s, int os);
@@ -277,7 +289,7 @@ class Job {
     std::vector<std::unique_ptr<OutStream>> streams_;
     AVFormatContext* oc_ = nullptr;
     bool headerWritten_ = false;
-    std::vector<PacketPtr> pending_;  // packets made before every encoder was open
+    std::vector<PacketPtr> pending_;     // packets made before every encoder was open
     std::vector<bool> codecOptionUsed_;  // per -crf, -preset ...: some encoder took it
     std::atomic<bool> failed_{false};
     std::atomic<bool> halt_{false};  // stop or failure: both threads leave
@@ -332,6 +344,7 @@ bool Job::openInputs() {
             if (in.options.sampleRate > 0)
                 av_dict_set_int(&opts, "sample_rate", in.options.sampleRate, 0);
             if (in.options.channels > 0) av_dict_set_int(&opts, "channels", in.options.channels, 0);
+            ClearLibraryError();
             const int ret =
                 avformat_open_input(&file.ctx, in.file.toUtf8().constData(), fmt, &opts);
             av_dict_free(&opts);
@@ -339,6 +352,7 @@ bool Job::openInputs() {
                 return fail(QString("Cannot open %1: %2").arg(in.file, errText(ret)));
             }
         }
+        ClearLibraryError();
         const int ret = avformat_find_stream_info(file.ctx, nullptr);
         if (ret < 0) {
             inputs_.push_back(std::move(file));
@@ -496,6 +510,7 @@ bool Job::addStream(int inFile, int index) {
         }
         if (s->type == AVMEDIA_TYPE_VIDEO)
             s->dec->framerate = av_guess_frame_rate(in.ctx, ist, nullptr);
+        ClearLibraryError();
         const int ret = avcodec_open2(s->dec, dc, nullptr);
         if (ret < 0) {
             return fail(QString("Cannot open the %1 decoder: %2").arg(dc->name, errText(ret)));
@@ -578,8 +593,8 @@ bool Job::selectStreams() {
             }
         }
     }
-    for (const auto& [option, input] : {std::pair{"-map_metadata", o.mapMetadata},
-                                        std::pair{"-map_chapters", o.mapChapters}}) {
+    for (const auto& [option, input] :
+         {std::pair{"-map_metadata", o.mapMetadata}, std::pair{"-map_chapters", o.mapChapters}}) {
         if (input >= int(inputs_.size()))
             return fail(QString("Invalid %1: there is no input %2").arg(option).arg(input));
     }
@@ -840,6 +855,7 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     rgb->width = w;
     rgb->height = h;
     rgb->format = AV_PIX_FMT_BGRA;
+    ClearLibraryError();
     const int ret = sws_scale_frame(s.toRgb, rgb.get(), frame.get());
     if (ret < 0) return fail(QString("Cannot convert a video frame: %1").arg(errText(ret)));
     av_frame_copy_props(rgb.get(), frame.get());
@@ -1065,6 +1081,37 @@ QString Job::outputPixelFormats(const OutStream& s, int frameFormat) const {
     return !lossless && !plain.isEmpty() ? plain.first() : all.join('|');
 }
 
+// The nearest of `allowed` to `rate` (the higher of two as near); `rate` when any goes.
+static int nearestRate(const std::vector<int>& allowed, int rate) {
+    int best = rate;
+    int64_t bestGap = INT64_MAX;
+    for (int r : allowed) {
+        const int64_t gap = std::llabs(int64_t(r) - rate);
+        if (gap < bestGap || (gap == bestGap && r > best)) {
+            best = r;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+std::vector<int> Job::soundRatesTaken(const OutStream& s, QString& who) const {
+    // Flash keeps the rate of MP3 and PCM sound in two bits (AAC carries its own).
+    const std::string_view muxer = oc_->oformat->name;
+    const AVCodecID id = s.codec->id;
+    if ((muxer == "swf" || muxer == "flv") && id != AV_CODEC_ID_AAC && id != AV_CODEC_ID_SPEEX &&
+        id != AV_CODEC_ID_NELLYMOSER) {
+        who = QString("the %1 format").arg(oc_->oformat->name);
+        return {44100, 22050, 11025};
+    }
+    std::vector<int> rates;
+    if (s.codec->supported_samplerates) {
+        for (const int* r = s.codec->supported_samplerates; *r; ++r) rates.push_back(*r);
+    }
+    who = QString("the %1 encoder").arg(s.codec->name);
+    return rates;
+}
+
 bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
     const ParsedOptions& o = spec_.options;
     s.graph = avfilter_graph_alloc();
@@ -1185,11 +1232,24 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         }
         if (o.sampleRate > 0) {
             fmtParts << QString("sample_rates=%1").arg(o.sampleRate);
-        } else if (s.codec->supported_samplerates) {
-            QStringList rates;
-            for (const int* r = s.codec->supported_samplerates; *r; ++r)
-                rates << QString::number(*r);
-            fmtParts << "sample_rates=" + rates.join('|');
+        } else {
+            // Unasked, the sound keeps its rate where the encoder and the container take it;
+            // elsewhere it is resampled to the nearest rate they take, and that is said.
+            QString who;
+            const std::vector<int> allowed = soundRatesTaken(s, who);
+            const int taken = nearestRate(allowed, rate);
+            if (taken != rate) {
+                fmtParts << QString("sample_rates=%1").arg(taken);
+                if (control_.note) {
+                    QStringList list;
+                    for (int r : allowed) list << QString::number(r);
+                    control_.note(
+                        QString("%1 takes sound only at %2 Hz: resampled from %3 to %4 Hz")
+                            .arg(who, list.join(", "))
+                            .arg(rate)
+                            .arg(taken));
+                }
+            }
         }
         if (o.channels > 0) {
             AVChannelLayout want;
@@ -1216,6 +1276,7 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
 
 bool Job::buildGraph(OutStream& s, const QString& args, const QString& chain) {
     const bool video = s.type == AVMEDIA_TYPE_VIDEO;
+    ClearLibraryError();
     int ret =
         avfilter_graph_create_filter(&s.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
                                      "in", args.toUtf8().constData(), nullptr, s.graph);
@@ -1257,7 +1318,7 @@ static void limitEncoderMemory(AVCodecContext* e, const AVCodec* codec, AVDictio
         constexpr int kFrameThreads = 4;
         const int asked = e->thread_count > 0 ? e->thread_count : av_cpu_count();
         e->thread_count = std::clamp(asked, 1, kFrameThreads);
-        av_dict_set_int(opts, "rc-lookahead", 2, 0);
+        av_dict_set_int(opts, "rc-lookahead", 2, AV_DICT_DONT_OVERWRITE);
         return;
     }
     constexpr int64_t kBudget = int64_t(320) << 20;
@@ -1319,15 +1380,18 @@ bool Job::openEncoder(OutStream& s) {
     AVDictionary* codecOptions = nullptr;
     for (const CodecOption& c : o.codecOptions) {
         if (specMatches(c.spec, s))
-            av_dict_set(&codecOptions, c.name.toUtf8().constData(), c.value.toUtf8().constData(), 0);
+            av_dict_set(&codecOptions, c.name.toUtf8().constData(), c.value.toUtf8().constData(),
+                        0);
     }
     if (s.type == AVMEDIA_TYPE_VIDEO) limitEncoderMemory(e, s.codec, &codecOptions);
+    ClearLibraryError();
     const int ret = avcodec_open2(e, s.codec, &codecOptions);
     // What the encoder took is no longer in the dictionary.
     codecOptionUsed_.resize(o.codecOptions.size());
     for (size_t k = 0; k < o.codecOptions.size(); ++k) {
         const CodecOption& c = o.codecOptions[k];
-        if (specMatches(c.spec, s) && !av_dict_get(codecOptions, c.name.toUtf8().constData(), nullptr, 0))
+        if (specMatches(c.spec, s) &&
+            !av_dict_get(codecOptions, c.name.toUtf8().constData(), nullptr, 0))
             codecOptionUsed_[k] = true;
     }
     av_dict_free(&codecOptions);
@@ -1358,10 +1422,12 @@ bool Job::writeHeaderIfReady() {
     }
     for (const QString& name : unused) {
         if (control_.note)
-            control_.note(QString("no encoder of this output takes -%1: it was left out").arg(name));
+            control_.note(
+                QString("no encoder of this output takes -%1: it was left out").arg(name));
     }
     if (control_.mayCreateOutput && !control_.mayCreateOutput()) return false;
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
+        ClearLibraryError();
         const int ret = avio_open(&oc_->pb, spec_.output.toUtf8().constData(), AVIO_FLAG_WRITE);
         if (ret < 0) {
             return fail(QString("Cannot create %1: %2").arg(spec_.output, errText(ret)));
@@ -1373,8 +1439,10 @@ bool Job::writeHeaderIfReady() {
         av_dict_set_int(&opts, "packetsize", spec_.options.packetSize, 0);
     for (const auto& [key, value] : spec_.options.formatOptions)
         av_dict_set(&opts, key.toUtf8().constData(), value.toUtf8().constData(), 0);
-    const int metadataFrom = spec_.options.mapMetadata == kAutomatic ? 0 : spec_.options.mapMetadata;
-    if (metadataFrom >= 0) av_dict_copy(&oc_->metadata, inputs_[size_t(metadataFrom)].ctx->metadata, 0);
+    const int metadataFrom =
+        spec_.options.mapMetadata == kAutomatic ? 0 : spec_.options.mapMetadata;
+    if (metadataFrom >= 0)
+        av_dict_copy(&oc_->metadata, inputs_[size_t(metadataFrom)].ctx->metadata, 0);
     // -metadata entries, in their order; an empty value removes the key.
     for (const MetadataEntry& m : spec_.options.metadata) {
         const QByteArray key = m.key.toUtf8(), value = m.value.toUtf8();
@@ -1387,6 +1455,7 @@ bool Job::writeHeaderIfReady() {
             if (specMatches(m.spec, *s)) av_dict_set(&s->st->metadata, key.constData(), v, 0);
         }
     }
+    ClearLibraryError();
     const int ret = avformat_write_header(oc_, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
@@ -1398,6 +1467,7 @@ bool Job::writeHeaderIfReady() {
         av_packet_rescale_ts(p.get(), s.copy ? s.ist->time_base : s.enc->time_base,
                              s.st->time_base);
         keepDtsIncreasing(s, p.get());
+        ClearLibraryError();
         const int r = av_interleaved_write_frame(oc_, p.get());
         if (r < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(r)));
     }
@@ -1431,6 +1501,7 @@ bool Job::writePacket(OutStream& s, AVPacket* pkt) {
     }
     av_packet_rescale_ts(pkt, from, s.st->time_base);
     keepDtsIncreasing(s, pkt);
+    ClearLibraryError();
     const int ret = av_interleaved_write_frame(oc_, pkt);
     if (ret < 0) return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(ret)));
     reportProgress(false);
@@ -1446,6 +1517,7 @@ bool Job::encode(OutStream& s, AVFrame* frame) {
             s.lastVideoPts = frame->pts;
         }
     }
+    ClearLibraryError();
     int ret = avcodec_send_frame(s.enc, frame);
     if (ret < 0 && ret != AVERROR_EOF) {
         return fail(QString("The %1 encoder failed: %2").arg(s.codec->name, errText(ret)));
@@ -1537,6 +1609,7 @@ bool Job::writerHandle(Item& item) {
         }
         s.endPts = std::max(s.endPts == AV_NOPTS_VALUE ? f->pts : s.endPts, f->pts + length);
     }
+    ClearLibraryError();
     const int ret = av_buffersrc_add_frame_flags(s.src, f, 0);
     if (ret < 0 && ret != AVERROR_EOF)
         return fail(QString("Filtering failed: %1").arg(errText(ret)));
@@ -1614,6 +1687,7 @@ JobResult Job::run(QString* error) {
         fail(QString("Nothing could be written to %1").arg(spec_.output));
     }
     if (headerWritten_) {
+        ClearLibraryError();
         const int ret = av_write_trailer(oc_);
         if (ret < 0 && !failed_ && !control_.stop->load()) {
             fail(QString("Cannot finish %1: %2").arg(spec_.output, errText(ret)));

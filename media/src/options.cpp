@@ -132,8 +132,8 @@ bool parseSpec(const QString& text, StreamSpec& spec) {
 // Option names that take a stream part, as the tool reads them: "-crf:v" is "-crf" for the
 // video streams.
 bool splitSpec(const QString& name, QString& base, QString& specText) {
-    static const QStringList bases{"-crf",     "-preset",  "-tune", "-x264-params", "-g",
-                                   "-maxrate", "-bufsize", "-metadata"};
+    static const QStringList bases{"-crf", "-preset",  "-tune",    "-x264-params",
+                                   "-g",   "-maxrate", "-bufsize", "-metadata"};
     const int colon = name.indexOf(':');
     base = colon < 0 ? name : name.left(colon);
     specText = colon < 0 ? QString() : name.mid(colon + 1);

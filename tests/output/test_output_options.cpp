@@ -481,3 +481,17 @@ TEST(RunProgress, RemainingClock) {
     remaining = -1;
     EXPECT_EQ(RemainingClockText(100, 100, 20000000, remaining).toStdString(), "??:??:??");
 }
+
+// A source whose sound bit rate cannot be read gets no sound settings, except the rate Flash
+// needs: without it a 48 kHz source went to SWF at 48000 and the burn failed.
+TEST(OutputOptions, FlashKeepsItsSoundRateWithoutASourceBitRate) {
+    for (const int format : {8, 9, 2, 6}) {
+        SCOPED_TRACE(format);
+        TList_item src = Source();
+        src.AudioBitrateText = "N/A";
+        const QString o = BuildOutputOptions(Settings(format), src, Context(true)).optionText;
+        EXPECT_EQ(o.contains(" -ar 44100"), format == 8 || format == 9) << o.toStdString();
+        EXPECT_FALSE(o.contains(" -ac ")) << o.toStdString();
+        EXPECT_FALSE(o.contains(" -c:a ")) << o.toStdString();
+    }
+}
