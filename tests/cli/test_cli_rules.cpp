@@ -30,12 +30,13 @@ QString DecodeErrors(const QString& path) {
 // A clip of `seconds` at `rate` frames a second with 48 kHz AAC sound.
 QString Clip48k(const QString& name, const QString& rate, double seconds = 0.6,
                 const QString& size = "320x240") {
-    return MakeClip(name, {"-f", "lavfi", "-i",
-                           QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate).arg(seconds),
-                           "-f", "lavfi", "-i",
-                           QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                           "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a", "aac", "-metadata",
-                           "comment=from the source", "-shortest"});
+    return MakeClip(
+        name,
+        {"-f", "lavfi", "-i",
+         QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate).arg(seconds), "-f",
+         "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+         "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a", "aac", "-metadata",
+         "comment=from the source", "-shortest"});
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ TEST(CliRules, FrameRatesTheEncoderCarries) {
     };
     const Row rows[] = {
         {"rm", "rm", "30000/1001", "29/1"}, {"rm", "rm", "60", "60/1"},
-        {"3gp", "3gp", "60", "2997/100"}, {"flv", "flv", "50", "30/1"},
+        {"3gp", "3gp", "60", "2997/100"},   {"flv", "flv", "50", "30/1"},
         {"mp4", "mp4", "60", "60/1"},       {"avi", "avi", "30", "30/1"},
         {"wmv", "wmv", "50", "50/1"},
     };
@@ -146,9 +147,9 @@ TEST(CliRules, ExpertOptionsReachTheOutput) {
     const int at = data.indexOf("x264 - core");
     ASSERT_GE(at, 0);
     const QByteArray settings = data.mid(at, data.indexOf('\0', at) - at);
-    for (const char* want : {" crf=17.0 ", " keyint=37 ", " ref=2 ", " bframes=1 ",
-                             " vbv_maxrate=900 ", " vbv_bufsize=1800 ", " subme=2 ",
-                             " deblock=1:-1:-1 "}) {
+    for (const char* want :
+         {" crf=17.0 ", " keyint=37 ", " ref=2 ", " bframes=1 ", " vbv_maxrate=900 ",
+          " vbv_bufsize=1800 ", " subme=2 ", " deblock=1:-1:-1 "}) {
         EXPECT_TRUE(settings.contains(want)) << want << " in " << settings.toStdString();
     }
     // +faststart: the index before the pictures.
