@@ -1,0 +1,236 @@
+#include "core/frame_scrubber.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <chrono>
+
+#include "ffpack/decoder.h"
+
+bool SeekAndDecode(ffpack::Decoder& decoder, int64_t time, int64_t duration) {
+    if (decoder.seek(time) && decoder.decodeNextFrame()) return true;
+    for (int64_t t = duration, tries = 0; t >= 0 && tries < 1000; t -= 10000, ++tries) {
+        if (decoder.seek(t) && decoder.decodeNextFrame() && decoder.frameTime() >= 0) return true;
+    }
+    return false;
+}
+
+FrameScrubber::FrameScrubber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent)
+    : QObject(parent), decoder_(std::move(decoder)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+FrameScrubber::~FrameScrubber() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    if (decoder_) decoder_->closeFile();
+}
+
+void FrameScrubber::open(const QString& path, int64_t duration) {
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        openPath_ = path;
+        openDuration_ = duration;
+        closeWanted_ = false;
+        seekWanted_.reset();
+        playWanted_ = false;
+    }
+    open_ = false;
+    playing_ = false;
+    wake_.notify_one();
+}
+
+void FrameScrubber::close() {
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        openPath_.reset();
+        seekWanted_.reset();
+        playWanted_ = false;
+        closeWanted_ = true;
+    }
+    open_ = false;
+    playing_ = false;
+    wake_.notify_one();
+}
+
+void FrameScrubber::seek(int64_t time) {
+    {
+        std::lock_guard lock(mutex_);
+        // The frame of an earlier seek may still show (the newest follows it); a played
+        // frame may not.
+        if (playWanted_) ++generation_;
+        seekWanted_ = time;
+        playWanted_ = false;
+    }
+    playing_ = false;
+    wake_.notify_one();
+}
+
+void FrameScrubber::stop() { seek(0); }
+
+void FrameScrubber::play() {
+    {
+        std::lock_guard lock(mutex_);
+        playWanted_ = true;
+    }
+    playing_ = true;
+    wake_.notify_one();
+}
+
+void FrameScrubber::pause() {
+    {
+        std::lock_guard lock(mutex_);
+        // A played frame on its way would move the window on after the pause.
+        if (playWanted_) ++generation_;
+        playWanted_ = false;
+    }
+    playing_ = false;
+}
+
+void FrameScrubber::setInterval(int intervalMs) {
+    std::lock_guard lock(mutex_);
+    intervalMs_ = std::max(1, intervalMs);
+}
+
+void FrameScrubber::publish(Delivery d) {
+    waiting_ = std::move(d);
+    if (posted_) return;
+    posted_ = true;
+    // Posted under the mutex that deliver() takes first, so what the delivery carries is
+    // handed over through a lock the thread checker sees.
+    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void FrameScrubber::deliver() {
+    Delivery d;
+    {
+        std::lock_guard lock(mutex_);
+        posted_ = false;
+        if (!waiting_ || waiting_->generation != generation_) {
+            waiting_.reset();
+            return;
+        }
+        d = std::move(*waiting_);
+        waiting_.reset();
+    }
+    if (d.failed) {
+        open_ = false;
+        playing_ = false;
+        emit openFailed();
+        return;
+    }
+    if (d.stopped) {
+        playing_ = false;
+        emit playStopped();
+        return;
+    }
+    if (d.cause == Cause::Opened) {
+        open_ = true;
+        duration_ = d.duration;
+    }
+    emit frame(d.picture, d.time, d.cause);
+}
+
+void FrameScrubber::run() {
+    using Clock = std::chrono::steady_clock;
+    ffpack::Decoder* dec = decoder_.get();
+    bool fileOpen = false;
+    int64_t duration = 0;
+    Clock::time_point nextAt = Clock::now();
+
+    // One decoded frame as a picture of its own (the decoder reuses its buffer).
+    auto take = [&](Cause cause, uint64_t generation) {
+        Delivery d;
+        d.cause = cause;
+        d.generation = generation;
+        d.duration = duration;
+        d.time = dec->frameTime();
+        if (!dec->copyPicture(d.picture)) d.picture = QImage();
+        return d;
+    };
+
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // Sleep until a request comes or, while playing, the next frame is due.
+        for (;;) {
+            if (quit_ || openPath_ || closeWanted_ || seekWanted_) break;
+            if (playWanted_ && fileOpen) {
+                if (Clock::now() >= nextAt) break;
+                wake_.wait_until(lock, nextAt);
+            } else {
+                wake_.wait(lock);
+            }
+        }
+        if (quit_) return;
+        const uint64_t generation = generation_;
+        const auto interval = std::chrono::milliseconds(intervalMs_);
+
+        if (closeWanted_) {
+            closeWanted_ = false;
+            lock.unlock();
+            if (dec) dec->closeFile();
+            lock.lock();
+            fileOpen = false;
+            continue;
+        }
+        if (openPath_) {
+            const QString path = *openPath_;
+            openPath_.reset();
+            const int64_t wanted = openDuration_;
+            lock.unlock();
+            bool ok = false;
+            Delivery d;
+            if (dec) {
+                dec->closeFile();
+                ok = dec->openFile(path);
+                duration = wanted >= 0 ? wanted : std::max<int64_t>(0, dec->fileDuration());
+                ok = ok && dec->seek(0) && dec->decodeNextFrame();
+                if (ok) d = take(Cause::Opened, generation);
+                ok = ok && !d.picture.isNull();
+                if (!ok) dec->closeFile();
+            }
+            lock.lock();
+            fileOpen = ok;
+            if (!ok) {
+                d = Delivery{};
+                d.generation = generation;
+                d.failed = true;
+            }
+            publish(std::move(d));
+            continue;
+        }
+        if (seekWanted_) {
+            const int64_t time = *seekWanted_;
+            seekWanted_.reset();
+            if (!fileOpen) continue;
+            lock.unlock();
+            std::optional<Delivery> d;
+            if (SeekAndDecode(*dec, time, duration)) d = take(Cause::Sought, generation);
+            lock.lock();
+            if (d) publish(std::move(*d));
+            nextAt = Clock::now() + interval;
+            continue;
+        }
+
+        // The next frame of playback; at the end, on from the start.
+        lock.unlock();
+        bool ok = dec->decodeNextFrame() || (dec->seek(0) && dec->decodeNextFrame());
+        Delivery d;
+        if (ok) d = take(Cause::Played, generation);
+        lock.lock();
+        if (!ok) {
+            playWanted_ = false;
+            d = Delivery{};
+            d.generation = generation;
+            d.stopped = true;
+        }
+        publish(std::move(d));
+        // A late frame does not make the next ones come in a burst.
+        nextAt = std::max(nextAt + interval, Clock::now());
+    }
+}
