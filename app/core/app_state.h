@@ -22,7 +22,7 @@ struct AppState {
 
     // The media library and its components. Loaded and made by the composition root; the
     // player belongs to the preview, the encoder to the conversion run; the decoder probes the
-    // added files and serves the effect window and the editors.
+    // added files (the editors and the effect window read with decoders of their own).
     MediaApi Media;
     std::unique_ptr<ffpack::Decoder> FFDecoder;
     std::unique_ptr<ffpack::Player> FFPlayer;
@@ -30,7 +30,8 @@ struct AppState {
 
     // The video list and its current row. Written only by the main window (adding, removing,
     // clearing, the row clicked); read by the preview, the effect window, the editors (the
-    // video they show) and the output window (the videos a run converts).
+    // video they show, through their context) and the output window (the videos a run
+    // converts).
     std::vector<std::unique_ptr<TList_item>> VideoList;
     int CurrentIndex = -1;
 
@@ -41,18 +42,6 @@ struct AppState {
     // Set by the main window when it closes; the list, the preview and the editors start no
     // new work once it is set.
     bool Closing = false;
-
-    // The editors' block: the selected layer, the still they show, the time-line scale the
-    // three share, the shape editor's hint, the flag that a control is being filled and the
-    // editors' own drags. Written and read by the editors only (the main window resets the
-    // selection when a template replaces the layers).
-    int SelectedLayer = -1;
-    bool Updating = false;
-    QImage EditorFrame;
-    bool MinuteScale = true;
-    bool HintShown = false;
-    bool Dragging = false;
-    bool PausedByDrag = false;
 
     // The chain, its scratch lines and the film clip, shared by the preview, the effect
     // window and the conversion run; each caller hands it the settings to run.

@@ -33,6 +33,7 @@ void FrameScrubber::open(const QString& path, int64_t duration) {
     {
         std::lock_guard lock(mutex_);
         ++generation_;
+        request_ = ++asked_;
         openPath_ = path;
         openDuration_ = duration;
         closeWanted_ = false;
@@ -53,6 +54,7 @@ void FrameScrubber::close() {
         playWanted_ = false;
         closeWanted_ = true;
     }
+    answered_ = asked_;  // nothing more comes
     open_ = false;
     playing_ = false;
     wake_.notify_one();
@@ -64,6 +66,7 @@ void FrameScrubber::seek(int64_t time) {
         // The frame of an earlier seek may still show (the newest follows it); a played
         // frame may not.
         if (playWanted_) ++generation_;
+        request_ = ++asked_;
         seekWanted_ = time;
         playWanted_ = false;
     }
@@ -98,26 +101,30 @@ void FrameScrubber::setInterval(int intervalMs) {
 }
 
 void FrameScrubber::publish(Delivery d) {
+    // A newer frame takes the place of one still waiting, and answers what that one did.
+    if (waiting_) d.answers = std::max(d.answers, waiting_->answers);
     waiting_ = std::move(d);
     if (posted_) return;
     posted_ = true;
     // Posted under the mutex that deliver() takes first, so what the delivery carries is
     // handed over through a lock the thread checker sees.
-    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void FrameScrubber::deliver() {
     Delivery d;
+    bool current = false;
     {
         std::lock_guard lock(mutex_);
         posted_ = false;
-        if (!waiting_ || waiting_->generation != generation_) {
-            waiting_.reset();
-            return;
-        }
+        if (!waiting_) return;
         d = std::move(*waiting_);
         waiting_.reset();
+        current = d.generation == generation_;
     }
+    answered_ = std::max(answered_, d.answers);
+    if (!current) return;
     if (d.failed) {
         open_ = false;
         playing_ = false;
@@ -129,6 +136,7 @@ void FrameScrubber::deliver() {
         emit playStopped();
         return;
     }
+    if (d.picture.isNull()) return;  // a seek where nothing decodes
     if (d.cause == Cause::Opened) {
         open_ = true;
         duration_ = d.duration;
@@ -180,6 +188,7 @@ void FrameScrubber::run() {
         }
         if (openPath_) {
             const QString path = *openPath_;
+            const uint64_t answers = request_;
             openPath_.reset();
             const int64_t wanted = openDuration_;
             lock.unlock();
@@ -201,18 +210,24 @@ void FrameScrubber::run() {
                 d.generation = generation;
                 d.failed = true;
             }
+            d.answers = answers;
             publish(std::move(d));
             continue;
         }
         if (seekWanted_) {
             const int64_t time = *seekWanted_;
+            const uint64_t answers = request_;
             seekWanted_.reset();
-            if (!fileOpen) continue;
-            lock.unlock();
-            std::optional<Delivery> d;
-            if (SeekAndDecode(*dec, time, duration)) d = take(Cause::Sought, generation);
-            lock.lock();
-            if (d) publish(std::move(*d));
+            // Answered also when nothing decodes there: the window then keeps its still.
+            Delivery d;
+            d.generation = generation;
+            if (fileOpen) {
+                lock.unlock();
+                if (SeekAndDecode(*dec, time, duration)) d = take(Cause::Sought, generation);
+                lock.lock();
+            }
+            d.answers = answers;
+            publish(std::move(d));
             nextAt = Clock::now() + interval;
             continue;
         }

@@ -63,6 +63,8 @@ class FrameScrubber : public QObject {
     bool isOpen() const { return open_; }
     bool isPlaying() const { return playing_; }
     int64_t duration() const { return duration_; }
+    // Every open, seek and stop asked so far has been answered (a frame, or a failed open).
+    bool settled() const { return answered_ == asked_; }
 
   signals:
     void frame(const QImage& picture, int64_t time, FrameScrubber::Cause cause);
@@ -76,6 +78,7 @@ class FrameScrubber : public QObject {
         int64_t time = 0;
         Cause cause = Cause::Sought;
         uint64_t generation = 0;
+        uint64_t answers = 0;  // the request it answers
         bool failed = false;   // open failed
         bool stopped = false;  // playback stopped
         int64_t duration = 0;
@@ -94,6 +97,7 @@ class FrameScrubber : public QObject {
     std::condition_variable wake_;
     bool quit_ = false;
     uint64_t generation_ = 0;  // moves on with every request whose earlier frames are void
+    uint64_t request_ = 0;     // the newest open or seek
     std::optional<QString> openPath_;
     int64_t openDuration_ = -1;
     bool closeWanted_ = false;
@@ -106,6 +110,8 @@ class FrameScrubber : public QObject {
     // The window's side.
     bool open_ = false;
     bool playing_ = false;
+    uint64_t asked_ = 0;
+    uint64_t answered_ = 0;
     int64_t duration_ = 0;
 
     std::thread thread_;

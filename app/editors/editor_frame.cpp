@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/output_options.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
@@ -70,7 +69,7 @@ class EditorFrameForm::Display : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
-        const QImage& frame = f_.State.EditorFrame;
+        const QImage& frame = f_.EditorFrame;
         if (frame.isNull()) return;
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(FrameRectInDisplay(size(), frame.size()), frame);
@@ -179,13 +178,12 @@ struct EditorFrameForm::OwnKnob {
 
 // ---- construction -----------------------------------------------------------------------------
 
-EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
-                                 platform::Dialogs& dialogs, int layerKind, const QString& caption,
-                                 const FramePlaces& places, QWidget* parent)
+EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
+                                 const QString& caption, const FramePlaces& places, QWidget* parent)
     : skin::SkinDialog(caption, 896, 585, parent),
-      State(state),
-      Doc(document),
-      Dialogs(dialogs),
+      Context(context),
+      Doc(context.document),
+      Dialogs(context.dialogs),
       kind_(layerKind),
       places_(places) {
     using skin::Glyph;
@@ -224,7 +222,7 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
                          QStringLiteral("8 fps/s"), QStringLiteral("4 fps/s")});
     speed_box->setGeometry(408, 417, 76, 22);
     connect(speed_box, &QComboBox::currentIndexChanged, this,
-            [this](int i) { PLAY_Timer->setInterval(PlayInterval(i)); });
+            [this](int i) { scrubber_->setInterval(PlayInterval(i)); });
 
     Label10 = editor_look::Caption(QStringLiteral("00:00:00"), this, QRect(15, 450, 58, 16));
     Label10->setStyleSheet(QStringLiteral("color: #7cff5a;"));
@@ -337,9 +335,11 @@ EditorFrameForm::EditorFrameForm(AppState& state, WatermarkDocument& document,
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(close, &QAbstractButton::clicked, this, [this] { reject(); });
 
-    PLAY_Timer = new QTimer(this);
-    PLAY_Timer->setInterval(PlayInterval(0));
-    connect(PLAY_Timer, &QTimer::timeout, this, [this] { playTick(); });
+    scrubber_ = new FrameScrubber(Context.media.decoder(), this);
+    scrubber_->setInterval(PlayInterval(0));
+    connect(scrubber_, &FrameScrubber::frame, this, &EditorFrameForm::frameArrived);
+    connect(scrubber_, &FrameScrubber::openFailed, this, [this] { Timer2->start(); });
+    connect(scrubber_, &FrameScrubber::playStopped, this, [this] { pausePlayback(); });
     Timer2 = new QTimer(this);
     Timer2->setSingleShot(true);
     Timer2->setInterval(500);
@@ -353,27 +353,27 @@ EditorFrameForm::~EditorFrameForm() = default;
 
 // ---- small helpers ----------------------------------------------------------------------------
 
-bool EditorFrameForm::updating() const { return State.Updating; }
+bool EditorFrameForm::updating() const { return Updating; }
 
 void EditorFrameForm::whileUpdating(const std::function<void()>& fill) {
-    const bool was = State.Updating;
-    State.Updating = true;
+    const bool was = Updating;
+    Updating = true;
     fill();
-    State.Updating = was;
+    Updating = was;
 }
 
 int EditorFrameForm::selectedOwnLayer() const {
-    const int i = State.SelectedLayer;
+    const int i = SelectedLayer;
     const TLayer* l = Doc.layer(i);
     return l && l->Kind == kind_ ? i : -1;
 }
 
 TLayer* EditorFrameForm::ownLayer() const { return Doc.layer(selectedOwnLayer()); }
 
-bool EditorFrameForm::isPlaying() const { return PLAY_Timer->isActive(); }
+bool EditorFrameForm::isPlaying() const { return scrubber_->isPlaying(); }
 
 int EditorFrameForm::timeLineWidth() const {
-    return TimeLineWidth(EditDuration, State.MinuteScale);
+    return TimeLineWidth(EditDuration, Context.shared->MinuteScale);
 }
 
 int64_t EditorFrameForm::cursorTime() const { return TimeOfTicks(CursorTicks, EditDuration); }
@@ -394,7 +394,7 @@ bool EditorFrameForm::keyButtonEnabled(int which) const {
 }
 
 QPoint EditorFrameForm::displayPointOf(QPoint framePoint) const {
-    const QSize frame = State.EditorFrame.size();
+    const QSize frame = EditorFrame.size();
     const QRect r = FrameRectInDisplay(display_->size(), frame);
     if (frame.isEmpty()) return r.topLeft();
     return QPoint(r.x() + int(std::lround((framePoint.x() + 0.0) * r.width() / frame.width())),
@@ -403,7 +403,7 @@ QPoint EditorFrameForm::displayPointOf(QPoint framePoint) const {
 
 void EditorFrameForm::editSelected(const QString& what, const std::function<void(TLayer&)>& change,
                                    int mergeKey) {
-    if (State.Updating) return;
+    if (Updating) return;
     const int i = selectedOwnLayer();
     if (i < 0) return;
     Doc.editLayer(i, what, change, mergeKey);
@@ -423,7 +423,7 @@ void EditorFrameForm::setPosition(double x, double y, int mergeKey) {
 
 void EditorFrameForm::addLayer(std::unique_ptr<TLayer> layer) {
     if (Doc.insertLayer(0, std::move(layer)) < 0) return;
-    State.SelectedLayer = 0;
+    SelectedLayer = 0;
     list_->show();
     list_->refresh();
     list_->setFocus();
@@ -437,7 +437,7 @@ void EditorFrameForm::repaintList() {
 }
 
 void EditorFrameForm::pausePlayback() {
-    PLAY_Timer->stop();
+    scrubber_->pause();
     Play_Button->show();
     Pause_Button->hide();
 }
@@ -580,7 +580,7 @@ void EditorFrameForm::knobMoved(int which, int left) {
 }
 
 void EditorFrameForm::turnsChanged() {
-    if (State.Updating) return;
+    if (Updating) return;
     const int left = Rotate_JD->x();
     const int angle = AngleOfKnob(left);
     const int64_t rotation = RotationOfKnob(left, ROTATE_X->value());
@@ -605,7 +605,7 @@ void EditorFrameForm::showEvent(QShowEvent* event) {
 }
 
 void EditorFrameForm::FormActivate() {
-    if (State.Closing) return;
+    if (Context.closing && Context.closing()) return;
     whileUpdating([this] {
         JD_Button->move(kPositionKnobStart, JD_Button->y());
         Opacity_JD->move(kKnobMax, Opacity_JD->y());
@@ -617,44 +617,39 @@ void EditorFrameForm::FormActivate() {
         ROTATE_X->setValue(1);
     });
     pausePlayback();
-    Min_BUTTON->setVisible(State.MinuteScale);
-    SEC_button->setVisible(!State.MinuteScale);
+    const bool minutes = Context.shared->MinuteScale;
+    Min_BUTTON->setVisible(minutes);
+    SEC_button->setVisible(!minutes);
     fileOpen_ = false;
     still_ = QImage();
-    State.EditorFrame = QImage();
+    EditorFrame = QImage();
+    display_->update();
 
-    const int index = State.CurrentIndex;
-    ffpack::Decoder* dec = State.FFDecoder.get();
-    if (!dec || index < 0 || index >= int(State.VideoList.size())) {
+    const std::optional<EditedVideo> video = Context.video ? Context.video() : std::nullopt;
+    if (!video) {
         Timer2->start();
         return;
     }
-    const TList_item& item = *State.VideoList[size_t(index)];
-    EditDuration = std::max<int64_t>(0, item.Duration);
-    if (!dec->openFile(item.SourcePath)) {
-        dec->closeFile();
-        Timer2->start();
-        return;
-    }
-    if (!dec->seek(0) || !dec->decodeNextFrame() || !dec->copyPicture(still_)) {
-        dec->closeFile();
-        still_ = QImage();
-        Timer2->start();
-        return;
-    }
+    EditDuration = std::max<int64_t>(0, video->duration);
+    // The first frame comes to opened(); a file that will not open starts Timer2.
+    scrubber_->open(video->path, EditDuration);
+}
+
+void EditorFrameForm::opened(const QImage& picture, int64_t time) {
     fileOpen_ = true;
+    still_ = picture;
     CursorX = kTimeLineMargin;
     CursorTicks = 0;
     scrollBox_->horizontalScrollBar()->setValue(0);
-    Label10->setText(FormatClock(dec->frameTime()));
+    Label10->setText(FormatClock(time));
     Label12->setText(QStringLiteral("/ ") + FormatClock(EditDuration));
 
     listRow_ = -1;
-    State.SelectedLayer = -1;
+    SelectedLayer = -1;
     list_->refresh();
     if (Doc.count() > 0) {
         list_->show();
-        State.SelectedLayer = Doc.count() - 1;
+        SelectedLayer = Doc.count() - 1;
         list_->setFocus();
         SelectRow(0);
     }
@@ -668,13 +663,13 @@ void EditorFrameForm::openFailed() {
 }
 
 void EditorFrameForm::reject() {
-    PLAY_Timer->stop();
+    pausePlayback();
     Timer2->stop();
     Doc.closeMerge();
-    State.Dragging = false;
-    State.PausedByDrag = false;
+    Dragging = false;
+    PausedByDrag = false;
     editorClosing();
-    if (fileOpen_ && State.FFDecoder) State.FFDecoder->closeFile();
+    scrubber_->close();
     fileOpen_ = false;
     skin::SkinDialog::reject();
     emit editorClosed();
@@ -682,29 +677,56 @@ void EditorFrameForm::reject() {
 
 void EditorFrameForm::closeEvent(QCloseEvent* event) { skin::SkinDialog::closeEvent(event); }
 
-// ---- decoding and the still -------------------------------------------------------------------
+// ---- the video and the still ------------------------------------------------------------------
 
-bool EditorFrameForm::decodeAt(int64_t time) {
-    ffpack::Decoder* dec = State.FFDecoder.get();
-    if (!dec || !fileOpen_) return false;
+void EditorFrameForm::seekTo(int64_t time, AfterSeek then) {
+    if (!fileOpen_) return;
     SeekTarget = time;
-    if (dec->seek(time) && dec->decodeNextFrame()) return true;
-    // Nothing decodes there (at or past the end): walk back from the end in 10 ms steps, for
-    // at most ten seconds of video, until a frame comes out.
-    for (int64_t t = EditDuration, tries = 0; t >= 0 && tries < 1000; t -= 10000, ++tries) {
-        if (dec->seek(t) && dec->decodeNextFrame() && dec->frameTime() >= 0) return true;
-    }
-    return false;
+    afterSeek_ = then;
+    scrubber_->seek(time);
 }
 
-void EditorFrameForm::showDecoded() {
-    if (State.FFDecoder && fileOpen_) State.FFDecoder->copyPicture(still_);
+void EditorFrameForm::frameArrived(const QImage& picture, int64_t time,
+                                   FrameScrubber::Cause cause) {
+    switch (cause) {
+        case FrameScrubber::Cause::Opened:
+            opened(picture, time);
+            break;
+        case FrameScrubber::Cause::Played:
+            if (Dragging || !fileOpen_) return;
+            still_ = picture;
+            followFrame(time, true);
+            break;
+        case FrameScrubber::Cause::Sought:
+            if (!fileOpen_) return;
+            still_ = picture;
+            switch (afterSeek_) {
+                case AfterSeek::ShowTime:
+                    RefreshPreview();
+                    placeKnobFromFrame(time);
+                    Label10->setText(FormatClock(time));
+                    break;
+                case AfterSeek::FollowCursor:
+                    followFrame(time, false);
+                    break;
+                case AfterSeek::BackToStart:
+                    CursorX = kTimeLineMargin;
+                    CursorTicks = 0;
+                    scrollBox_->horizontalScrollBar()->setValue(0);
+                    PaintTimeLine();
+                    Label10->setText(FormatClock(time));
+                    RefreshPreview();
+                    break;
+            }
+            break;
+    }
+    emit frameShown();
 }
 
 void EditorFrameForm::RefreshPreview() {
     if (still_.isNull()) return;
-    State.EditorFrame = still_;  // painted over below: the still stays as decoded
-    PaintLayers(Doc.layers(), State.EditorFrame, false, cursorTime());
+    EditorFrame = still_;  // painted over below: the still stays as decoded
+    PaintLayers(Doc.layers(), EditorFrame, false, cursorTime());
     display_->update();
 }
 
@@ -717,49 +739,28 @@ void EditorFrameForm::placeKnobFromFrame(int64_t time) {
 
 void EditorFrameForm::SeekAndShow(int64_t time) {
     pauseForDrag();
-    if (!decodeAt(time)) return;
-    showDecoded();
-    RefreshPreview();
-    const int64_t shown = State.FFDecoder->frameTime();
-    placeKnobFromFrame(shown);
-    Label10->setText(FormatClock(shown));
+    seekTo(time, AfterSeek::ShowTime);
 }
 
 // ---- playback -----------------------------------------------------------------------------------
 
 void EditorFrameForm::Play_ButtonClick() {
     if (!fileOpen_) return;
-    PLAY_Timer->start();
+    scrubber_->play();
     Play_Button->hide();
     Pause_Button->show();
 }
 
 void EditorFrameForm::Pause_ButtonClick() { pausePlayback(); }
 
-void EditorFrameForm::playTick() {
-    ffpack::Decoder* dec = State.FFDecoder.get();
-    if (!dec || !fileOpen_) return;
-    if (!dec->decodeNextFrame()) {
-        // The end: playback loops back to the start; a file that will not decode from
-        // there either stops it instead of spinning.
-        if (!dec->seek(0) || !dec->decodeNextFrame()) {
-            pausePlayback();
-            return;
-        }
-    }
-    if (!State.Dragging) followFrame(true);
-}
-
-// The time cursor, the clock, the still (and the position knob) follow the decoded frame.
-void EditorFrameForm::followFrame(bool moveKnob) {
-    const int64_t p = State.FFDecoder->frameTime();
-    if (moveKnob) placeKnobFromFrame(p);
-    CursorX = CursorOfFrame(p, EditDuration, timeLineWidth());
-    CursorTicks = TicksOfFrame(p);
+// The time cursor, the clock, the still (and the position knob) follow the frame at `time`.
+void EditorFrameForm::followFrame(int64_t time, bool moveKnob) {
+    if (moveKnob) placeKnobFromFrame(time);
+    CursorX = CursorOfFrame(time, EditDuration, timeLineWidth());
+    CursorTicks = TicksOfFrame(time);
     scrollToCursor();
     PaintTimeLine();
-    Label10->setText(FormatClock(p));
-    showDecoded();
+    Label10->setText(FormatClock(time));
     RefreshPreview();
 }
 
@@ -770,33 +771,26 @@ void EditorFrameForm::scrollToCursor() {
 
 void EditorFrameForm::pauseForDrag() {
     if (!isPlaying()) return;
-    PLAY_Timer->stop();
-    State.PausedByDrag = true;
+    scrubber_->pause();
+    PausedByDrag = true;
 }
 
 void EditorFrameForm::Stop_ButtonClick() {
     JD_Button->move(kPositionKnobStart, JD_Button->y());
     JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), 0, JD_WIDTH->height());
     pausePlayback();
-    if (!decodeAt(0)) return;
-    CursorX = kTimeLineMargin;
-    CursorTicks = 0;
-    scrollBox_->horizontalScrollBar()->setValue(0);
-    PaintTimeLine();
-    Label10->setText(FormatClock(State.FFDecoder->frameTime()));
-    showDecoded();
-    RefreshPreview();
+    seekTo(0, AfterSeek::BackToStart);
 }
 
 // ---- position slider ------------------------------------------------------------------------
 
 void EditorFrameForm::positionPress(QPoint global) {
-    State.Dragging = true;
+    Dragging = true;
     knobLastX_ = global.x();
 }
 
 void EditorFrameForm::positionMove(QPoint global) {
-    if (!State.Dragging || !fileOpen_) return;
+    if (!Dragging || !fileOpen_) return;
     const int candidate = global.x() + JD_Button->x() - knobLastX_;
     knobLastX_ = global.x();
     if (!PositionKnobMayMoveTo(candidate) || candidate == JD_Button->x()) return;
@@ -804,22 +798,22 @@ void EditorFrameForm::positionMove(QPoint global) {
     JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(),
                           std::max(0, candidate - kPositionBarLeft), JD_WIDTH->height());
     pauseForDrag();
-    if (decodeAt(PositionTimeOfKnob(candidate, EditDuration))) followFrame(false);
+    seekTo(PositionTimeOfKnob(candidate, EditDuration), AfterSeek::FollowCursor);
 }
 
 void EditorFrameForm::positionRelease() {
-    const bool resumes = State.PausedByDrag;
+    const bool resumes = PausedByDrag;
     finishDrag();
     if (!resumes) RefreshPreview();
 }
 
 // A drag ends: one undo step closes, and playback paused by the drag goes on.
 void EditorFrameForm::finishDrag() {
-    State.Dragging = false;
+    Dragging = false;
     AxisLock = false;
     Doc.closeMerge();
-    if (State.PausedByDrag) {
-        State.PausedByDrag = false;
+    if (PausedByDrag) {
+        PausedByDrag = false;
         Play_ButtonClick();
     }
 }
@@ -847,11 +841,11 @@ bool EditorFrameForm::eventFilter(QObject* watched, QEvent* event) {
     for (const auto& k : ownKnobs_) {
         if (watched != k->widget) continue;
         if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
-            State.Dragging = true;
+            Dragging = true;
             heldKnob_ = k->widget;
             knobLastX_ = global.x();
             Doc.closeMerge();
-        } else if (type == QEvent::MouseMove && State.Dragging && heldKnob_ == k->widget &&
+        } else if (type == QEvent::MouseMove && Dragging && heldKnob_ == k->widget &&
                    Doc.count() > 0) {
             const int dx = global.x() - knobLastX_;
             knobLastX_ = global.x();
@@ -862,7 +856,7 @@ bool EditorFrameForm::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (type == QEvent::MouseButtonRelease && heldKnob_ == k->widget) {
             heldKnob_ = nullptr;
-            State.Dragging = false;
+            Dragging = false;
             Doc.closeMerge();
         }
         return true;
@@ -876,7 +870,7 @@ int EditorFrameForm::pickLayer(QPoint pt) const {
     for (int i = 0; i < Doc.count(); ++i) {
         const TLayer* l = Doc.layer(i);
         if (!l || l->Kind != kind_ || !l->Visible) continue;
-        if (frozen_ && i != State.SelectedLayer) continue;
+        if (frozen_ && i != SelectedLayer) continue;
         const layer_access::Common c = layer_access::Read(*l);
         if (c.TileMode || !c.HasBounds) continue;
         if (BoundsContain(c.Bounds, pt)) return i;
@@ -885,23 +879,23 @@ int EditorFrameForm::pickLayer(QPoint pt) const {
 }
 
 void EditorFrameForm::displayPress(QMouseEvent* e) {
-    const QPoint pt = DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    const QPoint pt = DisplayToFrame(e->position(), display_->size(), EditorFrame.size());
     if (displayMouse(e, pt)) return;
-    State.Dragging = true;
+    Dragging = true;
     displayDragging_ = true;
     Doc.closeMerge();
     const int hit = pickLayer(pt);
     overLayer_ = hit >= 0;
     display_->setCursor(overLayer_ ? Qt::SizeAllCursor : Qt::ArrowCursor);
     if (hit >= 0) {
-        State.SelectedLayer = hit;
+        SelectedLayer = hit;
         SelectRow(hit);
     }
     LastMouse = pt;
 }
 
 void EditorFrameForm::displayMove(QMouseEvent* e) {
-    const QPoint pt = DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    const QPoint pt = DisplayToFrame(e->position(), display_->size(), EditorFrame.size());
     if (displayMouse(e, pt)) return;
     if (!displayDragging_) {
         overLayer_ = pickLayer(pt) >= 0;
@@ -909,9 +903,9 @@ void EditorFrameForm::displayMove(QMouseEvent* e) {
         return;
     }
     const TLayer* layer = ownLayer();
-    if (!layer || !overLayer_ || State.EditorFrame.isNull()) return;
+    if (!layer || !overLayer_ || EditorFrame.isNull()) return;
     const layer_access::Common c = layer_access::Read(*layer);
-    const int fw = State.EditorFrame.width(), fh = State.EditorFrame.height();
+    const int fw = EditorFrame.width(), fh = EditorFrame.height();
     double x = DraggedPercent(c.X, pt.x() - LastMouse.x(), fw);
     double y = DraggedPercent(c.Y, pt.y() - LastMouse.y(), fh);
     if (e->modifiers() & Qt::ShiftModifier) {
@@ -932,7 +926,7 @@ void EditorFrameForm::displayMove(QMouseEvent* e) {
 }
 
 void EditorFrameForm::displayRelease(QMouseEvent* e) {
-    const QPoint pt = DisplayToFrame(e->position(), display_->size(), State.EditorFrame.size());
+    const QPoint pt = DisplayToFrame(e->position(), display_->size(), EditorFrame.size());
     if (displayMouse(e, pt)) return;
     displayDragging_ = false;
     finishDrag();
@@ -940,10 +934,10 @@ void EditorFrameForm::displayRelease(QMouseEvent* e) {
 
 void EditorFrameForm::nudge(int dx, int dy) {
     const TLayer* layer = ownLayer();
-    if (!layer || State.EditorFrame.isNull()) return;
+    if (!layer || EditorFrame.isNull()) return;
     const layer_access::Common c = layer_access::Read(*layer);
-    const double x = DraggedPercent(c.X, dx, State.EditorFrame.width());
-    const double y = DraggedPercent(c.Y, dy, State.EditorFrame.height());
+    const double x = DraggedPercent(c.X, dx, EditorFrame.width());
+    const double y = DraggedPercent(c.Y, dy, EditorFrame.height());
     whileUpdating([&] { showPosition(x, y); });
     setPosition(x, y, kNudgeKey);
 }
@@ -991,7 +985,7 @@ void EditorFrameForm::Undo() {
     if (!Doc.canUndo()) return;
     Doc.undo();
     afterStructureChange();
-    if (selectedOwnLayer() >= 0) loadControls(State.SelectedLayer);
+    if (selectedOwnLayer() >= 0) loadControls(SelectedLayer);
 }
 
 void EditorFrameForm::Redo() {
@@ -999,7 +993,7 @@ void EditorFrameForm::Redo() {
     if (!Doc.canRedo()) return;
     Doc.redo();
     afterStructureChange();
-    if (selectedOwnLayer() >= 0) loadControls(State.SelectedLayer);
+    if (selectedOwnLayer() >= 0) loadControls(SelectedLayer);
 }
 
 void EditorFrameForm::afterDocumentChange() {
@@ -1010,7 +1004,7 @@ void EditorFrameForm::afterDocumentChange() {
 
 void EditorFrameForm::afterStructureChange() {
     const int n = Doc.count();
-    if (State.SelectedLayer >= n) State.SelectedLayer = n - 1;
+    if (SelectedLayer >= n) SelectedLayer = n - 1;
     if (listRow_ >= n) listRow_ = n - 1;
     list_->refresh();
     if (n > 0) list_->show();
@@ -1022,7 +1016,7 @@ void EditorFrameForm::afterStructureChange() {
 void EditorFrameForm::SelectRow(int row) {
     if (row < 0 || row >= Doc.count()) return;
     listRow_ = row;
-    State.SelectedLayer = row;
+    SelectedLayer = row;
     list_->showRow(row);
     if (Doc.layer(row)->Kind == kind_) loadControls(row);
     list_->update();
@@ -1112,14 +1106,14 @@ void EditorFrameForm::ToggleVisible(int row) {
 }
 
 void EditorFrameForm::DeleteClick() {
-    const int i = State.SelectedLayer;
+    const int i = SelectedLayer;
     if (i < 0 || i >= Doc.count()) return;
-    State.Dragging = false;
+    Dragging = false;
     Doc.removeLayer(i);
-    if (State.SelectedLayer > Doc.count() - 1) --State.SelectedLayer;
-    const TLayer* l = Doc.layer(State.SelectedLayer);
-    if (!l || l->Kind != kind_) State.SelectedLayer = -1;
-    listRow_ = State.SelectedLayer;
+    if (SelectedLayer > Doc.count() - 1) --SelectedLayer;
+    const TLayer* l = Doc.layer(SelectedLayer);
+    if (!l || l->Kind != kind_) SelectedLayer = -1;
+    listRow_ = SelectedLayer;
     if (listRow_ >= 0) loadControls(listRow_);
     list_->refresh();
     PaintTimeLine();
@@ -1127,24 +1121,27 @@ void EditorFrameForm::DeleteClick() {
 }
 
 void EditorFrameForm::MoveUpClick() {
-    const int i = State.SelectedLayer;
+    const int i = SelectedLayer;
     if (i <= 0 || i >= Doc.count()) return;
     Doc.moveLayer(i, i - 1);
-    State.SelectedLayer = listRow_ = i - 1;
+    SelectedLayer = listRow_ = i - 1;
     list_->showRow(listRow_);
     list_->update();
     RefreshPreview();
 }
 
 void EditorFrameForm::MoveDownClick() {
-    const int i = State.SelectedLayer;
+    const int i = SelectedLayer;
     if (i < 0 || i >= Doc.count() - 1) return;
     Doc.moveLayer(i, i + 1);
-    State.SelectedLayer = listRow_ = i + 1;
+    SelectedLayer = listRow_ = i + 1;
     list_->showRow(listRow_);
     list_->update();
     RefreshPreview();
 }
+
+void EditorFrameForm::setSpeedIndex(int index) { speed_box->setCurrentIndex(index); }
+int EditorFrameForm::speedIndex() const { return speed_box->currentIndex(); }
 
 void EditorFrameForm::FreezeClick() {
     frozen_ = !frozen_;
@@ -1193,7 +1190,7 @@ void EditorFrameForm::PaintTimeLine() {
 
 void EditorFrameForm::PlaceCursor(int x) {
     CursorX = x;
-    CursorTicks = TicksOfPixel(x, State.MinuteScale);
+    CursorTicks = TicksOfPixel(x, Context.shared->MinuteScale);
     scrollToCursor();
 }
 
@@ -1266,7 +1263,7 @@ void EditorFrameForm::timeLinePaint(QPainter& p, const QRect& exposed) {
 void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
     if (!fileOpen_) return;
     CopyKeyOnDrag = shift;
-    State.Dragging = true;
+    Dragging = true;
     timeDragging_ = true;
     LastMouse = pos;
     Doc.closeMerge();
@@ -1282,10 +1279,10 @@ void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
             if (!OverKey(h, pos)) continue;
             loadKey(s);
             x = h + kTimeLineMargin;
-            const int64_t snapped = KeyTimeOfOffset(h, State.MinuteScale);
+            const int64_t snapped = KeyTimeOfOffset(h, Context.shared->MinuteScale);
             if (snapped != layer_access::KeyTime(*layer, s)) {
                 Doc.editLayer(
-                    State.SelectedLayer, QStringLiteral("Move key"),
+                    SelectedLayer, QStringLiteral("Move key"),
                     [s, snapped](TLayer& l) { layer_access::SetKeyTime(l, s, snapped); },
                     kKeyDragKey);
             }
@@ -1293,10 +1290,10 @@ void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
         }
     } else {
         list_->update();
-        if (selectedOwnLayer() >= 0) loadControls(State.SelectedLayer);
+        if (selectedOwnLayer() >= 0) loadControls(SelectedLayer);
     }
     CursorX = x;
-    CursorTicks = TicksOfPixel(x, State.MinuteScale);
+    CursorTicks = TicksOfPixel(x, Context.shared->MinuteScale);
     PaintTimeLine();
     SeekAndShow(TimeOfPixel(x, EditDuration, W));
 }
@@ -1342,11 +1339,11 @@ void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
         if (CopyKeyOnDrag) {
             CopyKeyOnDrag = false;
             Doc.editLayer(
-                State.SelectedLayer, QStringLiteral("Copy key"),
+                SelectedLayer, QStringLiteral("Copy key"),
                 [t](TLayer& l) { layer_access::AddKeyAt(l, t); }, kKeyDragKey);
         } else {
             Doc.editLayer(
-                State.SelectedLayer, QStringLiteral("Move key"),
+                SelectedLayer, QStringLiteral("Move key"),
                 [key, t](TLayer& l) { layer_access::SetKeyTime(l, key, t); }, kKeyDragKey);
         }
         PaintTimeLine();
@@ -1361,8 +1358,8 @@ void EditorFrameForm::timeLineRelease() {
 }
 
 void EditorFrameForm::ScaleSwitchClick() {
-    const bool toMinutes = !State.MinuteScale;
-    State.MinuteScale = toMinutes;
+    const bool toMinutes = !Context.shared->MinuteScale;
+    Context.shared->MinuteScale = toMinutes;
     Min_BUTTON->setVisible(toMinutes);
     SEC_button->setVisible(!toMinutes);
     CursorX = CursorAfterScaleSwitch(CursorX, toMinutes);
@@ -1376,7 +1373,7 @@ void EditorFrameForm::ScaleSwitchClick() {
 void EditorFrameForm::ADD_KEYClick() {
     if (selectedOwnLayer() < 0) return;
     const int64_t t = cursorTime();
-    Doc.editLayer(State.SelectedLayer, QStringLiteral("Add key"),
+    Doc.editLayer(SelectedLayer, QStringLiteral("Add key"),
                   [t](TLayer& l) { layer_access::AddKeyAt(l, t); });
     PaintTimeLine();
     const int key = ownKeyIndex();
@@ -1387,7 +1384,7 @@ void EditorFrameForm::ADD_KEYClick() {
 void EditorFrameForm::DEL_KEYClick() {
     const int key = ownKeyIndex();
     if (key < 0) return;
-    Doc.editLayer(State.SelectedLayer, QStringLiteral("Delete key"),
+    Doc.editLayer(SelectedLayer, QStringLiteral("Delete key"),
                   [key](TLayer& l) { layer_access::DeleteKey(l, key); });
     PaintTimeLine();
     RefreshPreview();

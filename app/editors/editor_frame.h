@@ -34,9 +34,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/frame_scrubber.h"
+#include "editors/editor_context.h"
 #include "ui/skin/skin.h"
 
-struct AppState;
 class WatermarkDocument;
 class TLayer;
 class QComboBox;
@@ -64,9 +65,8 @@ struct FramePlaces {
 class EditorFrameForm : public skin::SkinDialog {
     Q_OBJECT
   public:
-    EditorFrameForm(AppState& state, WatermarkDocument& document, platform::Dialogs& dialogs,
-                    int layerKind, const QString& caption, const FramePlaces& places,
-                    QWidget* parent = nullptr);
+    EditorFrameForm(const EditorContext& context, int layerKind, const QString& caption,
+                    const FramePlaces& places, QWidget* parent = nullptr);
     ~EditorFrameForm() override;
 
     // Closes the editor (the close button, the close box, Esc): playback stops, the layers
@@ -94,11 +94,20 @@ class EditorFrameForm : public skin::SkinDialog {
     void ScaleSwitchClick();
     void SelectRow(int row);
     void ToggleVisible(int row);
+    // `speed_box`: 0 "30 fps/s" .. 5 "4 fps/s".
+    void setSpeedIndex(int index);
+    int speedIndex() const;
     void Undo();
     void Redo();
 
     // What the window shows, for tests and for the editors.
     int layerKind() const { return kind_; }
+    // The still with the layers drawn on it, as the display shows it.
+    const QImage& editorFrame() const { return EditorFrame; }
+    // The layer being edited (an index into the document), -1 none.
+    int selectedLayer() const { return SelectedLayer; }
+    // Every frame asked of the video (opening, a seek, Stop) has been shown.
+    bool settled() const { return scrubber_->settled(); }
     bool isPlaying() const;
     bool fileOpen() const { return fileOpen_; }
     int cursorX() const { return CursorX; }
@@ -108,6 +117,7 @@ class EditorFrameForm : public skin::SkinDialog {
     int timeLineWidth() const;
     int listRow() const { return listRow_; }
     bool frozen() const { return frozen_; }
+    bool minuteScale() const { return Context.shared->MinuteScale; }
     int opacityKnob() const;
     int rotateKnob() const;
     int turns() const;
@@ -126,6 +136,8 @@ class EditorFrameForm : public skin::SkinDialog {
   signals:
     // The window closed; the document holds every change.
     void editorClosed();
+    // A frame of the video was shown (opened, sought or played).
+    void frameShown();
 
   protected:
     // ---- hooks for the editors (see the header comment) ----
@@ -150,9 +162,14 @@ class EditorFrameForm : public skin::SkinDialog {
     virtual void paintDisplay(QPainter& painter) { (void)painter; }
 
     // ---- what the editors use ----
-    AppState& state() const { return State; }
+    const EditorContext& context() const { return Context; }
     WatermarkDocument& document() const { return Doc; }
     platform::Dialogs& dialogs() const { return Dialogs; }
+    void setSelectedLayer(int index) { SelectedLayer = index; }
+    bool dragging() const { return Dragging; }
+    void setDragging(bool on) { Dragging = on; }
+    // The flag `whileUpdating` sets, for the editor's own windows that fill controls too.
+    bool& updatingFlag() { return Updating; }
     // SelectedLayer when it names a layer of this editor's kind, else -1.
     int selectedOwnLayer() const;
     TLayer* ownLayer() const;
@@ -221,10 +238,12 @@ class EditorFrameForm : public skin::SkinDialog {
 
     void FormActivate();
     void openFailed();
-    void showDecoded();
-    bool decodeAt(int64_t time);
-    void playTick();
-    void followFrame(bool moveKnob);
+    void opened(const QImage& picture, int64_t time);
+    void frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause);
+    // Asks for the frame at `time`; `then` says what follows it when it comes.
+    enum class AfterSeek { ShowTime, FollowCursor, BackToStart };
+    void seekTo(int64_t time, AfterSeek then);
+    void followFrame(int64_t time, bool moveKnob);
     void scrollToCursor();
     void pauseForDrag();
     void placeKnobFromFrame(int64_t time);
@@ -260,7 +279,7 @@ class EditorFrameForm : public skin::SkinDialog {
     void positionMove(QPoint global);
     void positionRelease();
 
-    AppState& State;
+    const EditorContext Context;
     WatermarkDocument& Doc;
     platform::Dialogs& Dialogs;
     const int kind_;
@@ -295,9 +314,18 @@ class EditorFrameForm : public skin::SkinDialog {
     QLabel* Label6 = nullptr;
     QSpinBox* ROTATE_X = nullptr;
     QLabel* Label8 = nullptr;
-    QTimer* PLAY_Timer = nullptr;
-    QTimer* Timer1 = nullptr;
+    // Playback and seeks: frames decoded on the scrubber's thread, pushed here as they come
+    // (in place of the window timers `PLAY_Timer` and `Timer1`).
+    FrameScrubber* scrubber_ = nullptr;
+    AfterSeek afterSeek_ = AfterSeek::ShowTime;
     QTimer* Timer2 = nullptr;
+
+    // The editor's own state, for the life of the window.
+    QImage EditorFrame;
+    int SelectedLayer = -1;
+    bool Updating = false;
+    bool Dragging = false;
+    bool PausedByDrag = false;
 
     int64_t EditDuration = 0;
     int CursorX = 10;

@@ -13,7 +13,6 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/browse_window.h"
 #include "editors/editor_look.h"
@@ -170,15 +169,15 @@ class TADD_IMAGE_FORM::PictureBox : public QWidget {
 
 // ---- construction ----------------------------------------------------------------------------
 
-TADD_IMAGE_FORM::TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document,
-                                 platform::Dialogs& dialogs, QWidget* parent)
-    : EditorFrameForm(state, document, dialogs, lkImage, QStringLiteral("Image Watermark"),
+TADD_IMAGE_FORM::TADD_IMAGE_FORM(const EditorContext& context, QWidget* parent)
+    : EditorFrameForm(context, lkImage, QStringLiteral("Image Watermark"),
                       FramePlaces{0, 80, 204, 243, QPoint(679, 222)}, parent) {
     using skin::Glyph;
     using skin::ImageButton;
     random_ = std::make_unique<QRandomGenerator>(
         quint32(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
-    browse_ = new Twatermark_browse(state.ProgramFolder, CurrentPicturePath, dialogs, this);
+    browse_ =
+        new Twatermark_browse(context.programFolder, CurrentPicturePath, context.dialogs, this);
 
     // The picture.
     PaintBox1 = new PictureBox(*this, this);
@@ -258,7 +257,7 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document,
     CurrentPicture = Image1;
     CurrentAlpha = Image2;
     const QString logo =
-        platform::SetupIni(state.DataFolder)
+        platform::SetupIni(context.dataFolder)
             .readString(platform::kSetupSection, QStringLiteral("logo"), QString());
     CurrentPicturePath = logo;
     if (!logo.isEmpty() && QFileInfo(logo).isFile()) loadCurrentPicture(logo);
@@ -303,7 +302,7 @@ bool TADD_IMAGE_FORM::loadCurrentPicture(const QString& path, QString* why) {
     CurrentAlpha = split.alpha;
     if (CurrentPicture.width() > 0) {
         PaintBox1->update();
-        platform::SetupIni(state().DataFolder)
+        platform::SetupIni(context().dataFolder)
             .writeString(platform::kSetupSection, QStringLiteral("logo"), path);
     }
     return true;
@@ -331,7 +330,7 @@ void TADD_IMAGE_FORM::VynButton10Click() {
     KEEPLOOP->setEnabled(CurrentPictureAnimated);
     if (updating() || selectedOwnLayer() < 0) return;
     const QSize picture = CurrentPicture.size();
-    const int frameWidth = std::max(1, state().EditorFrame.width());
+    const int frameWidth = std::max(1, editorFrame().width());
     const bool autoSize = AutoSizeCheck->isChecked();
     editSelected(QStringLiteral("Picture"), [=](TLayer& l) {
         auto& image = static_cast<TImageLayer&>(l);
@@ -416,7 +415,7 @@ void TADD_IMAGE_FORM::PositionButtonClick(int anchor) {
     const auto* layer = dynamic_cast<const TImageLayer*>(ownLayer());
     if (!layer) return;
     const QPointF pos =
-        AnchoredImagePosition(anchor, state().EditorFrame.size(),
+        AnchoredImagePosition(anchor, editorFrame().size(),
                               QSize(layer->Settings.DrawnWidth, layer->Settings.DrawnHeight));
     whileUpdating([&] { showPosition(pos.x(), pos.y()); });
     setPosition(pos.x(), pos.y(), 0);
@@ -453,7 +452,7 @@ void TADD_IMAGE_FORM::storeSize(bool width, bool height) {
     if (width) Label15->setText(QString::number(w));
     if (height) Label18->setText(QString::number(h));
     const bool autoSize = AutoSizeCheck->isChecked();
-    const int frameWidth = std::max(1, state().EditorFrame.width());
+    const int frameWidth = std::max(1, editorFrame().width());
     editSelected(QStringLiteral("Size"), [=](TLayer& l) {
         auto& image = static_cast<TImageLayer&>(l);
         EditImageWithKey(l, [&](TMyIMAGE_LAYER& s) {
@@ -477,7 +476,7 @@ void TADD_IMAGE_FORM::storeSize(bool width, bool height) {
 void TADD_IMAGE_FORM::autoSizeToggled(bool on) {
     HEIGHT_JD->setEnabled(!on);
     if (updating()) return;
-    const int frameWidth = state().EditorFrame.width();
+    const int frameWidth = editorFrame().width();
     if (frameWidth <= 0) return;
     editSelected(QStringLiteral("Auto size"), [on, frameWidth](TLayer& l) {
         TMyIMAGE_LAYER& s = static_cast<TImageLayer&>(l).Settings;

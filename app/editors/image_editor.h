@@ -43,8 +43,7 @@ const QStringList& EffectNames();
 class TADD_IMAGE_FORM : public EditorFrameForm {
     Q_OBJECT
   public:
-    TADD_IMAGE_FORM(AppState& state, WatermarkDocument& document, platform::Dialogs& dialogs,
-                    QWidget* parent = nullptr);
+    explicit TADD_IMAGE_FORM(const EditorContext& context, QWidget* parent = nullptr);
     ~TADD_IMAGE_FORM() override;
 
     Twatermark_browse& browser() const { return *browse_; }

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
 #include "platform/dialogs.h"
@@ -87,9 +86,8 @@ QCursor CursorOf(ShapeCursor c) {
 
 }  // namespace
 
-TADD_SIGN_FORM::TADD_SIGN_FORM(AppState& state, WatermarkDocument& document,
-                               platform::Dialogs& dialogs, QWidget* parent)
-    : EditorFrameForm(state, document, dialogs, lkShape, QStringLiteral("Shape"),
+TADD_SIGN_FORM::TADD_SIGN_FORM(const EditorContext& context, QWidget* parent)
+    : EditorFrameForm(context, lkShape, QStringLiteral("Shape"),
                       FramePlaces{1, 54, 326, 373, QPoint(679, 350)}, parent) {
     using skin::Glyph;
     using skin::ImageButton;
@@ -164,7 +162,8 @@ TADD_SIGN_FORM::TADD_SIGN_FORM(AppState& state, WatermarkDocument& document,
     add->setToolTip(QStringLiteral("Draw a new shape on the picture"));
     connect(add, &QAbstractButton::clicked, this, [this] { ADD_Sign_BUTTONClick(); });
 
-    connect(&document, &WatermarkDocument::changed, this, [this] { afterDocumentChange(); });
+    connect(&context.document, &WatermarkDocument::changed, this,
+            [this] { afterDocumentChange(); });
     showControls();
 }
 
@@ -446,7 +445,7 @@ void TADD_SIGN_FORM::ADD_Sign_BUTTONClick() {
 
 bool TADD_SIGN_FORM::displayMouse(QMouseEvent* event, QPoint framePoint) {
     // The display is this editor's own: nothing of the frame's picking applies to shapes.
-    if (state().EditorFrame.isNull()) return true;
+    if (editorFrame().isNull()) return true;
     if (const int at = placingIndex(); at >= 0)
         placingMouse(event, framePoint, at);
     else
@@ -455,15 +454,15 @@ bool TADD_SIGN_FORM::displayMouse(QMouseEvent* event, QPoint framePoint) {
 }
 
 void TADD_SIGN_FORM::placingMouse(QMouseEvent* event, QPoint pt, int index) {
-    const QSize frame = state().EditorFrame.size();
+    const QSize frame = editorFrame().size();
     TSignLayer& shape = *shapeAt(index);
     const bool byCorners = shape.ShapeKind == skRectangle || shape.ShapeKind == skCircle;
     switch (event->type()) {
         case QEvent::MouseMove: {
             // The hint is for the first shape of the program's run, in whichever window.
-            if (!state().HintShown && shape.Settings.Points.size() == 1 && index == 0 &&
-                state().SelectedLayer >= 0) {
-                state().HintShown = true;
+            if (!HintShown && shape.Settings.Points.size() == 1 && index == 0 &&
+                selectedLayer() >= 0) {
+                HintShown = true;
                 hintOnDisplay_ = true;
                 displayWidget()->update();
             }
@@ -509,7 +508,7 @@ void TADD_SIGN_FORM::placingMouse(QMouseEvent* event, QPoint pt, int index) {
 void TADD_SIGN_FORM::finishPlacing(int index) {
     TSignLayer* shape = shapeAt(index);
     if (!shape) return;
-    const QSize frame = state().EditorFrame.size();
+    const QSize frame = editorFrame().size();
     // The last point follows the mouse and goes; what is left must make the shape.
     const int left = int(shape->Settings.Points.size()) - 1;
     if (left >= MinimumPoints(shape->ShapeKind)) {
@@ -525,7 +524,7 @@ void TADD_SIGN_FORM::finishPlacing(int index) {
         if (document().count() > 0)
             SelectRow(0);
         else
-            state().SelectedLayer = -1;
+            setSelectedLayer(-1);
     }
     RefreshPreview();
 }
@@ -587,8 +586,8 @@ bool TADD_SIGN_FORM::eventFilter(QObject* watched, QEvent* event) {
 // ---- picking and dragging -----------------------------------------------------------------
 
 void TADD_SIGN_FORM::pickingMouse(QMouseEvent* event, QPoint pt) {
-    const QSize frame = state().EditorFrame.size();
-    const int only = frozen() ? state().SelectedLayer : -1;
+    const QSize frame = editorFrame().size();
+    const int only = frozen() ? selectedLayer() : -1;
     TSignLayer* selected = dynamic_cast<TSignLayer*>(ownLayer());
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -598,14 +597,14 @@ void TADD_SIGN_FORM::pickingMouse(QMouseEvent* event, QPoint pt) {
             const int hit = editing_.press(document().layers(), selected, pt, frame, only, left);
             if (hit >= 0) SelectRow(hit);
             if (editing_.grab() != ShapeGrab::None) {
-                state().Dragging = true;
+                setDragging(true);
                 LastMouse = IntoFrame(pt, frame);
             }
             RefreshPreview();
             return;
         }
         case QEvent::MouseMove: {
-            if (!state().Dragging || editing_.grab() == ShapeGrab::None) {
+            if (!dragging() || editing_.grab() == ShapeGrab::None) {
                 setDisplayCursor(ShapeEditing::hoverCursor(document().layers(), selected, pt,
                                                            frame.width(), only));
                 return;
@@ -623,9 +622,9 @@ void TADD_SIGN_FORM::pickingMouse(QMouseEvent* event, QPoint pt) {
             return;
         }
         case QEvent::MouseButtonRelease:
-            if (editing_.grab() == ShapeGrab::None && !state().Dragging) return;
+            if (editing_.grab() == ShapeGrab::None && !dragging()) return;
             editing_.release();
-            state().Dragging = false;
+            setDragging(false);
             AxisLock = false;
             document().closeMerge();
             return;
@@ -636,7 +635,7 @@ void TADD_SIGN_FORM::pickingMouse(QMouseEvent* event, QPoint pt) {
 
 void TADD_SIGN_FORM::nudgeShape(int dx, int dy) {
     const TSignLayer* shape = dynamic_cast<const TSignLayer*>(ownLayer());
-    const QSize frame = state().EditorFrame.size();
+    const QSize frame = editorFrame().size();
     if (!shape || shape->Drawing || frame.isEmpty()) return;
     editSelected(
         QStringLiteral("Move"),
@@ -651,7 +650,7 @@ void TADD_SIGN_FORM::editorClosing() {
     // A shape left half placed would keep its placing border in the main window's preview.
     if (const int at = placingIndex(); at >= 0) finishPlacing(at);
     editing_.reset();
-    state().Dragging = false;
+    setDragging(false);
     hintOnDisplay_ = false;
     ClearShapeSelection(document().layers());
     setDisplayCursor(ShapeCursor::Default);

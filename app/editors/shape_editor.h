@@ -24,8 +24,7 @@ class TADD_SIGN_FORM : public EditorFrameForm {
     enum class Spin { LineArrowSize, CurveArrowSize, LineWidth };
     enum class Swatch { LineFill, RectFill, CircleFill, Draw };
 
-    TADD_SIGN_FORM(AppState& state, WatermarkDocument& document, platform::Dialogs& dialogs,
-                   QWidget* parent = nullptr);
+    explicit TADD_SIGN_FORM(const EditorContext& context, QWidget* parent = nullptr);
     ~TADD_SIGN_FORM() override;
 
     // The controls' handlers.
@@ -58,6 +57,8 @@ class TADD_SIGN_FORM : public EditorFrameForm {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The drawing hint was shown in this run of the program (the window lives as long).
+    bool HintShown = false;
     enum MergeKeys {
         kPlaceKey = kFirstEditorMergeKey,  // placing one shape, from Add to its end
         kShapeDragKey,

@@ -12,7 +12,6 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
@@ -38,15 +37,14 @@ QCheckBox* Check(QWidget* parent, const QString& text, int x, int y, int w) {
 
 }  // namespace
 
-TADD_TEXT_Form::TADD_TEXT_Form(AppState& state, WatermarkDocument& document,
-                               platform::Dialogs& dialogs, QWidget* parent)
-    : EditorFrameForm(state, document, dialogs, lkText, QStringLiteral("Text Watermark"),
+TADD_TEXT_Form::TADD_TEXT_Form(const EditorContext& context, QWidget* parent)
+    : EditorFrameForm(context, lkText, QStringLiteral("Text Watermark"),
                       FramePlaces{0, 54, 155, 190, QPoint(679, 169)}, parent) {
     using skin::Glyph;
     using skin::ImageButton;
     random_ = std::make_unique<QRandomGenerator>(
         quint32(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
-    style_ = new TTEXT_setup_Form(state, document, dialogs, *this, this);
+    style_ = new TTEXT_setup_Form(context.document, context.dialogs, updatingFlag(), *this, this);
 
     auto* font = new ImageButton(Glyph::Font, QStringLiteral("Font..."), this);
     font->setGeometry(610, 26, 117, 26);
@@ -208,8 +206,8 @@ void TADD_TEXT_Form::PositionButtonClick(int anchor) {
     if (!layer) return;
     const TMyTEXT_LAYER& s = layer->Settings;
     TextBlock block;
-    block.frameWidth = state().EditorFrame.width();
-    block.frameHeight = state().EditorFrame.height();
+    block.frameWidth = editorFrame().width();
+    block.frameHeight = editorFrame().height();
     block.fontSize = s.FontSize;
     block.blockWidth = s.BlockWidth;
     block.blockHeight = s.BlockHeight;
@@ -228,7 +226,7 @@ int TADD_TEXT_Form::tileKnob() const { return TITLE_JD->x(); }
 void TADD_TEXT_Form::scrollingToggled(bool on) {
     if (on) {
         // The first time scrolling is switched on, the user learns what it rules out.
-        const platform::IniFile ini = platform::SetupIni(state().DataFolder);
+        const platform::IniFile ini = platform::SetupIni(context().dataFolder);
         if (ini.readString(platform::kSetupSection, QStringLiteral("ScrollTip"),
                            QStringLiteral("0")) == QStringLiteral("0")) {
             dialogs().message(this,
@@ -321,4 +319,4 @@ void TADD_TEXT_Form::insertSymbol(const QString& symbol) {
 }
 
 bool TADD_TEXT_Form::autoSizeChecked() const { return AutoSizeCheck->isChecked(); }
-QSize TADD_TEXT_Form::frameSize() const { return state().EditorFrame.size(); }
+QSize TADD_TEXT_Form::frameSize() const { return editorFrame().size(); }

@@ -18,8 +18,7 @@ class QRandomGenerator;
 class TADD_TEXT_Form : public EditorFrameForm, private TextStyleHost {
     Q_OBJECT
   public:
-    TADD_TEXT_Form(AppState& state, WatermarkDocument& document, platform::Dialogs& dialogs,
-                   QWidget* parent = nullptr);
+    explicit TADD_TEXT_Form(const EditorContext& context, QWidget* parent = nullptr);
     ~TADD_TEXT_Form() override;
 
     TTEXT_setup_Form& styleWindow() const { return *style_; }

@@ -10,7 +10,6 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
 #include "platform/dialogs.h"
@@ -74,10 +73,10 @@ struct TTEXT_setup_Form::Snapshot {
     int arcValues[4] = {};
 };
 
-TTEXT_setup_Form::TTEXT_setup_Form(AppState& state, WatermarkDocument& document,
-                                   platform::Dialogs& dialogs, TextStyleHost& host, QWidget* parent)
+TTEXT_setup_Form::TTEXT_setup_Form(WatermarkDocument& document, platform::Dialogs& dialogs,
+                                   bool& updating, TextStyleHost& host, QWidget* parent)
     : skin::SkinDialog(QStringLiteral("Font"), 338, 407, parent),
-      State(state),
+      Updating(updating),
       Doc(document),
       Dialogs(dialogs),
       Host(host) {
@@ -212,7 +211,7 @@ TTEXT_setup_Form::TTEXT_setup_Form(AppState& state, WatermarkDocument& document,
     // Outline, with the inner fill.
     TEXTStroke = Check(this, QStringLiteral("Enable"), 24, 238);
     connect(TEXTStroke, &QCheckBox::toggled, this, [this](bool on) {
-        if (State.Updating) return;
+        if (Updating) return;
         // Outlined text and arc text exclude each other.
         const bool clearArc = on && TEXT3D->isChecked();
         if (clearArc) {
@@ -244,7 +243,7 @@ TTEXT_setup_Form::TTEXT_setup_Form(AppState& state, WatermarkDocument& document,
     // Arc text.
     TEXT3D = Check(this, QStringLiteral("Enable"), 24, 298);
     connect(TEXT3D, &QCheckBox::toggled, this, [this](bool on) {
-        if (State.Updating) return;
+        if (Updating) return;
         const bool clearStroke = on && TEXTStroke->isChecked();
         if (clearStroke) {
             const QSignalBlocker quiet(TEXTStroke);
@@ -295,7 +294,7 @@ void TTEXT_setup_Form::paintEvent(QPaintEvent* event) {
 
 void TTEXT_setup_Form::store(const QString& what, const std::function<void(TTextLayer&)>& change,
                              bool refit, int mergeKey) {
-    if (State.Updating) return;
+    if (Updating) return;
     const int index = Host.selectedTextLayer();
     if (index < 0) return;
     const bool autoSize = refit && Host.autoSizeChecked();
@@ -448,8 +447,8 @@ void TTEXT_setup_Form::CancelClick() {
 }
 
 void TTEXT_setup_Form::restore(const Snapshot& s) {
-    const bool was = State.Updating;
-    State.Updating = true;
+    const bool was = Updating;
+    Updating = true;
     Host.restoreMemo(s.lines);
     checkbox16->setChecked(s.bold);
     CheckBox9->setChecked(s.italic);
@@ -476,7 +475,7 @@ void TTEXT_setup_Form::restore(const Snapshot& s) {
     Shape1->setColour(s.innerColour);
     TEXT3D->setChecked(s.arc);
     for (int i = 0; i < 4; ++i) circle_box[i]->setValue(s.arcValues[i]);
-    State.Updating = was;
+    Updating = was;
 
     // One step puts every style field back.
     const Snapshot copy = s;
@@ -511,7 +510,7 @@ void TTEXT_setup_Form::restore(const Snapshot& s) {
 }
 
 void TTEXT_setup_Form::pickColour(int which) {
-    if (State.Updating) return;
+    if (Updating) return;
     ColourSwatch* swatch[] = {Shape12, Shape43, Shape1};
     ColourSwatch* s = swatch[std::clamp(which, 0, 2)];
     const std::optional<QColor> chosen = Dialogs.color(this, s->colour());

@@ -13,7 +13,6 @@
 #include "layers/layer.h"
 #include "ui/skin/skin.h"
 
-struct AppState;
 class WatermarkDocument;
 class ColourSwatch;
 class QCheckBox;
@@ -43,7 +42,8 @@ class TextStyleHost {
 class TTEXT_setup_Form : public skin::SkinDialog {
     Q_OBJECT
   public:
-    TTEXT_setup_Form(AppState& state, WatermarkDocument& document, platform::Dialogs& dialogs,
+    // `updating` is the text editor's: set while controls are filled from a layer.
+    TTEXT_setup_Form(WatermarkDocument& document, platform::Dialogs& dialogs, bool& updating,
                      TextStyleHost& host, QWidget* parent = nullptr);
     ~TTEXT_setup_Form() override;
 
@@ -97,7 +97,7 @@ class TTEXT_setup_Form : public skin::SkinDialog {
     void restore(const Snapshot& s);
     void selectFont(const QString& name);
 
-    AppState& State;
+    bool& Updating;
     WatermarkDocument& Doc;
     platform::Dialogs& Dialogs;
     TextStyleHost& Host;

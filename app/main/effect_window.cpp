@@ -232,8 +232,8 @@ Teffect_form::Teffect_form(TForm1& form)
     connect(PauseButton, &QAbstractButton::clicked, this, [this] { PauseClick(); });
     connect(StopButton, &QAbstractButton::clicked, this, [this] { StopClick(); });
     SeekBar->pressed = [this] {
-        resumeAfterSeek_ = Timer1->isActive();
-        Timer1->stop();
+        resumeAfterSeek_ = scrubber_->isPlaying();
+        scrubber_->pause();
     };
     SeekBar->moved = [this](int left) { SeekMoved(left); };
     SeekBar->released = [this] { SeekReleased(); };
@@ -261,7 +261,7 @@ Teffect_form::Teffect_form(TForm1& form)
 
     EffectLabel = Caption(QString(), QRect(20, 384, 84, 18), this);
     Slider = new KnobTrack(kSliderLeft, kSliderRight, 384, this);
-    Slider->pressed = [this] { Timer1->stop(); };
+    Slider->pressed = [this] { scrubber_->pause(); };
     Slider->moved = [this](int left) { SliderMoved(left); };
     ValueLabel = Caption(QString(), QRect(548, 384, 40, 18), this, Qt::AlignRight);
     ResetButton = new ImageButton(Glyph::Reset, QStringLiteral("Reset"), this);
@@ -278,9 +278,10 @@ Teffect_form::Teffect_form(TForm1& form)
     connect(OKButton, &QAbstractButton::clicked, this, [this] { OKClick(); });
     connect(CancelButton, &QAbstractButton::clicked, this, [this] { CancelClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(30);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    scrubber_ = new FrameScrubber(Form.State.Media.decoder(), this);
+    scrubber_->setInterval(30);
+    connect(scrubber_, &FrameScrubber::frame, this, &Teffect_form::frameArrived);
+    connect(scrubber_, &FrameScrubber::openFailed, this, [this] { openFailed(); });
 
     // The grain clip is opened once, with the window.
     AppState& state = Form.State;
@@ -305,7 +306,6 @@ int Teffect_form::SeekPosition() const { return SeekBar->knobLeft(); }
 QImage Teffect_form::AfterPicture() const { return Image2->picture(); }
 
 void Teffect_form::openFailed() {
-    if (Form.State.FFDecoder) Form.State.FFDecoder->closeFile();
     QTimer::singleShot(500, this, [this] {
         Form.Dialogs.message(this, QStringLiteral("Open File Error!"), QStringLiteral("Tips"),
                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
@@ -315,7 +315,7 @@ void Teffect_form::openFailed() {
 
 void Teffect_form::FormShow() {
     AppState& state = Form.State;
-    Timer1->stop();
+    scrubber_->close();
     videoOk_ = false;
     before_ = QImage();
     Image1->setPicture(QImage());
@@ -332,19 +332,28 @@ void Teffect_form::FormShow() {
     EffectButtonClick(tagBrightness);
     showFlips();
 
-    ffpack::Decoder* decoder = state.FFDecoder.get();
     const bool haveVideo = state.CurrentIndex >= 0 &&
                            state.CurrentIndex < int(state.VideoList.size()) &&
                            state.VideoList[size_t(state.CurrentIndex)];
-    if (!decoder || !haveVideo ||
-        !decoder->openFile(state.VideoList[size_t(state.CurrentIndex)]->SourcePath) ||
-        !decoder->decodeNextFrame() || !decoder->copyPicture(before_)) {
+    if (!haveVideo) {
         openFailed();
         return;
     }
-    before_ = before_.copy();  // the decoder reuses its picture
-    duration_ = decoder->fileDuration();
-    videoOk_ = true;
+    // The first frame comes to frameArrived(); a file that will not open to openFailed().
+    scrubber_->open(state.VideoList[size_t(state.CurrentIndex)]->SourcePath);
+}
+
+void Teffect_form::frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause) {
+    if (cause == FrameScrubber::Cause::Opened) {
+        duration_ = scrubber_->duration();
+        videoOk_ = true;
+    }
+    if (!videoOk_) return;
+    before_ = picture;
+    frameTime_ = time;
+    // A played frame moves the knob; a sought one shows where the knob was put.
+    if (cause == FrameScrubber::Cause::Played)
+        SeekBar->setKnobLeft(SeekKnobPosition(time, duration_));
     redraw();
 }
 
@@ -386,7 +395,7 @@ void Teffect_form::EffectButtonClick(int tag) {
 }
 
 void Teffect_form::SliderMoved(int position) {
-    Timer1->stop();
+    scrubber_->pause();
     Slider->setKnobLeft(position);
     AppState& state = Form.State;
     const int value = EffectValueFromPosition(selected_, Slider->knobLeft());
@@ -439,74 +448,34 @@ void Teffect_form::change(const std::function<void(EffectSettings&)>& edit) {
 }
 
 void Teffect_form::done(int result) {
-    Timer1->stop();
+    scrubber_->close();
     Form.State.Document.closeMerge();
-    if (videoOk_ && Form.State.FFDecoder) Form.State.FFDecoder->closeFile();
     videoOk_ = false;
     skin::SkinDialog::done(result);
 }
 
 void Teffect_form::PlayClick() {
-    if (videoOk_) Timer1->start();
+    if (videoOk_) scrubber_->play();
 }
 
-void Teffect_form::PauseClick() { Timer1->stop(); }
+void Teffect_form::PauseClick() { scrubber_->pause(); }
 
 void Teffect_form::StopClick() {
-    Timer1->stop();
+    scrubber_->pause();
     if (!videoOk_) return;
     SeekBar->setKnobLeft(kSeekLeft);
-    if (decodeAt(0)) redraw();
-}
-
-bool Teffect_form::decodeAt(int64_t time) {
-    ffpack::Decoder* decoder = Form.State.FFDecoder.get();
-    if (!decoder) return false;
-    QImage picture;
-    if (decoder->seek(time) && decoder->decodeNextFrame() && decoder->copyPicture(picture)) {
-        before_ = picture;
-        return true;
-    }
-    return false;
-}
-
-void Teffect_form::Timer1Timer() {
-    if (Form.State.EffectStage.EffectsBusy.load()) return;
-    ffpack::Decoder* decoder = Form.State.FFDecoder.get();
-    if (!videoOk_ || !decoder) return;
-    QImage picture;
-    bool ok = decoder->decodeNextFrame() && decoder->copyPicture(picture);
-    if (!ok) ok = decoder->seek(0) && decoder->decodeNextFrame() && decoder->copyPicture(picture);
-    if (!ok) {
-        Timer1->stop();
-        return;
-    }
-    before_ = picture;
-    SeekBar->setKnobLeft(SeekKnobPosition(decoder->frameTime(), duration_));
-    redraw();
+    scrubber_->stop();
 }
 
 void Teffect_form::SeekMoved(int position) {
-    Timer1->stop();
+    scrubber_->pause();
     SeekBar->setKnobLeft(position);
-    if (!videoOk_) return;
-    if (decodeAt(SeekTargetTime(SeekBar->knobLeft(), duration_))) {
-        redraw();
-        return;
-    }
-    // Past the last frame: walk back from the end in 10 ms steps to one that decodes.
-    // Bounded, so that a file whose end will not decode cannot hold the window.
-    int steps = 0;
-    for (int64_t t = duration_ - 10000; t >= 0 && steps < 1000; t -= 10000, ++steps) {
-        if (decodeAt(t)) {
-            redraw();
-            return;
-        }
-    }
+    // Past the last frame the scrubber walks back from the end to one that decodes.
+    if (videoOk_) scrubber_->seek(SeekTargetTime(SeekBar->knobLeft(), duration_));
 }
 
 void Teffect_form::SeekReleased() {
-    if (resumeAfterSeek_ && videoOk_) Timer1->start();
+    if (resumeAfterSeek_ && videoOk_) scrubber_->play();
     resumeAfterSeek_ = false;
 }
 

@@ -5,10 +5,10 @@
 
 #include <QImage>
 #include <QLabel>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 
+#include "core/frame_scrubber.h"
 #include "layers/effects.h"
 #include "ui/skin/skin.h"
 
@@ -71,15 +71,18 @@ class Teffect_form : public skin::SkinDialog {
     void PlayClick();
     void PauseClick();
     void StopClick();
-    void Timer1Timer();
     void SeekMoved(int position);
     void SeekReleased();
 
     bool ClipOk() const { return clipOk_; }
     int SelectedTag() const { return selected_; }
-    bool Playing() const { return Timer1->isActive(); }
+    bool Playing() const { return scrubber_->isPlaying(); }
+    // Every frame asked of the video (opening, a seek, Stop) has been shown.
+    bool Settled() const { return scrubber_->settled(); }
     const QImage& Before() const { return before_; }
     int64_t Duration() const { return duration_; }
+    // The time stamp of the frame shown on the left.
+    int64_t FrameTime() const { return frameTime_; }
     int SliderPosition() const;
     int SeekPosition() const;
     QImage AfterPicture() const;
@@ -103,7 +106,6 @@ class Teffect_form : public skin::SkinDialog {
     skin::ImageButton* ResetAllButton = nullptr;
     skin::ImageButton* OKButton = nullptr;
     skin::ImageButton* CancelButton = nullptr;
-    QTimer* Timer1 = nullptr;
 
   protected:
     void done(int result) override;
@@ -113,7 +115,7 @@ class Teffect_form : public skin::SkinDialog {
     void showFlips();
     void showValue();
     void redraw();
-    bool decodeAt(int64_t time);
+    void frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause);
     // Changes the document's effect settings; the changes of one showing merge into one step.
     void change(const std::function<void(EffectSettings&)>& edit);
     static constexpr int kWindowMergeKey = 1;
@@ -122,9 +124,13 @@ class Teffect_form : public skin::SkinDialog {
     QImage before_;
     int selected_ = tagBrightness;
     int64_t duration_ = 0;
+    int64_t frameTime_ = 0;
     bool clipOk_ = false;
     bool videoOk_ = false;
     bool resumeAfterSeek_ = false;
+    // The video, decoded on the scrubber's thread and played at the pace of the 30 ms
+    // `Timer1` it replaces.
+    FrameScrubber* scrubber_ = nullptr;
 };
 
 // Hands the program's effects stage to the preview's frame hook and to the conversion run,

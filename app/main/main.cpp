@@ -49,10 +49,25 @@ int main(int argc, char** argv) {
     auto windows = std::make_unique<ProgramWindows>(state, dialogs);
     TForm1* form = &windows->Main;
     form->ListenToLaterStarts(guard);
-    // The watermark editors, one line each (see EditorFactoryOf).
-    form->preview()->setEditorFactory(Preview::Editor::Text, EditorFactoryOf<TADD_TEXT_Form>());
-    form->preview()->setEditorFactory(Preview::Editor::Image, EditorFactoryOf<TADD_IMAGE_FORM>());
-    form->preview()->setEditorFactory(Preview::Editor::Shape, EditorFactoryOf<TADD_SIGN_FORM>());
+    // The watermark editors, made once: each keeps what the user set until the program ends.
+    const EditorContext editors{
+        state.Document,
+        dialogs,
+        state.ProgramFolder,
+        state.DataFolder,
+        state.Media,
+        [&state]() -> std::optional<EditedVideo> {
+            const int i = state.CurrentIndex;
+            if (i < 0 || i >= int(state.VideoList.size()) || !state.VideoList[size_t(i)])
+                return std::nullopt;
+            const TList_item& item = *state.VideoList[size_t(i)];
+            return EditedVideo{item.SourcePath, item.Duration};
+        },
+        [&state] { return state.Closing; },
+    };
+    form->preview()->setEditor(Preview::Editor::Text, new TADD_TEXT_Form(editors, form));
+    form->preview()->setEditor(Preview::Editor::Image, new TADD_IMAGE_FORM(editors, form));
+    form->preview()->setEditor(Preview::Editor::Shape, new TADD_SIGN_FORM(editors, form));
 
     {
         TLOGO_FLASH splash;

@@ -81,8 +81,6 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
 
     // The program-wide state the window starts with.
     State.CurrentIndex = -1;
-    State.SelectedLayer = -1;
-    State.Updating = false;
     JD_WIDTH->resize(0, JD_WIDTH->height());
 
     const bool jpeg = platform::SetupIni(State.DataFolder)
@@ -113,10 +111,8 @@ TForm1::~TForm1() {
         // The player's threads read the layers; they must be gone before the layers are.
         State.FFPlayer->stop(true);
     }
-    State.EditorFrame = QImage();
     State.VideoList.clear();
     State.CurrentIndex = -1;
-    State.SelectedLayer = -1;
 }
 
 void TForm1::CreateMenu() {
@@ -252,7 +248,6 @@ void TForm1::LoadWatermarkClick() {
         return;
     }
     RememberWatermarkFolder(names.first());
-    State.SelectedLayer = -1;
     State.Document.replaceAll(std::move(layers), effects);
 }
 

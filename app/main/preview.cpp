@@ -171,9 +171,7 @@ Preview::~Preview() {
 
 platform::IniFile Preview::ini() const { return platform::SetupIni(Form.State.DataFolder); }
 
-void Preview::setEditorFactory(Editor editor, EditorFactory factory) {
-    editors_[int(editor)] = std::move(factory);
-}
+void Preview::setEditor(Editor editor, QDialog* window) { editors_[int(editor)] = window; }
 
 void Preview::Play_ButtonClick() {
     AppState& s = Form.State;
@@ -465,12 +463,7 @@ void Preview::EFFECT_BUTTONClick() {
 
 void Preview::OpenEditor(Editor editor) {
     if (Form.State.Closing) return;
-    const EditorFactory& factory = editors_[int(editor)];
-    if (!factory) return;
-    // The player stops before the editor is built: the editor reads the video itself.
-    if (player_) player_->stop(false);
-    if (std::unique_ptr<QDialog> dialog = factory(Form.State, Form.Dialogs, &Form))
-        OpenEditor(*dialog);
+    if (QDialog* window = editors_[int(editor)]) OpenEditor(*window);
 }
 
 void Preview::OpenEditor(QDialog& editor) {

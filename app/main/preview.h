@@ -73,23 +73,6 @@ using EffectsStep = std::function<bool(QImage& frame, const EffectSettings& sett
 void PreviewFrameHook(const TLayerList& layers, const EffectsStep& effects,
                       const EffectSettings& settings, QImage& frame, int64_t time);
 
-// Makes the window of one watermark editor each time its button or menu item is used, parented
-// to the main window. The preview stops, the main window hides while the editor is modal, and
-// shows again with the preview painting the document's new layers.
-using EditorFactory = std::function<std::unique_ptr<QDialog>(
-    AppState& state, platform::Dialogs& dialogs, QWidget* parent)>;
-
-// The factory of an editor window built as `Window(state, state.Document, dialogs, parent)`,
-// the constructor every editor on the shared editor frame has. One line hooks an editor up:
-//   form.preview()->setEditorFactory(Preview::Editor::Shape, EditorFactoryOf<TADD_SIGN_FORM>());
-template <typename Window>
-EditorFactory EditorFactoryOf() {
-    return [](AppState& state, platform::Dialogs& dialogs,
-              QWidget* parent) -> std::unique_ptr<QDialog> {
-        return std::make_unique<Window>(state, state.Document, dialogs, parent);
-    };
-}
-
 class Preview : public QObject {
     Q_OBJECT
   public:
@@ -103,9 +86,11 @@ class Preview : public QObject {
     void setEffectsStep(EffectsStep step) {
         effects_.store(std::make_shared<const EffectsStep>(std::move(step)));
     }
-    // How the editor buttons and menu items make their window; until one is registered they
-    // do nothing (see EditorFactoryOf).
-    void setEditorFactory(Editor editor, EditorFactory factory);
+    // The window an editor button or menu item shows, made once by the composition root and
+    // living as long as the program (so it keeps what the user set); until one is given the
+    // button does nothing. The preview stops and the main window hides while the editor is
+    // modal, and shows again with the preview painting the document's new layers.
+    void setEditor(Editor editor, QDialog* window);
     // The button or menu item of `editor`, as the user would press it.
     void OpenEditor(Editor editor);
     // Opening an editor: preview stopped, main window hidden while the editor is modal.
@@ -163,7 +148,7 @@ class Preview : public QObject {
     // The player thread's own copy of the watermark, following the document.
     std::unique_ptr<LayerPainter> painter_;
     QImage picture_;
-    EditorFactory editors_[3];
+    QDialog* editors_[3] = {};
     Teffect_form* effectWindow_ = nullptr;  // a child of the main window
     QWidget* heldKnob_ = nullptr;           // the knob the left button holds, if any
     bool pausedByDrag_ = false;

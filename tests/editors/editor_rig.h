@@ -1,25 +1,35 @@
-// What the editor tests start from: one listed clip, with the decoder the editors borrow.
+// What the editor tests start from: the context the composition root hands an editor, with
+// one clip as the highlighted video, and a wait for the frames the editor asked for.
 #pragma once
 
+#include <QTest>
 #include <memory>
 
-#include "core/app_state.h"
+#include "core/linked_media.h"
+#include "editors/editor_context.h"
+#include "editors/editor_frame.h"
 #include "support/fixtures.h"
 
 namespace testing_support {
 
-// Lists `clip` as the only video, selected, with the time line in seconds (a short clip gets a
-// usable time line that way).
-inline void ListOneClip(AppState& state, const QString& clip, int64_t duration) {
-    state.DataFolder = MakeFolder("data") + "/";
-    state.Media = LinkedMedia();
-    state.FFDecoder = state.Media.decoder();
-    auto item = std::make_unique<TList_item>();
-    item->SourcePath = clip;
-    item->Duration = duration;
-    state.VideoList.push_back(std::move(item));
-    state.CurrentIndex = 0;
-    state.MinuteScale = false;
+// `clip` as the highlighted video (`duration` microseconds), with the time line in seconds (a
+// short clip gets a usable time line that way). An empty `clip`: no highlighted video.
+inline EditorContext OneClipContext(WatermarkDocument& doc, platform::Dialogs& dialogs,
+                                    const QString& clip, int64_t duration,
+                                    const QString& dataFolder = MakeFolder("data") + "/",
+                                    const QString& programFolder = QString()) {
+    EditorContext context{doc, dialogs, programFolder, dataFolder, LinkedMedia(), {}, {}};
+    if (!clip.isEmpty()) {
+        context.video = [clip, duration] { return std::optional(EditedVideo{clip, duration}); };
+    }
+    context.closing = [] { return false; };
+    context.shared->MinuteScale = false;
+    return context;
+}
+
+// Runs the event loop until the editor has shown every frame it asked for.
+inline bool Settle(const EditorFrameForm& editor) {
+    return QTest::qWaitFor([&] { return editor.settled(); }, 20000);
 }
 
 }  // namespace testing_support

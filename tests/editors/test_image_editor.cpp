@@ -9,9 +9,9 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/browse_window.h"
+#include "editors/editor_rig.h"
 #include "editors/image_editor.h"
 #include "layers/template.h"
 #include "platform/dialogs.h"
@@ -39,34 +39,27 @@ QString GreyClip() {
 }
 
 struct EditorRig {
-    AppState state;
     WatermarkDocument doc;
     platform::ScriptedDialogs dialogs;
+    EditorContext context;
     std::unique_ptr<TADD_IMAGE_FORM> editor;
 
-    EditorRig(const QString& name, const QString& clip, int clipArt = 3) {
-        state.DataFolder = MakeFolder(name + "_data") + "/";
-        state.ProgramFolder = MakeFolder(name + "_program") + "/";
-        if (!QDir(state.ProgramFolder + "Example/Protection").exists()) {
-            CopyFiles(BuildDir() + "Example/Protection", state.ProgramFolder + "Example/Protection",
-                      clipArt);
-            CopyFiles(BuildDir() + "Example/Animated", state.ProgramFolder + "Example/Animated",
-                      clipArt - 1);
+    EditorRig(const QString& name, const QString& clip, int clipArt = 3)
+        : context(OneClipContext(doc, dialogs, clip, 4 * kSec, MakeFolder(name + "_data") + "/",
+                                 MakeFolder(name + "_program") + "/")) {
+        const QString& program = context.programFolder;
+        if (!QDir(program + "Example/Protection").exists()) {
+            CopyFiles(BuildDir() + "Example/Protection", program + "Example/Protection", clipArt);
+            CopyFiles(BuildDir() + "Example/Animated", program + "Example/Animated", clipArt - 1);
         }
-        state.Media = LinkedMedia();
-        state.FFDecoder = state.Media.decoder();
-        auto item = std::make_unique<TList_item>();
-        item->SourcePath = clip;
-        item->Duration = 4 * kSec;
-        state.VideoList.push_back(std::move(item));
-        state.CurrentIndex = 0;
-        state.MinuteScale = false;
         make();
     }
     void make(bool show = true) {
-        editor = std::make_unique<TADD_IMAGE_FORM>(state, doc, dialogs);
+        editor = std::make_unique<TADD_IMAGE_FORM>(context);
         editor->setRandomSource(std::make_unique<QRandomGenerator>(3));
-        if (show) editor->show();
+        if (!show) return;
+        editor->show();
+        EXPECT_TRUE(Settle(*editor));
     }
     TImageLayer& layer(int i = 0) { return *dynamic_cast<TImageLayer*>(doc.layer(i)); }
 
@@ -88,7 +81,7 @@ struct EditorRig {
         editor->VynButton10Click();
     }
     QString logo() const {
-        return platform::SetupIni(state.DataFolder)
+        return platform::SetupIni(context.dataFolder)
             .readString(platform::kSetupSection, "logo", QString());
     }
 };
@@ -142,7 +135,7 @@ TEST(ImageEditor, PickSizeBlendPlaceKeyAndRenderTheSame) {
 
     // A stamp from "Protection": current picture, "logo", and the selected layer's picture.
     rig.pick(0, 1);
-    const QString stamp = rig.state.ProgramFolder + "Example/Protection/02.png";
+    const QString stamp = rig.context.programFolder + "Example/Protection/02.png";
     EXPECT_EQ(ed.currentPicturePath(), stamp);
     EXPECT_EQ(rig.logo(), stamp);
     const QImage file(stamp);
@@ -216,6 +209,7 @@ TEST(ImageEditor, PickSizeBlendPlaceKeyAndRenderTheSame) {
     ASSERT_EQ(rig.layer(0).Keys.size(), 1u);
     ed.PositionButtonClick(4);
     ed.SeekAndShow(1 * kSec);
+    ASSERT_TRUE(Settle(ed));
     ed.PlaceCursor(60);
     ed.ADD_KEYClick();
     ASSERT_EQ(rig.layer(0).Keys.size(), 2u);
@@ -224,13 +218,15 @@ TEST(ImageEditor, PickSizeBlendPlaceKeyAndRenderTheSame) {
     EXPECT_EQ(rig.layer(0).Keys[1]->HeightPercent, 200);
     EXPECT_EQ(rig.layer(0).Keys[0]->WidthPercent, 100);
     ed.PRV_KEYClick();
+    ASSERT_TRUE(Settle(ed));
     EXPECT_EQ(ed.widthText(), "100");
     ed.NEXT_KEYClick();
+    ASSERT_TRUE(Settle(ed));
     EXPECT_EQ(ed.widthText(), "200");
 
     // What the editor shows is what stampora-cli draws from the same layers.
     ed.RefreshPreview();
-    const QImage shown = rig.state.EditorFrame.copy();
+    const QImage shown = rig.editor->editorFrame().copy();
     const int64_t time = ed.cursorTime();
     const QString folder = MakeFolder("template");
     const QString tpl = folder + "/image.json";
@@ -285,7 +281,7 @@ TEST(ImageEditor, TileAutoSizeAndUnreadablePictures) {
     EXPECT_TRUE(ed.heightKnobEnabled());
 
     // Pictures that cannot be read: a message, and nothing changes.
-    const QString user = rig.state.ProgramFolder + "Example/User/";
+    const QString user = rig.context.programFolder + "Example/User/";
     QDir().mkpath(user);
     WriteFile(user + "01.png", "");
     QByteArray truncated;
@@ -309,12 +305,22 @@ TEST(ImageEditor, TileAutoSizeAndUnreadablePictures) {
         EXPECT_EQ(rig.logo(), good);
     }
 
+    // The window lives as long as the program: closed and opened again, the current picture
+    // stays (not the built-in one a new window starts with).
+    ASSERT_NE(picture.size(), QSize(128, 128));
+    for (int opening = 0; opening < 2; ++opening) {
+        ed.reject();
+        ed.show();
+        ASSERT_TRUE(Settle(ed));
+        EXPECT_EQ(ed.currentPicture(), picture);
+    }
+
     // "logo" at start-up: the last good picture comes back; a vanished one leaves the default.
     // (Before showing: a shown editor previews the selected layer's picture.)
     rig.editor.reset();
     rig.make(false);
     EXPECT_EQ(rig.editor->currentPicture().size(), QImage(good).size());
-    platform::SetupIni(rig.state.DataFolder)
+    platform::SetupIni(rig.context.dataFolder)
         .writeString(platform::kSetupSection, "logo", user + "gone.png");
     rig.editor.reset();
     rig.make(false);

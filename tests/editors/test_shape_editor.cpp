@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_math.h"
 #include "editors/editor_rig.h"
@@ -57,24 +56,26 @@ QRect DrawnBox(const QImage& picture, int* maxRed = nullptr) {
 
 // A shape editor on one listed clip.
 struct ShapeRig {
-    AppState state;
     WatermarkDocument doc;
     platform::ScriptedDialogs dialogs;
+    EditorContext context;
     std::unique_ptr<TADD_SIGN_FORM> editor;
 
-    explicit ShapeRig(const QString& clip, int64_t duration = 4 * kSec) {
-        ListOneClip(state, clip, duration);
-        editor = std::make_unique<TADD_SIGN_FORM>(state, doc, dialogs);
+    explicit ShapeRig(const QString& clip, int64_t duration = 4 * kSec)
+        : context(OneClipContext(doc, dialogs, clip, duration)) {
+        editor = std::make_unique<TADD_SIGN_FORM>(context);
         editor->show();
+        EXPECT_TRUE(Settle(*editor));
     }
     TSignLayer& shape(int i = 0) { return *dynamic_cast<TSignLayer*>(doc.layer(i)); }
 
     // The display position of a frame point, exactly (the display is scaled).
     QPointF at(QPoint frame) const {
         const QRect r = editor_math::FrameRectInDisplay(editor->displayWidget()->size(),
-                                                        state.EditorFrame.size());
-        return QPointF(r.x() + frame.x() * double(r.width()) / state.EditorFrame.width(),
-                       r.y() + frame.y() * double(r.height()) / state.EditorFrame.height());
+                                                        editor->editorFrame().size());
+        const QImage& shown = editor->editorFrame();
+        return QPointF(r.x() + frame.x() * double(r.width()) / shown.width(),
+                       r.y() + frame.y() * double(r.height()) / shown.height());
     }
     void mouse(QEvent::Type type, QPoint frame, Qt::MouseButton button,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -124,6 +125,7 @@ struct ShapeRig {
                           Qt::NoModifier);
             QApplication::sendEvent(t, &e);
         }
+        EXPECT_TRUE(Settle(*editor));
     }
     // A line placed with clicks and ended with a right click.
     void placeLine(std::initializer_list<QPoint> points) {
@@ -166,7 +168,7 @@ TEST(ShapeEditor, PlacingEachKindGivesItsPointsFlagsAndPosition) {
     ShapeRig rig(clip);
     TADD_SIGN_FORM& ed = *rig.editor;
     ASSERT_TRUE(ed.fileOpen());
-    ASSERT_EQ(rig.state.EditorFrame.size(), QSize(320, 240));
+    ASSERT_EQ(rig.editor->editorFrame().size(), QSize(320, 240));
 
     const std::vector<PlaceCase> cases = {
         {"line with an arrow, ended by a right click",
@@ -275,7 +277,7 @@ TEST(ShapeEditor, PlacingEachKindGivesItsPointsFlagsAndPosition) {
         ASSERT_EQ(rig.doc.count(), 1);
         EXPECT_TRUE(ed.placing());
         EXPECT_EQ(ed.displayWidget()->cursor().shape(), Qt::CrossCursor);
-        EXPECT_EQ(rig.state.SelectedLayer, 0);
+        EXPECT_EQ(rig.editor->selectedLayer(), 0);
         for (const Act& a : c.acts) {
             switch (a.op) {
                 case Act::Left:
@@ -299,7 +301,7 @@ TEST(ShapeEditor, PlacingEachKindGivesItsPointsFlagsAndPosition) {
         EXPECT_EQ(ed.displayWidget()->cursor().shape(), Qt::ArrowCursor);
         if (c.points.empty()) {
             EXPECT_EQ(rig.doc.count(), 0);
-            EXPECT_EQ(rig.state.SelectedLayer, -1);
+            EXPECT_EQ(rig.editor->selectedLayer(), -1);
             continue;
         }
         ASSERT_EQ(rig.doc.count(), 1);
@@ -394,13 +396,13 @@ TEST(ShapeEditor, PickingAtTheEdgeOfThePickDistanceAndOfTheHandles) {
         rig.click(p.at);
         for (int i = 0; i < 2; ++i) EXPECT_EQ(rig.shape(i).Selected, i == p.picked);
         if (p.picked >= 0) {
-            EXPECT_EQ(rig.state.SelectedLayer, p.picked);
+            EXPECT_EQ(rig.editor->selectedLayer(), p.picked);
         }
     }
     // Any button picks.
     rig.click({120, 100}, Qt::RightButton);
     EXPECT_TRUE(rig.shape(1).Selected);
-    EXPECT_EQ(rig.state.SelectedLayer, 1);
+    EXPECT_EQ(rig.editor->selectedLayer(), 1);
     EXPECT_EQ(ed.shownControls().Kind, skLine);  // the picked shape's settings are shown
 
     // Handles of the selected line reach round(320 / 320) + 7 = 8 pixels on each axis.
@@ -429,7 +431,7 @@ TEST(ShapeEditor, PickingAtTheEdgeOfThePickDistanceAndOfTheHandles) {
     ed.FreezeClick();
     rig.click({300, 120});
     EXPECT_FALSE(rig.shape(0).Selected);
-    EXPECT_EQ(rig.state.SelectedLayer, 1);
+    EXPECT_EQ(rig.editor->selectedLayer(), 1);
     ed.FreezeClick();
     rig.click({300, 120});
     EXPECT_TRUE(rig.shape(0).Selected);
@@ -540,7 +542,7 @@ TEST(ShapeEditor, KeyFramesOfAShapeAreDrawnBetweenTheKeysAsTheEditorShowedThem) 
         rig.clickTimeLine(s.timeLineX);
         rig.click({300, 20});  // the time line selected the shape again: no handles
         int shownRed = 0;
-        const QRect shown = DrawnBox(rig.state.EditorFrame, &shownRed);
+        const QRect shown = DrawnBox(rig.editor->editorFrame(), &shownRed);
         const QString out = folder + QString("/at%1.png").arg(s.time);
         const CliResult r = RunCli({"render", "--template", tpl, "--time", QString::number(s.time),
                                     "--size", "320x240", "--color", "#000000", "-o", out});
@@ -734,9 +736,10 @@ TEST(ShapeEditor, TheDrawingHintOnceAndClosingLeavesNoMarks) {
             EXPECT_FALSE(static_cast<const TSignLayer&>(*l).Drawing);
     }
 
-    // The main window makes a new editor window each time; the hint stays shown once.
-    rig.editor = std::make_unique<TADD_SIGN_FORM>(rig.state, rig.doc, rig.dialogs);
+    // The window lives as long as the program: opened again, the hint stays shown once.
+    if (rig.editor->isVisible()) rig.editor->reject();
     rig.editor->show();
+    ASSERT_TRUE(Settle(*rig.editor));
     rig.editor->ADD_Sign_BUTTONClick();
     rig.move({70, 70});
     EXPECT_FALSE(rig.editor->hintOnDisplay());
@@ -823,4 +826,32 @@ TEST(ShapeEditor, DISABLED_Showcase) {
     rig.move({220, 140});
     QTest::qWait(100);
     ASSERT_TRUE(ed.grab().save(QString(out).replace(".png", "-placing.png")));
+}
+
+// The window lives as long as the program: the kind and the line width chosen stay for the
+// next opening (the placing state does not), and the drawing colour with them.
+TEST(ShapeEditor, KeepsTheKindAndLineWidthAcrossTwoOpenings) {
+    const QString clip = MakeTestClip("shape_keep.mp4", 320, 240, 2.0, false);
+    ASSERT_FALSE(clip.isEmpty());
+    ShapeRig rig(clip, 2 * kSec);
+    TADD_SIGN_FORM& ed = *rig.editor;
+    ed.chooseKind(skCircle);
+    ed.setSpin(Spin::LineWidth, 9);
+    ed.ADD_Sign_BUTTONClick();
+    ASSERT_TRUE(ed.placing());
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ed.reject();
+        ed.show();
+        ASSERT_TRUE(Settle(ed));
+        EXPECT_FALSE(ed.placing());
+        const ShapeControls shown = ed.shownControls();
+        EXPECT_EQ(shown.Kind, skCircle);
+        EXPECT_EQ(shown.LineWidth, 9);
+    }
+    // A shape added now is of that kind and width.
+    ed.ADD_Sign_BUTTONClick();
+    ASSERT_GE(rig.doc.count(), 1);
+    EXPECT_EQ(rig.shape(0).ShapeKind, skCircle);
+    EXPECT_EQ(rig.shape(0).Settings.LineWidth, 9);
 }

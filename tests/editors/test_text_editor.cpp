@@ -10,9 +10,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "core/app_state.h"
 #include "core/watermark_document.h"
 #include "editors/editor_rig.h"
+#include "editors/shape_editor.h"
 #include "editors/text_editor.h"
 #include "editors/text_style_window.h"
 #include "layers/template.h"
@@ -28,16 +28,17 @@ constexpr int64_t kSec = 1000000;
 
 // An editor on one listed clip, with everything a test looks at.
 struct EditorRig {
-    AppState state;
     WatermarkDocument doc;
     platform::ScriptedDialogs dialogs;
+    EditorContext context;
     std::unique_ptr<TADD_TEXT_Form> editor;
 
-    explicit EditorRig(const QString& clip, int64_t duration) {
-        ListOneClip(state, clip, duration);
-        editor = std::make_unique<TADD_TEXT_Form>(state, doc, dialogs);
+    explicit EditorRig(const QString& clip, int64_t duration)
+        : context(OneClipContext(doc, dialogs, clip, duration)) {
+        editor = std::make_unique<TADD_TEXT_Form>(context);
         editor->setRandomSource(std::make_unique<QRandomGenerator>(7));
         editor->show();
+        EXPECT_TRUE(Settle(*editor));
     }
     TTextLayer& layer(int i = 0) { return *dynamic_cast<TTextLayer*>(doc.layer(i)); }
 
@@ -64,6 +65,7 @@ struct EditorRig {
         mouse(t, QEvent::MouseMove, {x, y}, Qt::NoButton);
         mouse(t, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton, mods);
         mouse(t, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
+        EXPECT_TRUE(Settle(*editor));
     }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -100,7 +102,7 @@ TEST(TextEditor, AddTypeDragKeysPlayAndClose) {
     TADD_TEXT_Form& ed = *rig.editor;
     ASSERT_TRUE(ed.fileOpen());
     EXPECT_EQ(ed.timeText(), "00:00:00");
-    EXPECT_EQ(rig.state.EditorFrame.size(), QSize(320, 240));
+    EXPECT_EQ(rig.editor->editorFrame().size(), QSize(320, 240));
     EXPECT_FALSE(ed.keyButtonEnabled(0));  // nothing selected yet
 
     // Add: on top, with the box's text, a random place in its range and the style defaults.
@@ -118,7 +120,7 @@ TEST(TextEditor, AddTypeDragKeysPlayAndClose) {
     EXPECT_EQ(l->Settings.TextColor, 0x000000FF);
     EXPECT_TRUE(l->Keys.empty());
     EXPECT_EQ(ed.listRow(), 0);
-    EXPECT_EQ(rig.state.SelectedLayer, 0);
+    EXPECT_EQ(rig.editor->selectedLayer(), 0);
     EXPECT_EQ(ed.opacityText(), "100");
     EXPECT_TRUE(ed.keyButtonEnabled(0));
 
@@ -189,15 +191,17 @@ TEST(TextEditor, AddTypeDragKeysPlayAndClose) {
 
     // The jump buttons walk the keys and show each key's values.
     ed.PRV_KEYClick();
+    ASSERT_TRUE(Settle(ed));
     EXPECT_EQ(ed.cursorX(), 10);
     EXPECT_NEAR(ed.xValue(), x1, 0.005);
     EXPECT_TRUE(ed.keyButtonEnabled(3));
     EXPECT_FALSE(ed.keyButtonEnabled(2));
-    const QRect atFirstKey = DrawnBox(rig.state.EditorFrame);
+    const QRect atFirstKey = DrawnBox(rig.editor->editorFrame());
     ed.NEXT_KEYClick();
+    ASSERT_TRUE(Settle(ed));
     EXPECT_EQ(ed.cursorX(), 110);
     EXPECT_DOUBLE_EQ(ed.xValue(), 70);
-    const QRect atSecondKey = DrawnBox(rig.state.EditorFrame);
+    const QRect atSecondKey = DrawnBox(rig.editor->editorFrame());
 
     // Deleting a key, and undo bringing it back whole.
     ed.DEL_KEYClick();
@@ -208,6 +212,7 @@ TEST(TextEditor, AddTypeDragKeysPlayAndClose) {
 
     // Play: the cursor and the clock follow the frames; the end loops to the start.
     ed.Stop_ButtonClick();
+    ASSERT_TRUE(Settle(ed));
     EXPECT_EQ(ed.cursorX(), 10);
     ed.Play_ButtonClick();
     EXPECT_TRUE(ed.isPlaying());
@@ -391,7 +396,7 @@ TEST(TextEditor, PanelSettingsAndTheScrollingTipOnce) {
     EXPECT_EQ(rig.dialogs.messages().back().text,
               "After activated the \"Scrolling\" function, you will can not \ruse \"Tile\" and "
               "\"Distorted Text\" function.");
-    EXPECT_EQ(platform::SetupIni(rig.state.DataFolder)
+    EXPECT_EQ(platform::SetupIni(rig.context.dataFolder)
                   .readString(platform::kSetupSection, "ScrollTip", "0"),
               "1");
     ed.setScrolling(false);
@@ -458,18 +463,18 @@ TEST(TextEditor, LayerListKeyboardAndFreeze) {
     const TRect other = rig.layer(0).Settings.Bounds;
     ed.FreezeClick();
     rig.dragOnDisplay(Centre(other), Centre(other));
-    EXPECT_EQ(rig.state.SelectedLayer, 1);
+    EXPECT_EQ(rig.editor->selectedLayer(), 1);
     ed.FreezeClick();
     rig.dragOnDisplay(Centre(other), Centre(other));
-    EXPECT_EQ(rig.state.SelectedLayer, 0);
+    EXPECT_EQ(rig.editor->selectedLayer(), 0);
 
     // The shape's row takes the Delete key like any row; text controls are left alone.
     ed.SelectRow(2);
-    EXPECT_EQ(rig.state.SelectedLayer, 2);
+    EXPECT_EQ(rig.editor->selectedLayer(), 2);
     EXPECT_FALSE(ed.keyButtonEnabled(0));
     rig.key(Qt::Key_Delete);
     EXPECT_EQ(rig.doc.count(), 2);
-    EXPECT_EQ(rig.state.SelectedLayer, 1);
+    EXPECT_EQ(rig.editor->selectedLayer(), 1);
     ed.Undo();
     EXPECT_EQ(rig.doc.count(), 3);
     EXPECT_EQ(rig.doc.layer(2)->Kind, lkShape);
@@ -544,18 +549,10 @@ TEST(TextEditor, AVideoThatWillNotOpenClosesTheEditorAndChangesNothing) {
     const QString folder = MakeFolder("broken");
     const QByteArray junk("this is not a video at all, just some words");
     const QString path = WriteFile(folder + "/broken.mp4", junk);
-    AppState state;
-    state.Media = LinkedMedia();
-    state.FFDecoder = state.Media.decoder();
-    auto item = std::make_unique<TList_item>();
-    item->SourcePath = path;
-    item->Duration = 0;
-    state.VideoList.push_back(std::move(item));
-    state.CurrentIndex = 0;
     WatermarkDocument doc;
     doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"kept"}));
     platform::ScriptedDialogs dialogs;
-    TADD_TEXT_Form ed(state, doc, dialogs);
+    TADD_TEXT_Form ed(OneClipContext(doc, dialogs, path, 0));
     ed.show();
     EXPECT_FALSE(ed.fileOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages().empty(); }, 5000));
@@ -591,4 +588,64 @@ TEST(TextEditor, TextBeyondTheLimitIsCutWithAMessage) {
         static_cast<TTextLayer&>(l).Lines = QStringList{QString(15000, 'y')};
     });
     EXPECT_EQ(TextLength(rig.layer(0).Lines), kMaxTextLength);
+}
+
+// The window lives as long as the program: closed and opened again, it keeps what the user
+// set (the Font window's size, the speed, freeze, the time line's scale, which the other
+// editors share), and takes again only what opening resets (the time cursor, the clock,
+// playback, the first row selected).
+TEST(TextEditor, KeepsWhatTheUserSetAcrossTwoOpenings) {
+    const QString clip = Clip();
+    ASSERT_FALSE(clip.isEmpty());
+    EditorRig rig(clip, 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    TTEXT_setup_Form& style = ed.styleWindow();
+    style.setSizeText("40");  // no layer yet: the size of the next one
+    ed.setSpeedIndex(4);
+    ed.FreezeClick();
+    rig.clickTimeLine(110);
+    EXPECT_EQ(ed.timeText(), "00:00:02");
+    ed.Play_ButtonClick();
+    ASSERT_TRUE(ed.isPlaying());
+    ed.reject();
+    EXPECT_FALSE(ed.isPlaying());
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ed.show();
+        ASSERT_TRUE(Settle(ed));
+        ASSERT_TRUE(ed.fileOpen());
+        EXPECT_EQ(style.sizeText(), "40");
+        EXPECT_EQ(ed.speedIndex(), 4);
+        EXPECT_TRUE(ed.frozen());
+        EXPECT_EQ(ed.cursorX(), 10);
+        EXPECT_EQ(ed.timeText(), "00:00:00");
+        EXPECT_FALSE(ed.isPlaying());
+        EXPECT_EQ(ed.minuteScale(), opening == 1);
+        ed.ScaleSwitchClick();  // to minutes, then back at the second opening
+        if (opening == 0) {
+            ed.ADD_TEXT_BUTTONClick();
+            ed.ADD_TEXT_BUTTONClick();
+            EXPECT_EQ(rig.layer(0).Settings.FontSize, 40);
+            ed.SelectRow(1);
+        } else {
+            // Opening selects the first row again.
+            EXPECT_EQ(ed.selectedLayer(), 0);
+            EXPECT_EQ(ed.listRow(), 0);
+        }
+        ed.reject();
+    }
+    EXPECT_FALSE(ed.minuteScale());
+
+    // The scale is one for the three editors: switched here, the shape editor opens with it.
+    ed.show();
+    ASSERT_TRUE(Settle(ed));
+    ed.ScaleSwitchClick();
+    ed.reject();
+    TADD_SIGN_FORM shapes(rig.context);
+    shapes.show();
+    ASSERT_TRUE(Settle(shapes));
+    EXPECT_TRUE(shapes.minuteScale());
+    EXPECT_EQ(shapes.timeLineWidth(), 23);  // 4 s at 50 pixels a minute, and the margins
+    shapes.reject();
 }

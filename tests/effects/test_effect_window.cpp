@@ -132,6 +132,7 @@ TEST_F(EffectWindow, SliderFillsFromZeroAndTheChosenTabReads) {
     List(testing_support::MakeTestClip("look.mp4", 160, 120, 1.0, false));
     Teffect_form window(*form);
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     // Accent pixels along the groove's middle line: the filled stretch.
     const auto filled = [&] {
         const QImage shot = window.grab().toImage();
@@ -194,6 +195,7 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     Teffect_form window(*form);
     ASSERT_TRUE(window.ClipOk());
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     EXPECT_TRUE(dialogs.messages().empty()) << Messages().join("; ").toStdString();
     ASSERT_FALSE(window.Before().isNull());
     EXPECT_EQ(window.Before().size(), QSize(160, 120));
@@ -240,6 +242,7 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
 
     // OK keeps; Reset all clears every value and both flips.
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     window.FlipVerticalClick();
     window.EffectButtonClick(tagSaturation);
     window.SliderMoved(108);
@@ -259,6 +262,7 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     EXPECT_EQ(effects(), start);
     state.Document.redo();
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     window.ResetAllClick();
     EXPECT_FALSE(effects().Any());
     EXPECT_EQ(window.AfterPicture(), window.Before());
@@ -269,6 +273,7 @@ TEST_F(EffectWindow, PlaySeekAndStop) {
     List(testing_support::MakeTestClip("play.mp4", 160, 120, 2.0, false));
     Teffect_form window(*form);
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     ASSERT_GT(window.Duration(), 1'500'000);
     window.PlayClick();
     EXPECT_TRUE(window.Playing());
@@ -277,13 +282,21 @@ TEST_F(EffectWindow, PlaySeekAndStop) {
     EXPECT_FALSE(window.Playing());
 
     // Past the last frame the window walks back to one that decodes.
+    const int64_t played = window.FrameTime();
     window.SeekMoved(607);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
+    EXPECT_GT(window.FrameTime(), 1'800'000);
+    EXPECT_NE(window.FrameTime(), played);
     EXPECT_FALSE(window.Before().isNull());
     window.SeekMoved(322);
     EXPECT_EQ(window.SeekPosition(), 322);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
+    EXPECT_NEAR(window.FrameTime(), SeekTargetTime(322, window.Duration()), 40000);
 
     window.StopClick();
     EXPECT_EQ(window.SeekPosition(), 37);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
+    EXPECT_EQ(window.FrameTime(), 0);
     EXPECT_FALSE(window.Playing());
     window.OKClick();
     EXPECT_TRUE(dialogs.messages().empty()) << Messages().join("; ").toStdString();
@@ -298,6 +311,7 @@ TEST_F(EffectWindow, MissingClipTellsTheUserAndCloses) {
     ASSERT_EQ(Messages(), QStringList{"Can not find required files, please reinstall! / Tips"});
     window.show();
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isHidden(); }, 3000));
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(Messages(), (QStringList{"Can not find required files, please reinstall! / Tips",
@@ -317,6 +331,7 @@ TEST_F(EffectWindow, VideoThatCannotBeOpenedCloses) {
         Teffect_form window(*form);
         window.show();
         window.FormShow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isHidden(); }, 3000));
         EXPECT_EQ(Messages(), QStringList{"Open File Error! / Tips"});
     }
@@ -332,6 +347,7 @@ TEST_F(EffectWindow, DrawsItself) {
     List(testing_support::MakeTestClip("look.mp4", 320, 240, 1.0, false));
     Teffect_form window(*form);
     window.FormShow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     window.EffectButtonClick(tagOldFilm);
     window.SliderMoved(EffectPositionFromValue(tagOldFilm, 6));
     window.FlipHorizontalClick();

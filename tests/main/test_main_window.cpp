@@ -508,10 +508,8 @@ TEST_F(MainWindowTest, CloseSetsClosingAndStopsPainting) {
 TEST_F(MainWindowTest, DestructionFreesListsInOrder) {
     dialogs.fileAnswers.push_back(Clips(2));
     form->ADD_Button->click();
-    state.EditorFrame = QImage(8, 8, QImage::Format_RGB32);
     form.reset();
     EXPECT_TRUE(state.VideoList.empty());
-    EXPECT_TRUE(state.EditorFrame.isNull());
 }
 
 // A watermark saved from the window, read back by the window and by stampora-cli; a file that

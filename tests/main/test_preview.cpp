@@ -417,6 +417,15 @@ TEST_F(PreviewWindow, ChangesToTheDocumentShowWhilePlaying) {
     state.FFPlayer->stop(true);
 }
 
+// Calls `shown` each time the window it watches is shown.
+struct ShowHook : QObject {
+    std::function<void()> shown;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && shown) shown();
+        return false;
+    }
+};
+
 // The editors open on the main window's buttons and menu items as registered: the preview
 // stopped, the main window hidden while the editor is modal, shown again afterwards; the
 // editor's changes are steps the main window can undo and redo.
@@ -424,20 +433,20 @@ TEST_F(PreviewWindow, EditorsOpenModallyFromTheButtonsAndMenusAndTheirChangesCan
     List({MakeTestClip("prev_ed.mkv", 160, 120, 3.0)});
     form->show();
     int opened = 0;
-    preview->setEditorFactory(
-        Preview::Editor::Shape,
-        [&](AppState& s, platform::Dialogs&, QWidget* parent) -> std::unique_ptr<QDialog> {
-            EXPECT_EQ(&s, &state);
-            auto editor = std::make_unique<QDialog>(parent);
-            QTimer::singleShot(0, editor.get(), [&, e = editor.get()] {
-                ++opened;
-                EXPECT_EQ(QApplication::activeModalWidget(), e);
-                EXPECT_TRUE(form->isHidden());
-                state.Document.insertLayer(0, std::make_unique<BoxLayer>(QRect(0, 0, 9, 9), 0));
-                e->accept();
-            });
-            return editor;
+    // One window for every opening, as the composition root makes it.
+    QDialog editor(form.get());
+    ShowHook onShow;
+    editor.installEventFilter(&onShow);
+    onShow.shown = [&] {
+        QTimer::singleShot(0, &editor, [&] {
+            ++opened;
+            EXPECT_EQ(QApplication::activeModalWidget(), &editor);
+            EXPECT_TRUE(form->isHidden());
+            state.Document.insertLayer(0, std::make_unique<BoxLayer>(QRect(0, 0, 9, 9), 0));
+            editor.accept();
         });
+    };
+    preview->setEditor(Preview::Editor::Shape, &editor);
     preview->Play_ButtonClick();
     ASSERT_TRUE(WaitFor([&] { return Playing(); }));
     form->ADD_SIGN_BUTTON->setEnabled(true);
