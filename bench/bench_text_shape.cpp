@@ -7,6 +7,7 @@
 
 #include "fixed_iterations.h"
 #include "layers/layer.h"
+#include "layers/video_context.h"
 
 namespace {
 
@@ -41,6 +42,37 @@ void BM_TextPlain(benchmark::State& state) {
     RunText(state, *layer);
 }
 BENCHMARK(BM_TextPlain)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+
+// A running timecode over a static line: the text changes every frame (25 frames a second,
+// against the static text of BM_TextPlain).
+std::unique_ptr<TTextLayer> Timecode(const QStringList& lines) {
+    auto layer = Text();
+    layer->Lines = lines;
+    auto video = std::make_shared<VideoContext>();
+    video->FilePath = "A001_C002.mov";
+    video->RateNum = 25;
+    video->StartTimecode = "01:00:00:00";
+    layer->Video = video;
+    return layer;
+}
+
+void BM_TextTimecode(benchmark::State& state) {
+    auto layer = Timecode({"{timecode}"});
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextTimecode)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+
+void BM_TextStaticLine(benchmark::State& state) {
+    auto layer = Timecode({"01:00:00:00"});
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextStaticLine)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+
+void BM_TextDailies(benchmark::State& state) {
+    auto layer = Timecode({"{name}  {timecode}", "(c) 2026"});
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextDailies)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_TextPlainStroked(benchmark::State& state) {
     auto layer = Text();

@@ -311,7 +311,10 @@ int64_t FrameAtTime(int64_t time, int rateNum, int rateDen) {
 const QStringList& TextFieldFiller::Fill(const QStringList& lines,
                                          const std::shared_ptr<const VideoContext>& video,
                                          int64_t time) {
-    if (!video) return lines;
+    if (!video) {
+        segments_.clear();
+        return lines;
+    }
     if (source_ != lines || parsed_.size() != size_t(lines.size())) {
         source_ = lines;
         any_ = MayHoldTextFields(lines);
@@ -326,7 +329,10 @@ const QStringList& TextFieldFiller::Fill(const QStringList& lines,
         }
         filled_ = false;
     }
-    if (!any_) return lines;
+    if (!any_) {
+        segments_.clear();
+        return lines;
+    }
     if (video_ != video) {
         video_ = video;
         filled_ = false;

@@ -91,6 +91,13 @@ class TextFieldFiller {
     // For the lines of the last Fill: their segments (empty for a line without a running
     // field, which is drawn as one piece).
     const std::vector<std::vector<Segment>>& Segments() const { return segments_; }
+    // Whether a line of the last Fill holds a running field.
+    bool Running() const {
+        for (const auto& line : segments_) {
+            if (!line.empty()) return true;
+        }
+        return false;
+    }
 
   private:
     QStringList source_;

@@ -82,6 +82,14 @@ struct TextRenderCache {
     QPointF PlainShift;
     bool PlainClipped = false;  // made only where the frame was: valid at PlainShift alone
 
+    // A text whose fields change every frame, in the plain block: each line's pieces drawn
+    // apart (the text that stays as one piece, the running text a character at a time) and
+    // kept by text and quarter-pixel place, so a new frame draws only the characters it has
+    // not met. Emptied when anything else of the look changes.
+    std::optional<TextLook> PieceLook;
+    QHash<QString, CoverageSprite> PieceText;
+    QHash<QString, CoverageSprite> PieceShadow;
+
     std::optional<TextLook> TileLook;
     QImage TileColour;       // straight: the tiled pattern; turned: one cell with its gap
     QImage TileMask;         // Grayscale8, laid out as TileColour
@@ -118,25 +126,88 @@ QColor ColourOf(TColor c, int alpha) {
 }
 
 // Measurements of the block that every path needs.
+// One line shaped in pieces: each piece's outline with the pen position it starts at.
+struct PieceLine {
+    struct Piece {
+        QString Text;
+        QPainterPath Path;
+        double X = 0;
+    };
+    std::vector<Piece> Pieces;
+    QRectF Box;  // of the whole line, as the line shaped whole would have it
+};
+
+// The pieces of a line: a running field's text a character at a time (a frame meets no new
+// shaping but for characters never seen), the rest as it stands.
+PieceLine ShapePieces(TextOutlineEngine& engine,
+                      const std::vector<TextFieldFiller::Segment>& segments) {
+    PieceLine line;
+    double pen = 0;
+    auto add = [&](const QString& text) {
+        const TextOutlineEngine::Line& shaped = engine.Shape(text);
+        if (!shaped.Path.isEmpty()) {
+            line.Pieces.push_back({text, shaped.Path, pen});
+            line.Box |= shaped.Box.translated(pen, 0);
+        }
+        pen += shaped.Advance + (text.isEmpty() ? 0 : engine.Key().CharSpacing);
+    };
+    for (const TextFieldFiller::Segment& seg : segments) {
+        if (!seg.perFrame) {
+            add(seg.text);
+            continue;
+        }
+        for (qsizetype i = 0; i < seg.text.size();) {
+            const qsizetype n = seg.text.at(i).isHighSurrogate() && i + 1 < seg.text.size() ? 2 : 1;
+            add(seg.text.mid(i, n));
+            i += n;
+        }
+    }
+    return line;
+}
+
+// Measurements of the block that every path needs.
 struct Block {
     int LH = 0;                // line height
     int MW = 0;                // widest line
     int LS = 0;                // line spacing in use
     int N = 0;                 // lines
     std::vector<int> Offsets;  // alignment offset per line
+    // Lines shaped in pieces (PieceLine), for the plain block only; empty: all shaped whole.
+    std::vector<std::optional<PieceLine>> Pieces;
 };
 
-Block MeasureBlock(TextOutlineEngine& engine, const TTextLayer& layer, int frameHeight) {
+// `pieces`: the lines with running fields are shaped in pieces.
+Block MeasureBlock(TextOutlineEngine& engine, const TTextLayer& layer, int frameHeight,
+                   bool pieces) {
     const TMyTEXT_LAYER& s = layer.Settings;
+    const QStringList& lines = DrawnLines(layer);
     Block b;
-    b.N = int(DrawnLines(layer).size());
+    b.N = int(lines.size());
     b.LS = TextLineSpacing(s, frameHeight);
-    const QString first = DrawnLines(layer).value(0);
-    b.LH = int(RoundEven(engine.Measure(first.isEmpty() ? QStringLiteral(" ") : first).height()));
+    const auto& segments = layer.RenderCache->Fields.Segments();
+    if (pieces && segments.size() == size_t(b.N)) {
+        b.Pieces.resize(size_t(b.N));
+        for (size_t k = 0; k < segments.size(); ++k) {
+            if (!segments[k].empty()) b.Pieces[k] = ShapePieces(engine, segments[k]);
+        }
+    }
+    auto measure = [&](int k) {
+        if (!b.Pieces.empty() && b.Pieces[size_t(k)]) {
+            const QRectF& box = b.Pieces[size_t(k)]->Box;
+            if (box.isValid() && box.height() > 0) return box.size();
+            return engine.Measure(QString());
+        }
+        return engine.Measure(lines[k]);
+    };
+    b.LH =
+        b.N == 0
+            ? 0
+            : int(RoundEven((lines[0].isEmpty() ? engine.Measure(QStringLiteral(" ")) : measure(0))
+                                .height()));
     std::vector<int> widths;
     widths.reserve(size_t(b.N));
-    for (const QString& line : DrawnLines(layer)) {
-        const int w = int(RoundEven(engine.Measure(line).width()));
+    for (int k = 0; k < b.N; ++k) {
+        const int w = int(RoundEven(measure(k).width()));
         widths.push_back(w);
         b.MW = std::max(b.MW, w);
     }
@@ -318,6 +389,87 @@ TRect RoundedRect(double left, double top, double right, double bottom) {
     return r;
 }
 
+// The plain block (neither turned nor on an arc) of a text whose fields change every frame:
+// each piece's picture is made once for its text and quarter-pixel place and blended where
+// the piece lies, all shadows first, as the block drawn whole has them under all the text.
+void PaintPieces(TTextLayer& layer, TextRenderCache& cache, const Block& b, const TextLook& look,
+                 QPointF at, QImage& frame) {
+    const TMyTEXT_LAYER& s = layer.Settings;
+    // The cache holds the pieces of a few frames' worth of text.
+    constexpr qsizetype kMaxPieces = 1024;
+    if (!cache.PieceLook || !(*cache.PieceLook == look) || cache.PieceText.size() > kMaxPieces) {
+        cache.PieceText.clear();
+        cache.PieceShadow.clear();
+        cache.PieceLook = look;
+    }
+    cache.PlainLook.reset();
+    const Inks inks = PlainInks(s);
+    // Pictures far beyond the frame are cut: glyphs many frames large would only take memory.
+    const int reach = 4 * std::max(frame.width(), frame.height());
+    const QRect everywhere(-reach, -reach, 2 * reach, 2 * reach);
+    const double iy = std::floor(at.y());
+    const double fy = look.Y;
+    struct Placed {
+        const CoverageSprite* text;
+        const CoverageSprite* shadow;
+        QPoint offset;
+    };
+    std::vector<Placed> placed;
+    auto sprite = [&](QHash<QString, CoverageSprite>& into, const QString& id,
+                      const QPainterPath& path, bool shadow) -> const CoverageSprite* {
+        auto found = into.constFind(id);
+        if (found == into.constEnd()) {
+            QRectF area = path.boundingRect();
+            if (shadow) area.translate(s.ShadowOffset, s.ShadowOffset);
+            if (s.StrokeEnabled) {
+                const double grow = s.StrokeWidth / 2.0 + 1;
+                area.adjust(-grow, -grow, grow, grow);
+            }
+            found =
+                into.insert(id, RenderSprite(area, everywhere, [&](QPainter& p) {
+                                if (shadow)
+                                    DrawGlyphs(p, path.translated(s.ShadowOffset, s.ShadowOffset),
+                                               inks.Shadow, inks.ShadowInner, s);
+                                else
+                                    DrawGlyphs(p, path, inks.Text, inks.Inner, s);
+                            }));
+        }
+        return &*found;
+    };
+    for (int k = 0; k < b.N; ++k) {
+        const double y = fy + double(k) * (b.LH + b.LS);
+        std::vector<PieceLine::Piece> whole;
+        const std::vector<PieceLine::Piece>* pieces = nullptr;
+        double left = 0;
+        if (b.Pieces[size_t(k)]) {
+            pieces = &b.Pieces[size_t(k)]->Pieces;
+            left = b.Pieces[size_t(k)]->Box.left();
+        } else {
+            const TextOutlineEngine::Line& shaped = cache.Engine->Shape(DrawnLines(layer)[k]);
+            if (!shaped.Path.isEmpty()) whole.push_back({DrawnLines(layer)[k], shaped.Path, 0});
+            left = shaped.Box.left();
+            pieces = &whole;
+        }
+        for (const PieceLine::Piece& piece : *pieces) {
+            // The ink of the line starts at the anchor, as the block drawn whole has it.
+            const double x = at.x() + b.Offsets[size_t(k)] + piece.X - left;
+            double ix = std::floor(x);
+            double fx = RoundEven((x - ix) * kSubpixels) / double(kSubpixels);
+            if (fx >= 1) ix += 1, fx = 0;
+            const QString id = QString::number(int(fx * kSubpixels)) + QLatin1Char('|') +
+                               QString::number(y) + QLatin1Char('|') + piece.Text;
+            const QPainterPath path = piece.Path.translated(fx, y);
+            placed.push_back({sprite(cache.PieceText, id, path, false),
+                              s.ShadowEnabled ? sprite(cache.PieceShadow, id, path, true) : nullptr,
+                              QPoint(int(ix), int(iy))});
+        }
+    }
+    for (const Placed& p : placed) {
+        if (p.shadow) BlendSprite(*p.shadow, frame, p.offset);
+    }
+    for (const Placed& p : placed) BlendSprite(*p.text, frame, p.offset);
+}
+
 void PaintPlain(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& engine,
                 const TextOutlineKey& key, const Block& b, QImage& frame) {
     TMyTEXT_LAYER& s = layer.Settings;
@@ -360,6 +512,12 @@ void PaintPlain(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
     TextLook look = MakeLook(layer, key, b.LS, frame.size());
     look.X = fx;
     look.Y = fy;
+    if (!b.Pieces.empty()) {
+        look.Lines.clear();  // the pieces are kept by their own text
+        look.X = 0;          // and place
+        PaintPieces(layer, cache, b, look, QPointF(px, py), frame);
+        return;
+    }
     const bool kept = cache.PlainLook && *cache.PlainLook == look &&
                       (!cache.PlainClipped || cache.PlainShift == shift);
     if (!kept) {
@@ -720,7 +878,9 @@ void PaintTextLayer(TTextLayer& layer, QImage& frame, bool final) {
     key.ScaleX = s.ScaleWidth / 100.0;
     key.ScaleY = s.ScaleHeight / 100.0;
     TextOutlineEngine& engine = cache.EngineFor(key);
-    const Block b = MeasureBlock(engine, layer, frame.height());
+    const bool pieces = !s.TileMode && !s.ScrollEnabled && !s.ArcEnabled &&
+                        EffectiveRotation(s) == 0 && cache.Fields.Running();
+    const Block b = MeasureBlock(engine, layer, frame.height(), pieces);
 
     if (s.TileMode) {
         PaintTiled(layer, cache, engine, key, b, frame);

@@ -17,12 +17,16 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Template(const QString& dir, const QString& name, const QString& line, int size = 28) {
+// A white text layer. A tiled one shapes every line whole, running fields too, so its
+// pictures match those of the text written out exactly.
+QString Template(const QString& dir, const QString& name, const QString& line, int size = 28,
+                 bool tiled = false) {
     return WriteFile(dir + "/" + name,
                      QStringLiteral(R"({"layers": [{"kind": "text", "Lines": ["%1"], "X": 5,
-                        "Y": 60, "FontSize": %2, "TextColor": "#FFFFFF"}]})")
+                        "Y": 60, "FontSize": %2, "TextColor": "#FFFFFF", "TileMode": %3}]})")
                          .arg(line)
                          .arg(size)
+                         .arg(tiled ? "true" : "false")
                          .toUtf8());
 }
 
@@ -64,8 +68,10 @@ TEST(CliFields, RenderFillsTheFrameNumberAndOnlyTheDigitsMove) {
     const QImage at0 = Render(field, 0);
     const QImage at12 = Render(field, 480000);  // 25 frames a second
     ASSERT_FALSE(at0.isNull());
-    EXPECT_EQ(at0, Render(Template(dir, "f0.json", "Frame 0 of 320"), 0));
-    EXPECT_EQ(at12, Render(Template(dir, "f12.json", "Frame 12 of 320"), 0));
+    const QString tiled = Template(dir, "tiled.json", "Frame {frame} of {width}", 28, true);
+    EXPECT_EQ(Render(tiled, 0), Render(Template(dir, "f0.json", "Frame 0 of 320", 28, true), 0));
+    EXPECT_EQ(Render(tiled, 480000),
+              Render(Template(dir, "f12.json", "Frame 12 of 320", 28, true), 0));
     // What precedes the number is drawn the same at both times.
     const int prefixEnd = InkEnd(Render(Template(dir, "prefix.json", "Frame"), 0));
     const auto [first, last] = DifferingColumns(at0, at12);
@@ -84,7 +90,7 @@ TEST(CliFields, RenderReadsCreationAndTimecodeOfTheVideo) {
                                   {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=25:d=0.5"});
     ASSERT_FALSE(tagged.isEmpty());
     ASSERT_FALSE(bare.isEmpty());
-    const QString tmpl = Template(dir, "meta.json", "{created:%Y-%m} {timecode} {fps}", 12);
+    const QString tmpl = Template(dir, "meta.json", "{created:%Y-%m} {timecode} {fps}", 12, true);
     const QString year = QString::number(QFileInfo(bare).lastModified().date().year());
     const QString month = QFileInfo(bare).lastModified().toString("MM");
     struct Case {
@@ -99,7 +105,7 @@ TEST(CliFields, RenderReadsCreationAndTimecodeOfTheVideo) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Render(tmpl, c.time, {"--size", "320x60", "--video", c.video}),
-                  Render(Template(dir, "lit.json", c.expected, 12), 0, {"--size", "320x60"}))
+                  Render(Template(dir, "lit.json", c.expected, 12, true), 0, {"--size", "320x60"}))
             << c.expected.toStdString();
     }
 }
@@ -158,8 +164,9 @@ TEST(CliFields, BurnDrawsEachFramesTimecodeFromTheTimecodeTrack) {
         EXPECT_GT(next, 5 * same + 10) << frame << ": " << next << " against " << same;
     }
     // The count starts at the track's timecode and crosses the minute: 01:00:59:20 + 7.
-    EXPECT_EQ(Render(Template(dir, "lit.json", "01:01:00:02", 24), 0, {"--size", "320x120"}),
-              Render(tmpl, 7 * 40000, {"--size", "320x120", "--video", clip}));
+    EXPECT_EQ(Render(Template(dir, "lit.json", "01:01:00:02", 24, true), 0, {"--size", "320x120"}),
+              Render(Template(dir, "tctile.json", "{timecode}", 24, true), 7 * 40000,
+                     {"--size", "320x120", "--video", clip}));
 }
 
 }  // namespace

@@ -144,41 +144,84 @@ QImage Painted(TTextLayer& layer, int64_t time) {
     return frame;
 }
 
-// A text without fields draws as it always did, with or without a video; a field draws its
-// value exactly as that text written out would, in every drawing way.
+// The box of the ink and how many of its pixels differ clearly between two paints.
+struct InkCompare {
+    QRect a, b;
+    int differing = 0;
+    int ink = 0;
+};
+InkCompare CompareInk(const QImage& x, const QImage& y) {
+    InkCompare c;
+    for (int py = 0; py < x.height(); ++py)
+        for (int px = 0; px < x.width(); ++px) {
+            const QRgb p = x.pixel(px, py), q = y.pixel(px, py);
+            if (p != qRgb(0, 0, 0)) c.a |= QRect(px, py, 1, 1), ++c.ink;
+            if (q != qRgb(0, 0, 0)) c.b |= QRect(px, py, 1, 1);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            c.differing += d > 64;
+        }
+    return c;
+}
+
+// A field draws its value as that text written out draws, in every way of drawing: exactly
+// for a value that stays, and for a running one (its characters drawn apart in the plain
+// block) to within the joins of the characters.
 TEST(TextFields, PaintDrawsTheFilledText) {
     auto video = std::make_shared<VideoContext>(Plain());
-    for (int way = 0; way < 3; ++way) {
+    for (int way = 0; way < 4; ++way) {
         auto style = [way](TTextLayer& l) {
             l.Settings.TileMode = way == 1;
             l.Settings.ArcEnabled = way == 2;
             l.Settings.ArcRadiusX = l.Settings.ArcRadiusY = 50;
             l.Settings.ArcStart = 180;
             l.Settings.ArcEnd = 0;
+            l.Settings.ShadowEnabled = l.Settings.StrokeEnabled = way == 3;
+            l.Settings.ShadowOffset = 3;
+            l.Settings.StrokeWidth = 2;
         };
-        auto field = Layer("Take {frame} of {name}");
-        auto written = Layer("Take 12 of clip");
-        auto asWritten = Layer("Take {frame} of {name}");
-        style(*field), style(*written), style(*asWritten);
-        field->Video = video;
-        EXPECT_EQ(Painted(*field, 480'000), Painted(*written, 480'000)) << way;
-        // No video: the text is the template's own.
-        auto literal = Layer("Take {frame} of {name}");
-        style(*literal);
-        EXPECT_EQ(Painted(*asWritten, 0), Painted(*literal, 0)) << way;
-        EXPECT_NE(Painted(*asWritten, 0), Painted(*written, 0)) << way;
+        auto staying = Layer("{name} at {width}");
+        auto running = Layer("Take {frame} of {name}");
+        auto stayingText = Layer("clip at 320");
+        auto runningText = Layer("Take 12 of clip");
+        for (TTextLayer* l : {staying.get(), running.get(), stayingText.get(), runningText.get()})
+            style(*l);
+        staying->Video = running->Video = video;
+        EXPECT_EQ(Painted(*staying, 480'000), Painted(*stayingText, 0)) << way;
+        const QImage drawn = Painted(*running, 480'000);
+        const QImage expected = Painted(*runningText, 0);
+        if (way == 1 || way == 2) {
+            EXPECT_EQ(drawn, expected) << way;
+        } else {
+            const InkCompare c = CompareInk(drawn, expected);
+            EXPECT_LE(std::abs(c.a.left() - c.b.left()) + std::abs(c.a.right() - c.b.right()), 2)
+                << way;
+            EXPECT_EQ(c.a.top(), c.b.top()) << way;
+            EXPECT_LT(c.differing, c.ink / 50) << way;
+        }
+        // Without a video the text is drawn as written.
+        auto bare = Layer("Take {frame} of {name}");
+        style(*bare);
+        EXPECT_NE(Painted(*bare, 480'000), expected) << way;
     }
-    // The running field changes with the frame, a copy of the layer keeps the video.
-    auto running = Layer("{timecode}");
-    running->Video = video;
-    const QImage a = Painted(*running, 0);
-    const QImage b = Painted(*running, 40'000);
-    EXPECT_NE(a, b);
-    auto copy = running->Clone();
+}
+
+// The pictures kept between frames never show another frame's text: painting a time again
+// after others gives what it gave the first time, and a copy of the layer paints the same.
+TEST(TextFields, RunningFieldRepaintsEachTimeAlike) {
+    auto video = std::make_shared<VideoContext>(Plain());
+    auto layer = Layer("{name} {timecode}");
+    layer->Settings.ShadowEnabled = true;
+    layer->Video = video;
+    const QImage first = Painted(*layer, 400'000);
+    EXPECT_NE(first, Painted(*layer, 440'000));
+    for (int64_t t = 0; t < 4'000'000; t += 40'000) Painted(*layer, t);
+    EXPECT_EQ(Painted(*layer, 400'000), first);
+    auto copy = layer->Clone();
     QImage c(320, 120, QImage::Format_RGB32);
     c.fill(Qt::black);
-    copy->Paint(c, true, 40'000);
-    EXPECT_EQ(b, c);
+    copy->Paint(c, true, 400'000);
+    EXPECT_EQ(c, first);
 }
 
 }  // namespace
