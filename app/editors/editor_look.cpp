@@ -4,13 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "output/form_style.h"
+#include "ui/skin/form_style.h"
 #include "ui/skin/skin.h"
 
 namespace editor_look {
 
 QString StyleSheet() {
-    return output_look::FormStyleSheet() +
+    return form_look::FormStyleSheet() +
            QStringLiteral(
                "QLabel { font-size: 12px; }"
                "QCheckBox:disabled, QRadioButton:disabled { color: #6b7380; }"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/preview.h"
+#include "ui/skin/skin.h"
 
 namespace editor_math {
 
@@ -128,7 +128,7 @@ int PlayInterval(int speedIndex) {
 
 QRect FrameRectInDisplay(const QSize& display, const QSize& frame) {
     if (frame.isEmpty()) return QRect(QPoint(0, 0), display);
-    return FitPicture(QRect(QPoint(0, 0), display), double(frame.width()) / frame.height());
+    return skin::FitPicture(QRect(QPoint(0, 0), display), double(frame.width()) / frame.height());
 }
 
 QPoint DisplayToFrame(const QPointF& pos, const QSize& display, const QSize& frame) {

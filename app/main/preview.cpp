@@ -42,17 +42,6 @@ float PlayAspectRatio(int width, int height) {
     return float(width) / float(height);
 }
 
-QRect FitPicture(const QRect& area, double ratio) {
-    if (ratio <= 0 || area.isEmpty()) return area;
-    int w = area.width();
-    int h = int(std::lround(w / ratio));
-    if (h > area.height()) {
-        h = area.height();
-        w = int(std::lround(h * ratio));
-    }
-    return QRect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
-}
-
 QString SnapshotStamp(const QDateTime& when) {
     return "(" + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")) + ")";
 }
@@ -290,7 +279,7 @@ void Preview::paintDisplay() {
     if (ratio <= 0) ratio = double(picture_.width()) / std::max(1, picture_.height());
     // Bilinear sampling costs by the panel's pixels, not the frame's: cheap even for 1080p.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(FitPicture(Form.Display->rect(), ratio), picture_);
+    p.drawImage(skin::FitPicture(Form.Display->rect(), ratio), picture_);
 }
 
 Preview::KnobStep Preview::dragKnob(QEvent* event, QWidget* knob, bool (*accepts)(int)) {

@@ -50,8 +50,6 @@ inline bool VolumeKnobAccepts(int left) { return 771 < left && left < 812; }
 int VolumeFromKnob(int knobLeft);
 // Aspect ratio handed to the player for a listed video; 0 (player's choice) without a height.
 float PlayAspectRatio(int width, int height);
-// Where a picture of aspect `ratio` (width / height) sits, centred, inside `area`.
-QRect FitPicture(const QRect& area, double ratio);
 
 // "(YYYY-MM-DD HH.MM.SS)".
 QString SnapshotStamp(const QDateTime& when);

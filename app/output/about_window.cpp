@@ -2,20 +2,20 @@
 #include "output/about_window.h"
 
 #include "core/app_state.h"
-#include "output/form_style.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "ui/skin/form_style.h"
 
 TABOUT_Form::TABOUT_Form(AppState& state, QWidget* parent)
     : skin::SkinDialog(QStringLiteral("About"), 360, 230, parent) {
-    setStyleSheet(output_look::FormStyleSheet());
-    auto* title = output_look::Caption(QStringLiteral("Tirel Stampora Pro"), this, 30, 26, 300, 30);
+    setStyleSheet(form_look::FormStyleSheet());
+    auto* title = form_look::Caption(QStringLiteral("Tirel Stampora Pro"), this, 30, 26, 300, 30);
     QFont f = title->font();
     f.setPointSize(f.pointSize() + 6);
     f.setBold(true);
     title->setFont(f);
-    Label1 = output_look::Caption(QStringLiteral("Version: "), this, 30, 66, 60);
-    ver = output_look::Caption(QString::fromLatin1(kProgramVersion), this, 90, 66, 80);
+    Label1 = form_look::Caption(QStringLiteral("Version: "), this, 30, 66, 60);
+    ver = form_look::Caption(QString::fromLatin1(kProgramVersion), this, 90, 66, 80);
 
     const platform::IniFile ini = platform::SetupIni(state.DataFolder);
     mailUrl_ = platform::SupportMailUrl(ini);
@@ -23,11 +23,10 @@ TABOUT_Form::TABOUT_Form(AppState& state, QWidget* parent)
     const QString& mail = mailUrl_;
     const QString& home = homeUrl_;
     const QString link = QStringLiteral("<a style=\"color:%1\" href=\"%2\">%3</a>");
-    mailLabel = output_look::Caption(
+    mailLabel = form_look::Caption(
         link.arg(skin::kAccent.name(), mail, QString(mail).remove(QStringLiteral("mailto:"))), this,
         30, 100, 300);
-    homeLabel =
-        output_look::Caption(link.arg(skin::kAccent.name(), home, home), this, 30, 126, 300);
+    homeLabel = form_look::Caption(link.arg(skin::kAccent.name(), home, home), this, 30, 126, 300);
     for (QLabel* l : {mailLabel, homeLabel}) {
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

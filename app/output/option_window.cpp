@@ -5,8 +5,8 @@
 #include <QLabel>
 
 #include "core/app_state.h"
-#include "output/form_style.h"
 #include "platform/settings.h"
+#include "ui/skin/form_style.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     : skin::SkinDialog(QStringLiteral("Option"), 444, 352, parent),
       state_(state),
       dialogs_(dialogs) {
-    setStyleSheet(output_look::FormStyleSheet());
+    setStyleSheet(form_look::FormStyleSheet());
 
-    output_look::Caption(QStringLiteral("After Done:"), this, 30, 30, 90);
-    ComboBox1 = new output_look::ListBox(this);
+    form_look::Caption(QStringLiteral("After Done:"), this, 30, 30, 90);
+    ComboBox1 = new form_look::ListBox(this);
     ComboBox1->addItems({"No Action", "Exit", "Open Destination Folder",
                          "Exit and Open Destinaltion Folder", "Restart Computer", "Shut Down"});
     ComboBox1->setGeometry(130, 28, 284, 24);
@@ -61,7 +61,7 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     update_check = new QCheckBox(QStringLiteral("Check for updates automatically:"), this);
     update_check->setGeometry(30, 222, 230, 22);
     update_check->setChecked(true);
-    ComboBox3 = new output_look::ListBox(this);
+    ComboBox3 = new form_look::ListBox(this);
     ComboBox3->addItems({"Every Day", "Every Week", "Every Month"});
     ComboBox3->setGeometry(264, 220, 150, 24);
     ComboBox3->setCurrentIndex(1);

@@ -12,9 +12,9 @@
 #include "core/activity_log.h"
 #include "core/app_state.h"
 #include "core/batch_service.h"
-#include "output/form_style.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "ui/skin/form_style.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const QString kOutputDir = QStringLiteral("OutputDIR");
 const QString kAppTitle = QStringLiteral("Stampora Pro");
 
 QComboBox* makeList(QWidget* parent, const QStringList& entries, int x, int y, int w = 106) {
-    auto* c = new output_look::ListBox(parent);
+    auto* c = new form_look::ListBox(parent);
     c->addItems(entries);
     c->setGeometry(x, y, w, 24);
     c->setMaxVisibleItems(14);
@@ -35,7 +35,7 @@ QComboBox* makeList(QWidget* parent, const QStringList& entries, int x, int y, i
 QComboBox* setting(QWidget* group, const QString& caption, const QStringList& entries, int column,
                    int row) {
     const int y = 22 + row * 32;
-    output_look::Caption(caption, group, column == 0 ? 8 : 222, y + 2, column == 0 ? 106 : 92);
+    form_look::Caption(caption, group, column == 0 ? 8 : 222, y + 2, column == 0 ? 106 : 92);
     return makeList(group, entries, column == 0 ? 114 : 314, y);
 }
 
@@ -55,8 +55,8 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     : skin::SkinDialog(QStringLiteral("Output Process"), 444, 598, parent),
       state_(state),
       dialogs_(dialogs) {
-    using output_look::Caption;
-    setStyleSheet(output_look::FormStyleSheet());
+    using form_look::Caption;
+    setStyleSheet(form_look::FormStyleSheet());
 
     Caption(QStringLiteral("Output Format :"), this, 16, 14, 100);
     ComboBox_format = makeList(this, FormatEntries(), 118, 12, 310);

@@ -15,10 +15,10 @@
 #include <cstdio>
 
 #include "output/about_window.h"
-#include "output/form_style.h"
 #include "output/option_window.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "ui/skin/form_style.h"
 
 namespace {
 
@@ -167,10 +167,10 @@ TUpdata_form::TUpdata_form(platform::Dialogs& dialogs, QString programFolder, QS
       programFolder_(std::move(programFolder)),
       dataFolder_(std::move(dataFolder)) {
     net_.setTransferTimeout(update::kStallMs);
-    setStyleSheet(output_look::FormStyleSheet());
+    setStyleSheet(form_look::FormStyleSheet());
     setWindowModality(Qt::ApplicationModal);
-    Label6 = output_look::Caption(QStringLiteral("Updating ..."), this, 24, 20, 200);
-    Label1 = output_look::Caption(QStringLiteral("[1/1]"), this, 332, 20, 80);
+    Label6 = form_look::Caption(QStringLiteral("Updating ..."), this, 24, 20, 200);
+    Label1 = form_look::Caption(QStringLiteral("[1/1]"), this, 332, 20, 80);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Gauge1 = new QProgressBar(this);
     Gauge1->setGeometry(24, 48, 388, 22);

@@ -59,9 +59,9 @@ TEST(PreviewArithmetic, VolumeAspectAndFit) {
     EXPECT_EQ(PlayAspectRatio(640, 0), 0.0f);
 
     const QRect panel(0, 0, 400, 300);
-    EXPECT_EQ(FitPicture(panel, 16.0 / 9.0), QRect(0, 37, 400, 225));
-    EXPECT_EQ(FitPicture(panel, 1.0), QRect(50, 0, 300, 300));
-    EXPECT_EQ(FitPicture(panel, 0.0), panel);
+    EXPECT_EQ(skin::FitPicture(panel, 16.0 / 9.0), QRect(0, 37, 400, 225));
+    EXPECT_EQ(skin::FitPicture(panel, 1.0), QRect(50, 0, 300, 300));
+    EXPECT_EQ(skin::FitPicture(panel, 0.0), panel);
 }
 
 TEST(Snapshot, NamesCarryTheVideoNameAndTheLocalTime) {

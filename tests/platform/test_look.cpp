@@ -15,8 +15,8 @@
 #include <cmath>
 #include <functional>
 
-#include "output/form_style.h"
 #include "platform/dialogs.h"
+#include "ui/skin/form_style.h"
 #include "ui/skin/skin.h"
 
 namespace {
@@ -125,7 +125,7 @@ void Save(QWidget* w, const QString& name) {
 // A skinned window as the output and options windows are: painted dark, light label text.
 struct SkinnedParent {
     SkinnedParent() : window(QStringLiteral("Output Process"), 444, 300) {
-        window.setStyleSheet(output_look::FormStyleSheet());
+        window.setStyleSheet(form_look::FormStyleSheet());
         window.show();
     }
     skin::SkinDialog window;

@@ -600,4 +600,15 @@ void CentreOnScreen(QWidget* w) {
     w->move(g.width() / 2 - w->width() / 2, g.height() / 2 - w->height() / 2);
 }
 
+QRect FitPicture(const QRect& area, double ratio) {
+    if (ratio <= 0 || area.isEmpty()) return area;
+    int w = area.width();
+    int h = int(std::lround(w / ratio));
+    if (h > area.height()) {
+        h = area.height();
+        w = int(std::lround(h * ratio));
+    }
+    return QRect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+}
+
 }  // namespace skin

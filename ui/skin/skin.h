@@ -159,4 +159,8 @@ class SkinDialog : public QDialog {
 // Centres a window on its screen: left = screen width / 2 - window width / 2, likewise top.
 void CentreOnScreen(QWidget* w);
 
+// Where a picture of aspect `ratio` (width / height) sits, centred, inside `area`: the
+// preview's panel and the editors' display.
+QRect FitPicture(const QRect& area, double ratio);
+
 }  // namespace skin

@@ -1,5 +1,5 @@
 // The look of the stock controls (lists, edit boxes, check boxes, progress bars) on the
-// painted dark windows of the output, options and about windows.
+// painted dark windows: the output, options and about windows and the editors.
 #pragma once
 
 #include <QComboBox>
@@ -8,7 +8,7 @@
 class QLabel;
 class QWidget;
 
-namespace output_look {
+namespace form_look {
 
 // A drop-down list with the narrow arrow part the style sheet gives it, so that the longest
 // entries ("Keep Original") fit; the arrow is painted here.
@@ -25,4 +25,4 @@ QString FormStyleSheet();
 // A caption label in the product's text colour at (x, y).
 QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w = 120, int h = 20);
 
-}  // namespace output_look
+}  // namespace form_look

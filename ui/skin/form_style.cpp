@@ -1,12 +1,12 @@
 // Style sheet shared by the output, options and about windows.
-#include "output/form_style.h"
+#include "ui/skin/form_style.h"
 
 #include <QLabel>
 #include <QPainter>
 
 #include "ui/skin/skin.h"
 
-namespace output_look {
+namespace form_look {
 
 QString FormStyleSheet() {
     const QString text = skin::kText.name();
@@ -54,4 +54,4 @@ QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w, int h
     return l;
 }
 
-}  // namespace output_look
+}  // namespace form_look
