@@ -26,3 +26,21 @@ function(stampora_gtest)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# The include root of a library that shows only its own folders: a folder of links under the
+# build folder, so that `#include "core/x.h"` finds app/core/x.h and nothing beside it. A library
+# that links another sees that one's folders too, and no others: includes can only go the way
+# the links go.
+# stampora_include_root(target SCOPE folder-as-included=source-folder ...)
+function(stampora_include_root target scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(pair ${ARGN})
+    string(REPLACE "=" ";" parts ${pair})
+    list(GET parts 0 name)
+    list(GET parts 1 folder)
+    get_filename_component(parent ${root}/${name} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()

@@ -1,0 +1,12 @@
+# No source under SOURCE_DIR includes a header by a path that climbs out of its folder.
+file(GLOB_RECURSE files ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+set(found "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+  if(lines)
+    string(APPEND found "${f}: ${lines}\n")
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "Includes that climb out of their folder:\n${found}")
+endif()
