@@ -30,6 +30,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "encoder_sizes.h"
 #include "ffpack/frame_rates.h"
 #include "library_log.h"
 #include "picture_fit.h"
@@ -262,6 +263,7 @@ class Job {
     // The pixel formats the encoder is given ("a|b|..."), empty to leave it to the filters.
     QString outputPixelFormats(const OutStream& s, int frameFormat) const;
     bool openEncoder(OutStream& s);
+    void limitPictureBytes(OutStream& s);
     bool drainSink(OutStream& s);
     bool encode(OutStream& s, AVFrame* frame);
     bool writePacket(OutStream& s, AVPacket* pkt);
@@ -1163,26 +1165,30 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
         if (!buildGraph(s, args, chain)) return false;
         // A picture whose colour is stored for blocks of 2 x 2 pixels (4:2:0) must come in
         // whole blocks: an odd size is padded by a black column or row, which loses nothing.
+        // Some encoders take fewer sizes still (whole macroblocks, a most, a list): the
+        // picture is scaled down to fit and padded to what they take.
         const int outW = av_buffersink_get_w(s.sink), outH = av_buffersink_get_h(s.sink);
         const AVPixelFormat outFmt = AVPixelFormat(av_buffersink_get_format(s.sink));
         const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(outFmt);
         if (d && !(d->flags & AV_PIX_FMT_FLAG_HWACCEL)) {
             const int stepW = 1 << d->log2_chroma_w, stepH = 1 << d->log2_chroma_h;
-            const int padW = (outW + stepW - 1) / stepW * stepW;
-            const int padH = (outH + stepH - 1) / stepH * stepH;
-            if (padW != outW || padH != outH) {
-                const QString pad = QString("pad=%1:%2").arg(padW).arg(padH);
+            const EncoderSize size = SizeForEncoder(s.codec, outW, outH, stepW, stepH);
+            if (size.changes(outW, outH)) {
+                QStringList fit;
+                if (size.scaledW != outW || size.scaledH != outH)
+                    fit << QString("scale=%1:%2").arg(size.scaledW).arg(size.scaledH);
+                fit << QString("pad=%1:%2:(ow-iw)/2:(oh-ih)/2").arg(size.paddedW).arg(size.paddedH);
                 if (pixelFormats.isEmpty()) {
-                    parts << pad;
+                    parts << fit;
                 } else {
-                    parts.insert(parts.size() - 1, pad);
+                    for (const QString& f : fit) parts.insert(parts.size() - 1, f);
                 }
                 avfilter_graph_free(&s.graph);
                 s.src = s.sink = nullptr;
                 s.graph = avfilter_graph_alloc();
                 if (!s.graph) return fail("Out of memory");
                 if (!buildGraph(s, args, parts.join(','))) return false;
-                if (control_.note) {
+                if (control_.note && size.takes.isEmpty()) {
                     control_.note(QString("the picture is %1 x %2, but %3 pictures for the %4 "
                                           "encoder come in whole blocks of %5 x %6 pixels: "
                                           "padded to %7 x %8 with black")
@@ -1191,8 +1197,22 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
                                       .arg(av_get_pix_fmt_name(outFmt), s.codec->name)
                                       .arg(stepW)
                                       .arg(stepH)
-                                      .arg(padW)
-                                      .arg(padH));
+                                      .arg(size.paddedW)
+                                      .arg(size.paddedH));
+                } else if (control_.note) {
+                    const QString scaled = size.scaledW != outW || size.scaledH != outH
+                                               ? QString("scaled to %1 x %2 keeping its shape and ")
+                                                     .arg(size.scaledW)
+                                                     .arg(size.scaledH)
+                                               : QString();
+                    control_.note(QString("the %1 encoder takes %2: the %3 x %4 picture is %5"
+                                          "padded to %6 x %7 with black")
+                                      .arg(s.codec->name, size.takes)
+                                      .arg(outW)
+                                      .arg(outH)
+                                      .arg(scaled)
+                                      .arg(size.paddedW)
+                                      .arg(size.paddedH));
                 }
             }
         }
@@ -1337,6 +1357,22 @@ static void limitEncoderMemory(AVCodecContext* e, const AVCodec* codec, AVDictio
     }
 }
 
+// RealMedia holds no packet over 64 KB, and a RealVideo key picture of a large or busy
+// source is more. Unless the user set a buffer, the encoder's rate control gets one that
+// keeps every picture below that, coding the odd big picture coarser instead of failing.
+void Job::limitPictureBytes(OutStream& s) {
+    AVCodecContext* e = s.enc;
+    if (s.codec->id != AV_CODEC_ID_RV10 && s.codec->id != AV_CODEC_ID_RV20) return;
+    if (std::strcmp(oc_->oformat->name, "rm") != 0 || e->rc_buffer_size > 0) return;
+    constexpr int kPictureBits = 60 * 1024 * 8;
+    const double perPicture =
+        e->framerate.num > 0 && e->bit_rate > 0 ? double(e->bit_rate) / av_q2d(e->framerate) : 0.0;
+    // A rate that needs more than that for every picture cannot be held to it.
+    if (perPicture > kPictureBits) return;
+    e->rc_buffer_size = kPictureBits;
+    if (e->rc_max_rate <= 0) e->rc_max_rate = 20 * 1000 * 1000;
+}
+
 bool Job::openEncoder(OutStream& s) {
     const ParsedOptions& o = spec_.options;
     s.enc = avcodec_alloc_context3(s.codec);
@@ -1359,6 +1395,7 @@ bool Job::openEncoder(OutStream& s) {
         if (o.maxRate >= 0) e->rc_max_rate = o.maxRate;
         if (o.minRate >= 0) e->rc_min_rate = o.minRate;
         if (o.bufferSize >= 0) e->rc_buffer_size = int(o.bufferSize);
+        limitPictureBytes(s);
         if (o.videoStrict) e->strict_std_compliance = *o.videoStrict;
         if (!o.videoTag.isEmpty()) {
             const QByteArray t = o.videoTag.toLatin1();

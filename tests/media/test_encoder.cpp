@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QThread>
 #include <atomic>
 #include <climits>
@@ -35,6 +36,7 @@ namespace {
 
 struct Events {
     std::vector<ProgressReport> progress;
+    QStringList notes;  // "task: text"
     std::vector<TaskEndReport> ends;
     QStringList order;  // "p0", "e0 finished", "e-1 ..." as they arrived
     bool queueEnded() const { return !ends.empty() && ends.back().taskIndex == -1; }
@@ -54,6 +56,9 @@ std::unique_ptr<Encoder> NewEncoder(QObject* context, Events& ev) {
                         .arg(r.finished ? "finished"
                              : r.failed ? "failed"
                                         : "stopped");
+    };
+    events.note = [&ev](int task, const QString& text) {
+        ev.notes << QString("%1: %2").arg(task).arg(text);
     };
     enc->setEvents(context, events);
     return enc;
@@ -443,7 +448,7 @@ TEST_F(EncoderTest, PausesResumesAndStops) {
     EXPECT_FALSE(enc->working());
     EXPECT_TRUE(WaitForEnd(ev, 10000));
     // A failure on the writing side ends a paused task without a resume: the first picture
-    // pauses the queue, and the writer then finds that H.263 has no 320 x 240 pictures.
+    // pauses the queue, and the writer then finds that MPEG-4 has no 4:4:4 pictures.
     ev = Events{};
     auto failing = NewEncoder(&context, ev);
     std::atomic<int> pausedAt{0};
@@ -452,12 +457,13 @@ TEST_F(EncoderTest, PausesResumesAndStops) {
         failing->pause();
     });
     const int t = failing->addTask(src, "");
-    ASSERT_GE(failing->setOutput(t, OutPath("pause_h263.avi"), "-c:v h263 -an"), 0);
+    ASSERT_GE(failing->setOutput(t, OutPath("pause_444.avi"), "-c:v mpeg4 -pix_fmt yuv444p -an"),
+              0);
     ASSERT_TRUE(failing->startTask(1));
     ASSERT_TRUE(WaitForEnd(ev, 10000));
     EXPECT_GT(pausedAt.load(), 0);
     EXPECT_EQ(ev.order.filter("e"), QStringList({"e0 failed", "e-1 finished"}));
-    EXPECT_TRUE(ev.ends[0].errorText.contains("h263")) << qPrintable(ev.ends[0].errorText);
+    EXPECT_TRUE(ev.ends[0].errorText.contains("mpeg4")) << qPrintable(ev.ends[0].errorText);
 }
 
 // A held output: the task gets as far as its first pictures but creates no file until it is
@@ -524,7 +530,7 @@ TEST_F(EncoderTest, FailedTasksDoNotStopTheQueue) {
         {src, OutPath("f_wmv3.wmv"), "-c:v wmv3", "wmv3"},
         {src, "/nonexistent-folder/f.avi", "", "/nonexistent-folder/f.avi"},
         {src, "/dev/full", "-f avi", "the disk is full"},
-        {src, OutPath("f_h263.3gp"), "-c:v h263", "h263"},  // 320x240 is no H.263 size
+        {src, OutPath("f_444.avi"), "-c:v mpeg4 -pix_fmt yuv444p", "mpeg4"},  // no 4:4:4 MPEG-4
         {doomed, OutPath("f_doomed.avi"), "", "doomed.mp4"},
         {src, OutPath("f_ok.avi"), "-c:v mpeg4", ""},
         {truncated, OutPath("f_truncated.avi"), "", "truncated.mp4"},
@@ -906,5 +912,63 @@ TEST_F(EncoderTest, PicturesChangingSizeMidwayKeepTheFirstSize) {
         const QImage last = FrameAt(files[i], 2.5);
         ASSERT_FALSE(last.isNull());
         EXPECT_GT(qGray(last.pixel(480, 30)), 215);  // a 4:3 part fills the frame
+    }
+}
+
+// Encoders that take only some picture sizes get the nearest they take, and the log says
+// what was done: RealVideo 1 whole 16 x 16 blocks up to 4095 of them (1080p is scaled down),
+// RealVideo 2 blocks of 4, H.263 its five sizes. The RealMedia outputs of large and portrait
+// sources also finish (no picture over the 64 KB the container holds) and decode cleanly.
+TEST_F(EncoderTest, EncodersGetTheNearestSizeTheyTake) {
+    struct Row {
+        int width, height;
+        const char* output;
+        const char* options;
+        int outW, outH;
+        const char* note;  // what the log says, "" for nothing
+    };
+    const Row rows[] = {
+        {1920, 1080, "rv_1080.rm", "-b:v 1500k -b:a 128k -ac 2", 1360, 768,
+         "the 1920 x 1080 picture is scaled to 1350 x 758 keeping its shape and padded to "
+         "1360 x 768 with black"},
+        {854, 480, "rv_854.rm", "-b:v 1500k -b:a 128k -ac 2", 864, 480,
+         "the 854 x 480 picture is padded to 864 x 480 with black"},
+        {720, 1280, "rv_portrait.rm", "-b:v 3000k -b:a 128k -ac 2", 720, 1280, ""},
+        {854, 480, "rv20_854.rm", "-b:v 1500k -c:v rv20", 856, 480,
+         "the rv20 encoder takes pictures in whole blocks of 4 x 4 pixels"},
+        {320, 240, "h263.3gp", "-b:v 400k -c:v h263 -ac 1 -ar 8000 -b:a 12.2k", 352, 288,
+         "the h263 encoder takes only the sizes 128 x 96, 176 x 144, 352 x 288"},
+    };
+    auto enc = NewEncoder(&context, ev);
+    enc->setVideoInputHook(&RedBlock);
+    for (const Row& r : rows) {
+        const QString src = MakeClip(
+            QString("sizes_%1x%2.mp4").arg(r.width).arg(r.height),
+            {"-f", "lavfi", "-i",
+             QString("testsrc2=size=%1x%2:rate=25:d=1").arg(r.width).arg(r.height), "-f", "lavfi",
+             "-i", "sine=d=1:sample_rate=48000", "-c:v", "libx264", "-c:a", "aac"});
+        ASSERT_FALSE(src.isEmpty());
+        const int task = enc->addTask(src, "");
+        ASSERT_GE(enc->setOutput(task, OutPath(r.output), r.options), 0)
+            << qPrintable(enc->lastError());
+    }
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev, 180000));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.output);
+        const QString out = OutPath(r.output);
+        ASSERT_TRUE(ev.ends[i].finished) << qPrintable(ev.ends[i].errorText);
+        EXPECT_EQ(Probe(out, "stream=width", "v:0").toInt(), r.outW);
+        EXPECT_EQ(Probe(out, "stream=height", "v:0").toInt(), r.outH);
+        const auto decoded =
+            RunProgram("ffmpeg", {"-v", "error", "-xerror", "-i", out, "-f", "null", "-"});
+        EXPECT_EQ(decoded.status, 0) << decoded.err.toStdString();
+        const QStringList mine = ev.notes.filter(QRegularExpression(QString("^%1: ").arg(i)));
+        if (*r.note) {
+            EXPECT_EQ(mine.filter(r.note).size(), 1) << mine.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(mine.isEmpty()) << mine.join('\n').toStdString();
+        }
     }
 }
