@@ -20,9 +20,9 @@ struct Size {
 
 // What FFmpeg's encoders check before they open or as they code the first picture.
 struct SizeRule {
-    int blockW = 1, blockH = 1;  // the size must be a multiple of these
-    int maxW = 0, maxH = 0;      // 0: no limit
-    int maxMacroblocks = 0;      // of 16 x 16 pixels; 0: no limit
+    int blockW = 1, blockH = 1;   // the size must be a multiple of these
+    int maxW = 0, maxH = 0;       // 0: no limit
+    int maxMacroblocks = 0;       // of 16 x 16 pixels; 0: no limit
     const Size* sizes = nullptr;  // only these sizes
     int sizeCount = 0;
 };
@@ -95,8 +95,8 @@ EncoderSize SizeForEncoder(const AVCodec* codec, int w, int h, int stepW, int st
         const int pw = up(sw, bw), ph = up(sh, bh);
         if (rule.maxW && pw > rule.maxW) return false;
         if (rule.maxH && ph > rule.maxH) return false;
-        return !rule.maxMacroblocks || int64_t(up(pw, 16) / 16) * (up(ph, 16) / 16) <=
-                                           rule.maxMacroblocks;
+        return !rule.maxMacroblocks ||
+               int64_t(up(pw, 16) / 16) * (up(ph, 16) / 16) <= rule.maxMacroblocks;
     };
     double f = 1.0;
     int sw = w, sh = h;
@@ -110,10 +110,12 @@ EncoderSize SizeForEncoder(const AVCodec* codec, int w, int h, int stepW, int st
     s.paddedW = up(sw, bw);
     s.paddedH = up(sh, bh);
     QStringList parts;
-    if (bw > stepW || bh > stepH) parts << QString("whole blocks of %1 x %2 pixels").arg(bw).arg(bh);
+    if (bw > stepW || bh > stepH)
+        parts << QString("whole blocks of %1 x %2 pixels").arg(bw).arg(bh);
     if (rule.maxW || rule.maxH)
         parts << QString("at most %1 x %2 pixels in all").arg(rule.maxW).arg(rule.maxH);
-    if (rule.maxMacroblocks) parts << QString("at most %1 blocks of 16 x 16").arg(rule.maxMacroblocks);
+    if (rule.maxMacroblocks)
+        parts << QString("at most %1 blocks of 16 x 16").arg(rule.maxMacroblocks);
     s.takes = "pictures in " + parts.join(", ");
     return s;
 }
