@@ -1220,7 +1220,7 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
     } else {
         const int rate = frame ? frame->sample_rate : s.dec->sample_rate;
         const int fmt = frame ? frame->format : s.dec->sample_fmt;
-        AVChannelLayout layout;
+        AVChannelLayout layout{};
         av_channel_layout_copy(&layout, frame ? &frame->ch_layout : &s.dec->ch_layout);
         if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
             const int n = layout.nb_channels;
