@@ -112,7 +112,7 @@ TEST(CliRules, FailuresSayWhatFFmpegSaid) {
     };
     const Row rows[] = {
         {"-c:a libmp3lame -ar 48000", "a.swf", "swf does not support that sample rate"},
-        {"-c:v rv10", "b.rm", "width and height must be a multiple of 16"},
+        {"-c:v mpeg4 -pix_fmt yuv444p", "b.avi", "Specified pixel format yuv444p is invalid"},
         {"-vf nosuchfilter", "c.avi", "No such filter: 'nosuchfilter'"},
         {"-c:v libx264 -preset warp", "d.mp4", "Error setting preset"},
         {"-movflags +faststart", "e.avi", "The avi format has no option -movflags"},
