@@ -537,18 +537,7 @@ void TForm1::PaintBox1MouseDown(const QPoint& pos) {
     if (row == State.CurrentIndex) return;
     State.CurrentIndex = row;
     for (int i = 0; i < n; ++i) State.VideoList[size_t(i)]->Highlighted = i == row;
-    DELETE_Button->setEnabled(true);
-    RemoveItem->setEnabled(true);
-    Play_Button->setEnabled(true);
-    Play_Button->show();
-    Pause_Button->hide();
-    Stop_Button->setEnabled(false);
-    Display->hide();
-    EFFECT_BUTTON->setEnabled(true);
-    StopPlayer();
-    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(true);
-    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(true);
-    RepaintList();
+    CurrentVideoChanged();
 }
 
 void TForm1::PaintBox1MouseMove(const QPoint& pos) {
@@ -563,11 +552,11 @@ void TForm1::PaintBox1MouseUp(const QPoint& pos, Qt::MouseButton button) {
     const int y = pos.y() + ListScroll();
     if (State.CurrentIndex != -1 && overMore_) ShowInfoWindow();
     if (button == Qt::RightButton && videolist::RowAt(y, n) >= 0) {
-        PreviewItem->setEnabled(!Play_Button->isHidden());
-        PopupAddTextItem->setEnabled(ADD_TEXT_BUTTON->isEnabled());
-        PopupAddImageItem->setEnabled(ADD_IMAGE_BUTTON->isEnabled());
-        PopupAddShapeItem->setEnabled(ADD_SIGN_BUTTON->isEnabled());
-        ConvertToItem->setEnabled(RUN_Button->isEnabled());
+        // "Preview" while the video is not playing already; the others as their buttons.
+        PreviewItem->setEnabled(!preview_->Playing());
+        for (QAction* a : {PopupAddTextItem, PopupAddImageItem, PopupAddShapeItem})
+            a->setEnabled(HasCurrentVideo());
+        ConvertToItem->setEnabled(!State.VideoList.empty());
         PopupMenu1->popup(PaintBox1->mapToGlobal(pos));
     }
 }
@@ -702,20 +691,7 @@ void TForm1::AddVideoFiles(const QStringList& names, AddWay way) {
     for (auto& item : State.VideoList) item->Highlighted = false;
     State.VideoList.back()->Highlighted = true;
     State.CurrentIndex = int(State.VideoList.size()) - 1;
-    RepaintList();
-    DELETE_Button->setEnabled(true);
-    clear_button->setEnabled(true);
-    for (QAction* a : {RemoveItem, FileInformationItem, ClearItem}) a->setEnabled(true);
-    Play_Button->setEnabled(true);
-    Play_Button->show();
-    Pause_Button->hide();
-    Stop_Button->setEnabled(false);
-    StopPlayer();
-    EFFECT_BUTTON->setEnabled(true);
-    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(true);
-    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(true);
-    RUN_Button->setEnabled(true);
-    StartWatermarkingItem->setEnabled(true);
+    CurrentVideoChanged();
 }
 
 void TForm1::DELETE_ButtonClick() {
@@ -725,47 +701,42 @@ void TForm1::DELETE_ButtonClick() {
         if (State.CurrentIndex >= int(State.VideoList.size())) --State.CurrentIndex;
         for (int i = 0; i < int(State.VideoList.size()); ++i)
             State.VideoList[size_t(i)]->Highlighted = i == State.CurrentIndex;
-        RepaintList();
-        StopPlayer();
-        return;
+    } else {
+        State.CurrentIndex = -1;
     }
-    ClearItem->setEnabled(false);
-    clear_button->setEnabled(false);
-    RUN_Button->setEnabled(false);
-    StartWatermarkingItem->setEnabled(false);
-    State.CurrentIndex = -1;
-    RepaintList();
-    for (QAction* a : {FileInformationItem, RemoveItem}) a->setEnabled(false);
-    DELETE_Button->setEnabled(false);
-    StopPlayer();
-    Display->hide();
-    Play_Button->setEnabled(false);
-    Play_Button->show();
-    Pause_Button->hide();
-    Stop_Button->setEnabled(false);
-    EFFECT_BUTTON->setEnabled(false);
-    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(false);
-    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(false);
+    CurrentVideoChanged();
 }
 
 void TForm1::clear_buttonClick() {
     State.VideoList.clear();
     State.CurrentIndex = -1;
+    CurrentVideoChanged();
+}
+
+bool TForm1::HasCurrentVideo() const {
+    return State.CurrentIndex >= 0 && State.CurrentIndex < int(State.VideoList.size());
+}
+
+void TForm1::CurrentVideoChanged() {
     RepaintList();
-    DELETE_Button->setEnabled(false);
-    for (QAction* a : {RemoveItem, FileInformationItem, StartWatermarkingItem, ClearItem})
-        a->setEnabled(false);
-    RUN_Button->setEnabled(false);
-    clear_button->setEnabled(false);
+    // What played belongs to the video that was current.
     StopPlayer();
-    Display->hide();
-    Play_Button->setEnabled(true);
-    Play_Button->show();
-    Pause_Button->hide();
-    Stop_Button->setEnabled(false);
-    EFFECT_BUTTON->setEnabled(false);
-    for (QWidget* b : {ADD_TEXT_BUTTON, ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON}) b->setEnabled(false);
-    for (QAction* a : {AddTextItem, AddImageItem, AddShapeItem}) a->setEnabled(false);
+    preview_->ShowStopped();
+    ShowListState();
+}
+
+void TForm1::ShowListState() {
+    const bool listed = !State.VideoList.empty();
+    const bool current = HasCurrentVideo();
+    for (QAction* a : {ClearItem, StartWatermarkingItem}) a->setEnabled(listed);
+    for (QWidget* w : {static_cast<QWidget*>(clear_button), static_cast<QWidget*>(RUN_Button)})
+        w->setEnabled(listed);
+    for (QAction* a : {RemoveItem, FileInformationItem, AddTextItem, AddImageItem, AddShapeItem})
+        a->setEnabled(current);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DELETE_Button, Play_Button, EFFECT_BUTTON, ADD_TEXT_BUTTON,
+                                         ADD_IMAGE_BUTTON, ADD_SIGN_BUTTON})
+        w->setEnabled(current);
 }
 
 void TForm1::FileInformationClick() {

@@ -129,6 +129,10 @@ class TForm1 : public QWidget {
     void AddVideoFiles(const QStringList& names, AddWay way);
     // Updates the scroll range and redraws the list.
     void RepaintList();
+    // The one place that enables what needs a listed video (Clear, Run) and what needs a
+    // current one (Remove, Play, the effect and editor buttons and their menu items).
+    void ShowListState();
+    bool HasCurrentVideo() const;
     // Current scroll position of the list, 0 at the top.
     int ListScroll() const;
 
@@ -190,6 +194,8 @@ class TForm1 : public QWidget {
     void PaintBox1MouseUp(const QPoint& pos, Qt::MouseButton button);
     void ShowInfoWindow();
     void StopPlayer();
+    // Another video became current (or none): the player stops and the controls follow.
+    void CurrentVideoChanged();
     void ShowUndoState();
     // The folder the watermark dialogs start in: the last one used, else the data folder.
     QString WatermarkFolder() const;

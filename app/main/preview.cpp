@@ -192,6 +192,7 @@ void Preview::FFPlayerState(ffpack::PlayState state) {
     switch (state) {
         case PlayState::psPlay:
         case PlayState::psResume:
+            playing_ = true;
             Form.Pause_Button->show();
             Form.Play_Button->hide();
             Form.Stop_Button->setEnabled(true);
@@ -200,22 +201,29 @@ void Preview::FFPlayerState(ffpack::PlayState state) {
             break;
         case PlayState::psPause:
         case PlayState::psStep:
+            playing_ = false;
             Form.Pause_Button->hide();
             Form.Play_Button->show();
             break;
         case PlayState::psStop:
-            Form.Display->hide();
-            Form.Play_Button->setEnabled(true);
-            Form.Play_Button->show();
-            Form.Pause_Button->hide();
-            Form.Stop_Button->setEnabled(false);
-            Form.snap_button->setEnabled(false);
-            setPositionKnob(kPositionKnobRest);
-            picture_ = QImage();
+            ShowStopped();
             break;
         case PlayState::psEnd:
             break;
     }
+}
+
+void Preview::ShowStopped() {
+    playing_ = false;
+    Form.Display->hide();
+    Form.Play_Button->show();
+    Form.Pause_Button->hide();
+    Form.Stop_Button->setEnabled(false);
+    Form.snap_button->setEnabled(false);
+    setPositionKnob(kPositionKnobRest);
+    picture_ = QImage();
+    // Play as the list allows it: a stopped player with no current video has nothing to play.
+    Form.ShowListState();
 }
 
 void Preview::FFPlayerFileOpen(int64_t duration, int, int) { PlayDuration = duration; }

@@ -94,6 +94,12 @@ class Preview : public QObject {
     // Opening an editor: preview stopped, main window hidden while the editor is modal.
     void OpenEditor(QDialog& editor);
 
+    // The player's stopped look: no picture, Play shown, Stop and the snapshot disabled, the
+    // knob at rest.
+    void ShowStopped();
+    // Whether the video plays (Pause shown).
+    bool Playing() const { return playing_; }
+
     void Play_ButtonClick();
     void Pause_ButtonClick();
     void Stop_ButtonClick();
@@ -148,7 +154,8 @@ class Preview : public QObject {
     QImage picture_;
     QDialog* editors_[3] = {};
     Teffect_form* effectWindow_ = nullptr;  // a child of the main window
-    QWidget* heldKnob_ = nullptr;           // the knob the left button holds, if any
+    QWidget* heldKnob_ = nullptr;
+    bool playing_ = false;  // the knob the left button holds, if any
     bool pausedByDrag_ = false;
     std::optional<int64_t> seekTarget_;  // a seek queued by a knob move
 };

@@ -409,7 +409,8 @@ TEST_F(MainWindowTest, RemoveAndClearReturnToTheEmptyState) {
     EXPECT_TRUE(state.VideoList.empty());
     EXPECT_EQ(state.CurrentIndex, -1);
     ExpectVideoControls(false);
-    EXPECT_TRUE(form->Play_Button->isEnabled());  // Clear leaves Play enabled
+    // Clear is the same empty state as Remove of the last video: nothing to play.
+    EXPECT_FALSE(form->Play_Button->isEnabled());
     EXPECT_TRUE(form->Display->isHidden());
 }
 

@@ -227,6 +227,27 @@ TEST_F(PreviewWindow, PlayPauseResumeRestartAndStopDriveTheButtons) {
     EXPECT_EQ(form->JD_WIDTH->width(), 0);
 }
 
+// Clearing the list while a video plays: the player's stop, which comes after, leaves Play as
+// the empty list has it (disabled), like Remove of the last video.
+TEST_F(PreviewWindow, ThePlayersLateStopFollowsTheEmptyList) {
+    List({MakeTestClip("prev_clear.mkv", 160, 120, 3.0)});
+    form->ShowListState();
+    preview->Play_ButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return Playing(); }));
+    EXPECT_TRUE(preview->Playing());
+    form->clear_button->click();
+    EXPECT_FALSE(preview->Playing());
+    ASSERT_TRUE(WaitFor([&] {
+        return state.FFPlayer->currentFileName().isEmpty() ||
+               (state.FFPlayer->videoStreamIndex() == -1 &&
+                state.FFPlayer->audioStreamIndex() == -1);
+    }));
+    QTest::qWait(200);
+    EXPECT_FALSE(form->Play_Button->isEnabled());
+    EXPECT_FALSE(form->Play_Button->isHidden());
+    EXPECT_TRUE(form->Display->isHidden());
+}
+
 TEST_F(PreviewWindow, DraggingTheKnobPausesSeeksAndResumes) {
     List({MakeTestClip("prev_drag.mkv", 160, 120, 4.0)});
     preview->Play_ButtonClick();
