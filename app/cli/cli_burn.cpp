@@ -30,6 +30,7 @@
 #include "core/linked_media.h"
 #include "core/output_options.h"
 #include "core/probe.h"
+#include "core/recipients.h"
 #include "ffpack/ffpack.h"
 #include "layers/effects.h"
 #include "layers/template.h"
@@ -53,13 +54,16 @@ struct BurnArgs {
     bool skipExisting = false;  // --skip-existing: a file whose output is there is done
     QString from;               // --from FILE or -: more input files, one a line
     bool json = false;          // --progress json
+    QString recipients;         // --recipients PEOPLE.csv: a copy of every input for each row
+    QString namePattern;        // --name PATTERN: the outputs' names, fields filled
 };
 
 int burnUsage(const QString& why) { return UsageError("burn", why); }
 
 bool takeBurnArgs(const QStringList& args, BurnArgs& out, QStringList& rest, QString& error) {
-    static const QStringList valued{"--options",  "--input-options", "--output", "--ext",
-                                    "--priority", "--jobs",          "--from",   "--progress"};
+    static const QStringList valued{"--options",    "--input-options", "--output", "--ext",
+                                    "--priority",   "--jobs",          "--from",   "--progress",
+                                    "--recipients", "--name"};
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--") {
@@ -99,6 +103,13 @@ bool takeBurnArgs(const QStringList& args, BurnArgs& out, QStringList& rest, QSt
             out.jobs = v == "auto" ? 0 : v.toInt(&ok);
             if (!ok || out.jobs < 0 || (out.jobs == 0 && v != "auto"))
                 error = "--jobs takes a number of files, 1 or more, or auto";
+        } else if (name == "--recipients") {
+            out.recipients = v;
+            if (v.isEmpty()) error = "--recipients needs a CSV file";
+        } else if (name == "--name") {
+            out.namePattern = v;
+            if (!IsFileNamePattern(v))
+                error = "--name takes a file name without a folder, fields in braces";
         } else if (name == "--from") {
             out.from = v;
             if (v.isEmpty()) error = "--from needs a file, or - for standard input";
@@ -111,6 +122,16 @@ bool takeBurnArgs(const QStringList& args, BurnArgs& out, QStringList& rest, QSt
     }
     if (!out.outputs.isEmpty() && out.options.isNull()) {
         error = "--output goes with --options";
+        return false;
+    }
+    if (!out.outputs.isEmpty() && (!out.recipients.isNull() || !out.namePattern.isNull())) {
+        error =
+            "--output names one output per input; with --recipients or --name, --name "
+            "names them";
+        return false;
+    }
+    if (!out.recipients.isNull() && out.skipExisting) {
+        error = "--skip-existing goes without --recipients: each copy has a code of its own";
         return false;
     }
     return true;
@@ -203,6 +224,8 @@ const char* stateName(FileState s) {
 
 struct BatchFile {
     QString input;
+    int row = -1;  // a copy for the recipient of this row (from 0); -1: no recipients
+    QString copy;  // the copy's code
     BatchJob job;
     FileState state = FileState::Waiting;
     QString error;
@@ -299,7 +322,7 @@ class Reporter {
     }
     void report(int i) const {
         const BatchFile& f = files_[size_t(i)];
-        jsonLine(
+        QJsonObject line(
             {{"file", f.input},
              {"task", i + 1},
              {"tasks", count()},
@@ -309,6 +332,11 @@ class Reporter {
              {"percent", std::max(0, f.percent)},
              {"fps", std::round(f.fps() * 10) / 10},
              {"error", f.error.isEmpty() ? QJsonValue() : QJsonValue(f.error)}});
+        if (f.row >= 0) {
+            line.insert("row", f.row + 1);
+            line.insert("copy", f.copy);
+        }
+        jsonLine(line);
     }
 
     const bool json_;
@@ -388,9 +416,26 @@ int RunBurn(const QStringList& args) {
     }
     const bool expertMode = !burn.options.isNull();
     OutputSettings& settings = parsed.settings;
-    const int total = int(parsed.files.size());
+    RecipientList recipients;
+    if (!burn.recipients.isNull() && !ReadRecipients(burn.recipients, recipients, error)) {
+        std::fprintf(stderr, "stampora-cli burn: %s\n", qPrintable(error));
+        return 2;
+    }
+    // With recipients every input gives one copy a row, each with a code of its own.
+    const int copies = burn.recipients.isNull() ? 1 : int(recipients.Rows.size());
+    const int total = int(parsed.files.size()) * copies;
     std::vector<BatchFile> files(static_cast<size_t>(total));
-    for (int i = 0; i < total; ++i) files[size_t(i)].input = parsed.files[i];
+    QSet<QString> codes;
+    for (int i = 0; i < total; ++i) {
+        BatchFile& f = files[size_t(i)];
+        f.input = parsed.files[i / copies];
+        if (burn.recipients.isNull()) continue;
+        f.row = i % copies;
+        f.copy = NewCopyCode(codes);
+    }
+    const QString namePattern = !burn.namePattern.isNull() ? burn.namePattern
+                                : burn.recipients.isNull() ? QString()
+                                                           : DefaultCopyPattern();
     Reporter out(burn.json, files);
     // FFmpeg's own messages are JSON lines too, so every line parses.
     if (burn.json) ffpack_set_log_sink([](const QString& line) { jsonLine({{"ffmpeg", line}}); });
@@ -457,6 +502,24 @@ int RunBurn(const QStringList& args) {
     // The first encoder's service names every output, so names given in this run are known.
     BatchService& planner = *lanes.front()->batch;
 
+    // A copy's line in the manifest beside it, once its state is final.
+    bool manifestFailed = false;
+    const auto record = [&](const BatchFile& f) {
+        if (f.row < 0) return;
+        const QString output = f.job.output.outputPath;
+        const QString folder = !output.isEmpty()      ? QFileInfo(output).path()
+                               : settings.toNewFolder ? settings.outputFolder
+                                                      : QFileInfo(f.input).path();
+        const QString sha = f.state == FileState::Done ? FileSha256(output) : QString();
+        QString why;
+        if (!AppendManifest(folder,
+                            ManifestLine(f.input, output, f.row + 1, f.copy, sha,
+                                         QString::fromLatin1(stateName(f.state))),
+                            why)) {
+            out.note("the manifest cannot be written: " + why);
+            manifestFailed = true;
+        }
+    };
     int finished = 0;
     const auto end = [&](int i, FileState state, const QString& why = QString()) {
         BatchFile& f = files[size_t(i)];
@@ -468,6 +531,7 @@ int RunBurn(const QStringList& args) {
             f.percent = 100;
         }
         out.ended(i);
+        record(f);
     };
     // Silent tracks for files without sound, as the Run button makes them, in a folder of this
     // run's own: runs at the same time never share one.
@@ -560,10 +624,16 @@ int RunBurn(const QStringList& args) {
     }
 
     // A file the video list would refuse stops the run before anything is written.
+    // The copies of an input share its probe.
+    QHash<QString, std::shared_ptr<const TList_item>> probed;
     const auto probe = [&](int i) {
         BatchFile& f = files[size_t(i)];
         QString why;
-        std::unique_ptr<TList_item> item = ProbeFile(*decoder, f.input, why, false);
+        std::unique_ptr<TList_item> item;
+        if (const auto known = probed.constFind(f.input); known != probed.cend())
+            item = std::make_unique<TList_item>(**known);
+        else if ((item = ProbeFile(*decoder, f.input, why, false)))
+            probed.insert(f.input, std::make_shared<const TList_item>(*item));
         if (!item) {
             end(i, FileState::Refused,
                 "File open error: " + f.input + ": " +
@@ -591,7 +661,7 @@ int RunBurn(const QStringList& args) {
         if (const auto* t = dynamic_cast<const TTextLayer*>(l.get()); t && t->Visible)
             fields = fields || MayHoldTextFields(t->Lines);
     }
-    const bool probeAlongside = expertMode && !burn.skipExisting && !fields;
+    const bool probeAlongside = expertMode && !burn.skipExisting && !fields && namePattern.isNull();
     int dealt = 0;
     for (int i = 0; i < total; ++i) {
         // A signal between two files is answered now, not after the whole list is queued.
@@ -603,6 +673,14 @@ int RunBurn(const QStringList& args) {
         BatchJob& job = f.job;
         job.input = f.input;
         job.inputOptions = burn.inputOptions;
+        if (item) {
+            auto video = planner.videoOf(*item);
+            video->Copy = f.copy;
+            if (f.row >= 0) video->Recipient = RecipientRow(recipients, size_t(f.row));
+            job.video = video;
+        }
+        const QString copyName =
+            namePattern.isNull() || !job.video ? QString() : CopyFileName(namePattern, *job.video);
         if (expertMode) {
             job.output.optionText = burn.options;
             job.output.videoInputHook = planner.drawsFrames();
@@ -613,15 +691,18 @@ int RunBurn(const QStringList& args) {
                 const QString folder = settings.toNewFolder ? settings.outputFolder : fi.path();
                 const QString ext = burn.ext.isEmpty() ? ProfileExt(settings.format) : burn.ext;
                 // Resuming, a file there from the earlier run keeps its name.
-                job.output.outputPath = planner.reserveUnique(
-                    QDir(folder).filePath(fi.completeBaseName()), ext, burn.skipExisting);
+                job.output.outputPath =
+                    !copyName.isNull()
+                        ? planner.reserveNamed(folder, copyName, ext)
+                        : planner.reserveUnique(QDir(folder).filePath(fi.completeBaseName()), ext,
+                                                burn.skipExisting);
             }
         } else {
-            job.output = burn.skipExisting ? planner.planResumed(settings, *item)
-                                           : planner.plan(settings, *item);
+            job.output = !copyName.isNull()  ? planner.planNamed(settings, *item, copyName)
+                         : burn.skipExisting ? planner.planResumed(settings, *item)
+                                             : planner.plan(settings, *item);
             job.addSilentTrackIfMute(*item, wavDir.filePath(QString("temp%1.wav").arg(i)));
         }
-        if (item) job.video = planner.videoOf(*item);
         if (burn.skipExisting) {
             if (wholeOutput(*decoder, job.output.outputPath, *item)) {
                 end(i, FileState::Skipped);
@@ -679,7 +760,7 @@ int RunBurn(const QStringList& args) {
         stopped += f.state == FileState::Stopped;
     }
     if (total > skipped) planner.logRunEnd(finished, total - skipped, stopped);
-    return finished + skipped == total ? 0 : 1;
+    return finished + skipped == total && !manifestFailed ? 0 : 1;
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -178,6 +179,25 @@ std::shared_ptr<VideoContext> BatchService::videoOf(const TList_item& item) cons
 
 OutputOptions BatchService::plan(const OutputSettings& settings, const TList_item& item) {
     return BuildOutputOptions(settings, item, context_);
+}
+
+OutputOptions BatchService::planNamed(const OutputSettings& settings, const TList_item& item,
+                                      const QString& name) {
+    // Planned as if no name were taken, so only the folder and the extension are read off it.
+    BuildContext free = context_;
+    free.exists = [](const QString&) { return false; };
+    OutputOptions o = BuildOutputOptions(settings, item, free);
+    const qsizetype mark = o.outputPath.lastIndexOf(QLatin1String("_(new)"));
+    const QString ext = mark >= 0 ? o.outputPath.mid(mark + 6) : QString();
+    o.outputPath = reserveNamed(QFileInfo(o.outputPath).path(), name, ext);
+    return o;
+}
+
+QString BatchService::reserveNamed(const QString& folder, const QString& name, const QString& ext) {
+    const QString base = QDir(folder).filePath(name);
+    QString path = base + ext;
+    for (int n = 1; context_.exists(path); ++n) path = base + '_' + QString::number(n) + ext;
+    return path;
 }
 
 QString BatchService::reserveUnique(const QString& base, const QString& ext, bool resumed) {

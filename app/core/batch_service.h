@@ -103,6 +103,14 @@ class BatchService : public QObject {
     // with only this run's names counting as taken, so a file already under it keeps it (a
     // free name is taken at once, as plan() takes it).
     OutputOptions planResumed(const OutputSettings& settings, const TList_item& item);
+    // The output of `item` as plan() makes it, but named `name` + the profile's extension in
+    // the folder plan() would use (one copy of several of a video); when that is taken,
+    // `name` + "_1", "_2" and so on. Taken for this run at once.
+    OutputOptions planNamed(const OutputSettings& settings, const TList_item& item,
+                            const QString& name);
+    // The first free name of `folder`/`name` + ext, `folder`/`name` + "_1" + ext, ..., taken
+    // for this run at once.
+    QString reserveNamed(const QString& folder, const QString& name, const QString& ext);
     // The first free name of base + "_(new)" + ext, base + "_(new_1)" + ext, ..., taken for
     // this run at once; `resumed` as planResumed names it.
     QString reserveUnique(const QString& base, const QString& ext, bool resumed = false);

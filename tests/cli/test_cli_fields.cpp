@@ -2,9 +2,14 @@
 // and a burn draws each frame's own timecode, read from the source's timecode track.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <cmath>
 
 #include "support/fixtures.h"
@@ -167,6 +172,88 @@ TEST(CliFields, BurnDrawsEachFramesTimecodeFromTheTimecodeTrack) {
     EXPECT_EQ(Render(Template(dir, "lit.json", "01:01:00:02", 24, true), 0, {"--size", "320x120"}),
               Render(Template(dir, "tctile.json", "{timecode}", 24, true), 7 * 40000,
                      {"--size", "320x120", "--video", clip}));
+}
+
+// Every file below `dir`, by path.
+QStringList FilesBelow(const QString& dir) {
+    QStringList out;
+    for (QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+// Three recipients with names full of commas, quotes, accents and a climb out of the folder:
+// three outputs in the folder and nothing anywhere else, each with its own code and picture,
+// and a manifest whose checksums are those of the files.
+TEST(CliFields, BurnMakesACopyForEachRecipientWithAManifest) {
+    const QString dir = MakeFolder("fields_copies");
+    const QString out = MakeFolder("fields_copies/out");
+    const QString clip = MakeClip("fields_people.mp4",
+                                  {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=25:d=0.4"});
+    ASSERT_FALSE(clip.isEmpty());
+    const QString people = WriteFile(dir + "/people.csv",
+                                     "Name,Email\r\n"
+                                     "\"M\xC3\xBCller, Zo\xC3\xAB\",zoe@example.org\r\n"
+                                     "\"Say \"\"hi\"\"\",say@example.org\r\n"
+                                     "../x,../../escape\r\n");
+    const QString tmpl = Template(dir, "copy.json", "{recipient.Name} {copy}", 10);
+    const QStringList before = FilesBelow(dir);
+    const auto burn =
+        RunCli({"burn", "--template", tmpl, "--recipients", people, "--output-dir", out, "--name",
+                "{recipient.Name}_{recipient.Email}_{copy}", "--jobs", "2", clip});
+    ASSERT_EQ(burn.status, 0) << burn.err.toStdString();
+
+    QFile manifest(out + "/manifest.jsonl");
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = manifest.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    QSet<int> rows;
+    QSet<QString> codes, sums;
+    QStringList outputs;
+    for (const QByteArray& line : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        EXPECT_EQ(o["input"].toString(), clip);
+        EXPECT_EQ(o["state"].toString(), "done");
+        const QString output = o["output"].toString();
+        EXPECT_EQ(QFileInfo(output).absolutePath(), QFileInfo(out).absoluteFilePath());
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+        EXPECT_EQ(o["sha256"].toString(),
+                  QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        EXPECT_TRUE(QFileInfo(output).fileName().endsWith(o["copy"].toString() + ".avi"));
+        rows << o["row"].toInt();
+        codes << o["copy"].toString();
+        sums << o["sha256"].toString();
+        outputs << output;
+    }
+    EXPECT_EQ(rows, (QSet<int>{1, 2, 3}));
+    EXPECT_EQ(codes.size(), 3);
+    EXPECT_EQ(sums.size(), 3);  // each copy carries its own text
+    outputs.sort();
+    // Each name as the pattern gives it, the climbing cells flattened into the name.
+    QStringList names;
+    for (const QString& o : outputs) names << QFileInfo(o).fileName().chopped(11);  // _CODE.avi
+    EXPECT_EQ(names, (QStringList{"M\u00fcller, Zoë_zoe@example.org", "Say \"hi\"_say@example.org",
+                                  "__x_____escape"}));
+    // Nothing but the three outputs and the manifest came about, all in the output folder.
+    QStringList after = FilesBelow(dir);
+    for (const QString& f : before) after.removeAll(f);
+    QStringList expected = outputs;
+    expected << out + "/manifest.jsonl";
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir).path() + "/escape"));
+
+    // A list that is not one stops before anything is written.
+    const QString broken = WriteFile(dir + "/broken.csv", "Name,Email\nonly one\n");
+    const auto refused =
+        RunCli({"burn", "--template", tmpl, "--recipients", broken, "--output-dir", out, clip});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("line 2 of the recipients has 1 fields"))
+        << refused.err.toStdString();
+    EXPECT_EQ(FilesBelow(out).size(), 4);
 }
 
 }  // namespace

@@ -9,3 +9,6 @@ stampora_gtest(NAME test_batch_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bat
 # The share of the cores a file of a batch takes; `--jobs auto` on machines of any size.
 stampora_gtest(NAME test_core_share SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_core_share.cpp
   LIBS stampora_core TIMEOUT 60)
+# A copy for every recipient: the CSV, the copies' names and codes, the manifest line.
+stampora_gtest(NAME test_recipients SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_recipients.cpp
+  LIBS stampora_core TIMEOUT 60)
