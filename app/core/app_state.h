@@ -42,8 +42,4 @@ struct AppState {
     // Set by the main window when it closes; the list, the preview and the editors start no
     // new work once it is set.
     bool Closing = false;
-
-    // The chain, its scratch lines and the film clip, shared by the preview, the effect
-    // window and the conversion run; each caller hands it the settings to run.
-    EffectsStage EffectStage;
 };

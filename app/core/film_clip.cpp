@@ -15,6 +15,14 @@ std::unique_ptr<DecoderFilmClip> OpenFilmClip(std::unique_ptr<ffpack::Decoder> d
     return clip;
 }
 
+std::unique_ptr<EffectsStage> MakeEffectsStage(std::unique_ptr<ffpack::Decoder> decoder,
+                                               const QString& programFolder) {
+    auto stage = std::make_unique<EffectsStage>();
+    if (auto clip = OpenFilmClip(std::move(decoder), programFolder))
+        stage->setClip(std::move(clip));
+    return stage;
+}
+
 bool DecoderFilmClip::open(const QString& path) {
     close();
     if (!decoder_ || !decoder_->openFile(path)) return false;

@@ -34,3 +34,8 @@ QString FilmClipPath(const QString& programFolder);
 // missing, foreign or broken.
 std::unique_ptr<DecoderFilmClip> OpenFilmClip(std::unique_ptr<ffpack::Decoder> decoder,
                                               const QString& programFolder);
+
+// A painter's own effects stage, with the clip of `programFolder` read by `decoder` when it can
+// be (clipOpen() tells).
+std::unique_ptr<EffectsStage> MakeEffectsStage(std::unique_ptr<ffpack::Decoder> decoder,
+                                               const QString& programFolder);

@@ -1674,11 +1674,7 @@ void EffectsStage::ApplyEffects(QImage& frame, bool ToFrame) {
 }
 
 void EffectsStage::ApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings) {
-    for (;;) {
-        bool expected = false;
-        if (EffectsBusy.compare_exchange_weak(expected, true, std::memory_order_acquire)) break;
-        std::this_thread::yield();
-    }
+    EffectsBusy.store(true, std::memory_order_relaxed);
     run(frame, ToFrame, settings);
     EffectsBusy.store(false, std::memory_order_release);
 }
@@ -1705,6 +1701,7 @@ std::unique_ptr<TOLDLine> EffectsStage::NewScratchLine(int width) {
 }
 
 void EffectsStage::ResetScratchLines(int count, int width) {
+    linesLevel_ = count;
     ScratchLines.clear();
     for (int i = 0; i < count; ++i) ScratchLines.push_back(NewScratchLine(width));
 }
@@ -1720,7 +1717,10 @@ bool EffectsStage::nextClipFrame(QImage& out) {
 
 void EffectsStage::oldFilm(QImage& a, int level) {
     const int w = a.width();
-    if (ScratchLines.empty()) ResetScratchLines(level, w);
+    if (ScratchLines.empty() || (linesLevel_ >= 0 && linesLevel_ != level)) {
+        ResetScratchLines(level, w);
+    }
+    linesLevel_ = level;
 
     ScratchColumns columns;
     columns.clear(a);

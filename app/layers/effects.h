@@ -103,7 +103,9 @@ class FilmClipSource {
 
 class ChainWorker;
 
-// The effects stage: the chain, its scratch lines and the clip. One per program (AppState).
+// The effects stage: the chain, its scratch lines and the clip. Each painter has its own (the
+// preview's player thread, the conversion, the effects window, each service of a batch): a
+// stage is used by one thread at a time, and nobody waits for another's frame.
 class EffectsStage {
   public:
     // Runs with the settings it is given at each call; the forms without settings use
@@ -113,11 +115,12 @@ class EffectsStage {
     ~EffectsStage();
 
     // Runs the chain on `frame` unless a run is already in progress (then false, frame left
-    // alone). With `ToFrame` the result replaces the frame's pixels; without it the frame is
-    // left as it was and the result goes to preview().
+    // alone: a run that calls back into its own stage). With `ToFrame` the result replaces
+    // the frame's pixels; without it the frame is left as it was and the result goes to
+    // preview().
     bool TryApplyEffects(QImage& frame, bool ToFrame);
     bool TryApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings);
-    // The same, but waits for a run in progress to end instead of skipping (encoder hook).
+    // The same, never skipping (encoder hook). The stage is its caller's alone.
     void ApplyEffects(QImage& frame, bool ToFrame);
     void ApplyEffects(QImage& frame, bool ToFrame, const EffectSettings& settings);
 
@@ -133,7 +136,8 @@ class EffectsStage {
     // Back to the clip's first frame (a conversion starts, the effects window opens).
     void rewindClip();
 
-    // Releases every scratch line and creates `count` new ones over a picture `width` wide.
+    // Releases every scratch line and creates `count` new ones over a picture `width` wide. The
+    // old-film step does so itself when the level it is run with changes.
     void ResetScratchLines(int count, int width);
     std::unique_ptr<TOLDLine> NewScratchLine(int width);
 
@@ -155,6 +159,7 @@ class EffectsStage {
     QImage preview_;
     QImage clipFrame_;
     std::unique_ptr<ChainWorker> worker_;
+    int linesLevel_ = -1;  // the level the scratch lines are for; -1 any (lines set by hand)
 };
 
 // Moves the clip on as `videoFrames` frames of a conversion would (two clip frames a video

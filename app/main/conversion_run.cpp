@@ -6,6 +6,7 @@
 
 #include "core/activity_log.h"
 #include "core/batch_service.h"
+#include "core/film_clip.h"
 #include "core/output_options.h"
 #include "core/shorten_path.h"
 #include "layers/effects.h"
@@ -26,7 +27,9 @@ ConversionRun::ConversionRun(TForm1& form) : QObject(&form), Form(form) {
     AppState& state = Form.State;
     ownPower_ = std::make_unique<platform::LoginPower>();
     power_ = ownPower_.get();
-    stage_ = &state.EffectStage;
+    // The conversion's own effects stage, with a grain clip of its own.
+    ownStage_ = MakeEffectsStage(state.Media.decoder(), state.ProgramFolder);
+    stage_ = ownStage_.get();
     ShowFolder = [](const QString& folder, const QString& file) {
         if (file.isEmpty()) {
             platform::ShellOpen(folder);

@@ -43,9 +43,6 @@ class ConversionRun : public QObject {
     std::atomic<bool>& WavBusy() { return wavBusy_; }
     // The output file of the last clip this run finished (the folder opened after it).
     QString LastOutputFile;
-    // The effects stage the hook runs (the program's own, `AppState::EffectStage`, unless
-    // another is given). Set while no run is active.
-    void setEffectsStage(EffectsStage* stage) { stage_ = stage; }
     // Shows the destination folder (with `file` selected when it is not empty); the desktop's
     // file manager unless tests record it.
     std::function<void(const QString& folder, const QString& file)> ShowFolder;
@@ -79,6 +76,8 @@ class ConversionRun : public QObject {
     TOutPut_form* output_ = nullptr;
     std::unique_ptr<platform::Power> ownPower_;
     platform::Power* power_ = nullptr;
+    // The run's own effects stage, which the encoder's hook runs.
+    std::unique_ptr<EffectsStage> ownStage_;
     EffectsStage* stage_ = nullptr;
     BatchService* batch_ = nullptr;
     const Toption_form* options_ = nullptr;

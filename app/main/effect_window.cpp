@@ -283,14 +283,9 @@ Teffect_form::Teffect_form(TForm1& form)
     connect(scrubber_, &FrameScrubber::frame, this, &Teffect_form::frameArrived);
     connect(scrubber_, &FrameScrubber::openFailed, this, [this] { openFailed(); });
 
-    // The grain clip is opened once, with the window.
-    AppState& state = Form.State;
-    clipOk_ = state.EffectStage.clipOpen();
-    if (!clipOk_) {
-        auto clip = OpenFilmClip(state.Media.decoder(), state.ProgramFolder);
-        clipOk_ = clip != nullptr;
-        if (clipOk_) state.EffectStage.setClip(std::move(clip));
-    }
+    // The grain clip is opened once, with the window and its own stage.
+    stage_ = MakeEffectsStage(Form.State.Media.decoder(), Form.State.ProgramFolder);
+    clipOk_ = stage_->clipOpen();
     if (!clipOk_) {
         Form.Dialogs.message(this, QStringLiteral("Can not find required files, please reinstall!"),
                              QStringLiteral("Tips"), platform::MsgButtons::Ok,
@@ -324,7 +319,7 @@ void Teffect_form::FormShow() {
         openFailed();
         return;
     }
-    state.EffectStage.rewindClip();
+    stage_->rewindClip();
     SeekBar->setKnobLeft(kSeekLeft);
     // Everything changed in one showing of the window is one undo step.
     state.Document.closeMerge();
@@ -361,8 +356,8 @@ void Teffect_form::redraw() {
     if (before_.isNull()) return;
     Image1->setPicture(before_);
     QImage frame = before_;
-    if (Form.State.EffectStage.TryApplyEffects(frame, false, Form.State.Document.effects()))
-        Image2->setPicture(Form.State.EffectStage.preview().copy());
+    if (stage_->TryApplyEffects(frame, false, Form.State.Document.effects()))
+        Image2->setPicture(stage_->preview().copy());
 }
 
 void Teffect_form::showValue() {
@@ -401,7 +396,7 @@ void Teffect_form::SliderMoved(int position) {
     const int value = EffectValueFromPosition(selected_, Slider->knobLeft());
     change([&](EffectSettings& s) { EffectValue(s, selected_) = value; });
     if (selected_ == tagOldFilm)
-        state.EffectStage.ResetScratchLines(value, before_.isNull() ? 1 : before_.width());
+        stage_->ResetScratchLines(value, before_.isNull() ? 1 : before_.width());
     showValue();
     redraw();
 }
@@ -477,15 +472,4 @@ void Teffect_form::SeekMoved(int position) {
 void Teffect_form::SeekReleased() {
     if (resumeAfterSeek_ && videoOk_) scrubber_->play();
     resumeAfterSeek_ = false;
-}
-
-// ---- entry points ----------------------------------------------------------------------------
-
-void AttachEffectsStage(TForm1& form) {
-    EffectsStage* stage = &form.State.EffectStage;
-    if (form.preview())
-        form.preview()->setEffectsStep([stage](QImage& frame, const EffectSettings& settings) {
-            return stage->TryApplyEffects(frame, true, settings);
-        });
-    if (form.conversionRun()) form.conversionRun()->setEffectsStage(stage);
 }

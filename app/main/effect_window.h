@@ -75,6 +75,8 @@ class Teffect_form : public skin::SkinDialog {
     void SeekReleased();
 
     bool ClipOk() const { return clipOk_; }
+    // The window's own effects stage (its scratch lines, its clip).
+    const EffectsStage& Stage() const { return *stage_; }
     int SelectedTag() const { return selected_; }
     bool Playing() const { return scrubber_->isPlaying(); }
     // Every frame asked of the video (opening, a seek, Stop) has been shown.
@@ -131,8 +133,5 @@ class Teffect_form : public skin::SkinDialog {
     // The video, decoded on the scrubber's thread and played at the pace of the 30 ms
     // `Timer1` it replaces.
     FrameScrubber* scrubber_ = nullptr;
+    std::unique_ptr<EffectsStage> stage_;
 };
-
-// Hands the program's effects stage to the preview's frame hook and to the conversion run,
-// once, before any player or encoder thread could read it.
-void AttachEffectsStage(TForm1& form);

@@ -95,9 +95,6 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     preview_ = new Preview(*this);
     run_ = new ConversionRun(*this);
     setAfterDone(run_->afterDone());
-    // The frame hooks get the effects stage now, before any player or encoder thread
-    // could read it.
-    AttachEffectsStage(*this);
 }
 
 TForm1::~TForm1() {

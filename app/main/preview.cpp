@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/film_clip.h"
 #include "core/layer_painter.h"
 #include "core/probe.h"
 #include "main/effect_window.h"
@@ -100,6 +101,11 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
         events.picture = [this](const QImage& p) { FFPlayerPicture(p); };
         player_->setEvents(this, std::move(events));
         painter_ = std::make_unique<LayerPainter>(s.Document.publisher());
+        // The player thread's own effects stage, with a grain clip of its own.
+        stage_ = MakeEffectsStage(s.Media.decoder(), s.ProgramFolder);
+        setEffectsStep([stage = stage_.get()](QImage& frame, const EffectSettings& settings) {
+            return stage->TryApplyEffects(frame, true, settings);
+        });
         player_->setFrameHook([this](QImage& frame, int64_t time, bool&) {
             // The update flag stays true: what was drawn is what the panel shows. A change in
             // the document shows from this frame on.

@@ -151,6 +151,7 @@ class Preview : public QObject {
     std::atomic<std::shared_ptr<const VideoContext>> video_;
     // The player thread's own copy of the watermark, following the document.
     std::unique_ptr<LayerPainter> painter_;
+    std::unique_ptr<EffectsStage> stage_;  // what the default effects step runs
     QImage picture_;
     QDialog* editors_[3] = {};
     Teffect_form* effectWindow_ = nullptr;  // a child of the main window

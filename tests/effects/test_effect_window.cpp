@@ -217,8 +217,8 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     window.EffectButtonClick(tagOldFilm);
     window.SliderMoved(EffectPositionFromValue(tagOldFilm, 7));
     EXPECT_EQ(effects().OldFilm, 7);
-    EXPECT_EQ(state.EffectStage.ScratchLines.size(), 7u);
-    for (const auto& line : state.EffectStage.ScratchLines) EXPECT_LT(line->X, 160);
+    EXPECT_EQ(window.Stage().ScratchLines.size(), 7u);
+    for (const auto& line : window.Stage().ScratchLines) EXPECT_LT(line->X, 160);
 
     window.FlipHorizontalClick();
     EXPECT_EQ(effects().FlipHorizontal, 1);

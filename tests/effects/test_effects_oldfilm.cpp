@@ -236,6 +236,29 @@ TEST(OldFilm, NewLinesAreBornWithinTheirRanges) {
     EXPECT_EQ(stage.ScratchLines.size(), 7u);
 }
 
+// Each painter has a stage of its own, and only the effects window resets its lines when the
+// level moves: the others' stages follow the level they are run with, on the frame's width.
+TEST(OldFilm, AStageFollowsTheLevelItIsRunWith) {
+    EffectsStage stage(5);
+    EffectSettings s;
+    for (int level : {3, 3, 8, 1}) {
+        s.OldFilm = level;
+        QImage img = Filled(40, 20, qRgb(200, 200, 200));
+        stage.ApplyEffects(img, true, s);
+        ASSERT_EQ(stage.ScratchLines.size(), size_t(level)) << level;
+        for (const auto& line : stage.ScratchLines) EXPECT_LT(line->X, 40);
+    }
+    // Lines set by hand stay until the level moves.
+    StillLines(stage, {1, 2});
+    s.OldFilm = 1;
+    QImage img = Filled(40, 20, qRgb(200, 200, 200));
+    stage.ApplyEffects(img, true, s);
+    EXPECT_EQ(stage.ScratchLines.size(), 2u);
+    s.OldFilm = 4;
+    stage.ApplyEffects(img, true, s);
+    EXPECT_EQ(stage.ScratchLines.size(), 4u);
+}
+
 TEST(OldFilm, OneShotRenderMakesItsOwnLines) {
     EffectSettings s;
     s.OldFilm = 10;
