@@ -52,6 +52,8 @@ QByteArray RecordJson(const TList_item& item) {
     raw("Width", QByteArray::number(item.Width));
     raw("Height", QByteArray::number(item.Height));
     raw("Duration", QByteArray::number(qint64(item.Duration)));
+    // Only HDR sources say it, tone-mapped to SDR by every picture and output made of them.
+    if (!item.DynamicRange.isEmpty()) text("DynamicRange", item.DynamicRange);
     out += "}";
     return out;
 }

@@ -186,6 +186,7 @@ std::unique_ptr<TList_item> ProbeFile(ffpack::Decoder& decoder, const QString& p
     item->Width = video.width;
     item->Height = video.height;
     item->Duration = decoder.fileDuration();
+    item->DynamicRange = video.dynamicRange;
 
     item->VideoBitrateText = VideoBitrateTextOf(info, video.bitRate);
     item->AudioBitrateText = AudioBitrateTextOf(audio.bitRate);

@@ -74,6 +74,7 @@ VideoInfoTexts MakeVideoInfoTexts(const QString& info, const ffpack::VideoStream
     t.videoCodec = CodecOf(info, QStringLiteral("Video: "));
     t.resolution = QString::number(video.width) + QStringLiteral(" X ") +
                    QString::number(video.height) + QStringLiteral(" pixels");
+    if (!video.dynamicRange.isEmpty()) t.resolution += QStringLiteral(", ") + video.dynamicRange;
     const double fps =
         video.frameRateDen != 0 ? double(video.frameRateNum) / video.frameRateDen : 0;
     t.frameRate = FormatHashDecimals(fps, 2) + QStringLiteral(" fps");

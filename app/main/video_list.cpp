@@ -143,8 +143,10 @@ QImage PaintList(const std::vector<std::unique_ptr<TList_item>>& items, int scro
                 p.drawText(QRect(110, y0 + dy, 300, 16), Qt::AlignLeft | Qt::AlignTop, text);
             };
             line(25, QStringLiteral("File Size: ") + item.SizeText);
-            line(40, QStringLiteral("Resolution: ") + QString::number(item.Width) +
-                         QLatin1Char('x') + QString::number(item.Height));
+            QString resolution = QStringLiteral("Resolution: ") + QString::number(item.Width) +
+                                 QLatin1Char('x') + QString::number(item.Height);
+            if (!item.DynamicRange.isEmpty()) resolution += QLatin1Char(' ') + item.DynamicRange;
+            line(40, resolution);
             line(55, QStringLiteral("Duration: ") + item.DurationText);
             p.setFont(link);
             p.drawText(QRect(350, y0 + 55, 60, 16), Qt::AlignLeft | Qt::AlignTop,

@@ -89,11 +89,11 @@ QString StreamLine(const AVFormatContext* format, unsigned index) {
 
 }  // namespace
 
-FfmpegDecoder::FfmpegDecoder() : packet_(av_packet_alloc()), frame_(av_frame_alloc()) {}
+FfmpegDecoder::FfmpegDecoder()
+    : packet_(av_packet_alloc()), frame_(av_frame_alloc()), rgb_(SWS_BILINEAR) {}
 
 FfmpegDecoder::~FfmpegDecoder() {
     closeFile();
-    sws_freeContext(sws_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
 }
@@ -416,12 +416,7 @@ bool FfmpegDecoder::copyPicture(QImage& picture) {
         if (picture.isNull()) return false;
     }
     const auto source = static_cast<AVPixelFormat>(frame_->format);
-    sws_ = sws_getCachedContext(sws_, w, h, source, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
-    if (!sws_) return false;
-    uint8_t* dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dstStride) <= 0) return false;
+    if (!rgb_.convert(frame_, picture.bits(), int(picture.bytesPerLine()))) return false;
     // An opaque picture: the alpha of sources that carry one has no place in RGB32.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
     if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
@@ -475,6 +470,7 @@ VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
     if (facts.startTimecode.isEmpty()) facts.startTimecode = tag(format_->metadata, "timecode");
     facts.creationTime = tag(format_->metadata, "creation_time");
     if (facts.creationTime.isEmpty()) facts.creationTime = tag(st->metadata, "creation_time");
+    facts.dynamicRange = HdrName(par->color_trc);
     return facts;
 }
 
@@ -494,6 +490,7 @@ void FfmpegDecoder::closeFile() {
     videoIndex_ = -1;
     audioIndex_ = -1;
     upright_.setFilters(QString());
+    rgb_.reset();
     haveFrame_ = false;
     pending_ = false;
     rewindNeeded_ = false;

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "ffpack/decoder.h"
+#include "picture_colour.h"
 #include "upright.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace ffpack {
 
@@ -59,7 +59,7 @@ class FfmpegDecoder : public Decoder {
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;  // the last decoded frame
-    SwsContext* sws_ = nullptr;
+    RgbConverter rgb_;
     UprightTurner upright_;
     int videoIndex_ = -1;
     int audioIndex_ = -1;

@@ -33,6 +33,7 @@ extern "C" {
 #include "encoder_sizes.h"
 #include "ffpack/frame_rates.h"
 #include "library_log.h"
+#include "picture_colour.h"
 #include "picture_fit.h"
 #include "region_convert.h"
 #include "upright.h"
@@ -99,9 +100,13 @@ struct OutStream {
     PictureKeeper oneSize;  // every picture at the first one's size, for the hook and encoder
     int sizeNotes = 0;
     bool hook = false;
-    SwsContext* toRgb = nullptr;
+    std::unique_ptr<RgbConverter> toRgb;
     AVBufferPool* rgbPool = nullptr;
-    int rgbW = 0, rgbH = 0, rgbFmt = -1;
+    int rgbW = 0, rgbH = 0;
+    // The colour of the first picture as decoded, and as read after HDR was tone-mapped to
+    // SDR (the same for SDR). Set by the reader before that picture is queued.
+    PictureColour decodedColour, readColour;
+    bool colourRead = false;
     // Region drawing: only the part of each frame the hook changes becomes a picture and goes
     // back; the rest of the frame passes as decoded. Decided on the stream's first frame.
     enum class HookWay { Undecided, WholeFrames, Regions } hookWay = HookWay::Undecided;
@@ -121,6 +126,8 @@ struct OutStream {
     // Writing side.
     const AVCodec* codec = nullptr;
     AVCodecContext* enc = nullptr;
+    PictureColour writtenColour;  // what the encoder is given and its output is tagged with
+    QString scaleColour;          // the scale filter's options that write it
     AVFilterGraph* graph = nullptr;
     AVFilterContext* src = nullptr;
     AVFilterContext* sink = nullptr;
@@ -252,6 +259,10 @@ class Job {
     // limits them, for the activity log.
     std::vector<int> soundRatesTaken(const OutStream& s, QString& who) const;
     bool buildGraph(OutStream& s, const QString& args, const QString& chain);
+    // The colour the output is written and tagged in, and the log's note of it.
+    void chooseColour(OutStream& s, int width, int height);
+    // Whether pictures of `frameFormat` need a scaler to reach the output's colour.
+    bool convertsColour(const OutStream& s, int frameFormat) const;
     // The reader is done with a stream: its end goes to the writer.
     bool endOfStream(OutStream& s, int os);
     // Whether what starts `us` into the output lies past its end: the length limit, or the end
@@ -310,7 +321,6 @@ Job::~Job() {
         avcodec_free_context(&s->dec);
         avcodec_free_context(&s->enc);
         avfilter_graph_free(&s->graph);
-        sws_freeContext(s->toRgb);
         av_buffer_pool_uninit(&s->framePool);
         av_buffer_pool_uninit(&s->rgbPool);
     }
@@ -703,14 +713,11 @@ bool Job::hookRegion(OutStream& s, FramePtr& frame, const QRegion& region) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     if (!makeWritable(s.framePool, s.framePoolSize, frame)) return fail("Out of memory");
 
-    // Source and tagged HD pictures use BT.709; untagged SD ones BT.601.
-    const bool bt709 = frame->colorspace == AVCOL_SPC_BT709 ||
-                       (frame->colorspace == AVCOL_SPC_UNSPECIFIED && h > 576);
-    const int f = frame->format;
-    const bool full = frame->color_range == AVCOL_RANGE_JPEG || f == AV_PIX_FMT_YUVJ420P ||
-                      f == AV_PIX_FMT_YUVJ422P || f == AV_PIX_FMT_YUVJ444P ||
-                      f == AV_PIX_FMT_YUVJ440P || f == AV_PIX_FMT_YUVJ411P;
-    const YuvMatrix matrix = MakeYuvMatrix(bt709, full);
+    // The drawn blocks go back in the picture's own colour; the filters take it from there
+    // to the output's.
+    const PictureColour colour = ColourOf(frame.get());
+    const LumaWeights weights = WeightsOf(colour.matrix);
+    const YuvMatrix matrix = MakeYuvMatrix(weights.kr, weights.kb, colour.full());
     YuvPlanes planes;
     for (int p = 0; p < 3; ++p) {
         planes.data[p] = frame->data[p];
@@ -827,26 +834,11 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
             return hookRegion(s, frame, region);
         }
     }
-    if (!s.toRgb || w != s.rgbW || h != s.rgbH || frame->format != s.rgbFmt) {
-        sws_freeContext(s.toRgb);
+    if (!s.toRgb) s.toRgb = std::make_unique<RgbConverter>(SWS_BICUBIC, inputThreads(s.inFile));
+    if (!s.rgbPool || w != s.rgbW || h != s.rgbH) {
         av_buffer_pool_uninit(&s.rgbPool);
-        s.toRgb = sws_alloc_context();
-        av_opt_set_int(s.toRgb, "srcw", w, 0);
-        av_opt_set_int(s.toRgb, "srch", h, 0);
-        av_opt_set_int(s.toRgb, "src_format", frame->format, 0);
-        av_opt_set_int(s.toRgb, "dstw", w, 0);
-        av_opt_set_int(s.toRgb, "dsth", h, 0);
-        // BGRA rather than BGR0: the same bytes as QImage::Format_RGB32 (alpha comes out as
-        // 255), and libswscale has SIMD paths for it both ways where BGR0 falls back to C.
-        av_opt_set_int(s.toRgb, "dst_format", AV_PIX_FMT_BGRA, 0);
-        av_opt_set_int(s.toRgb, "sws_flags", SWS_BICUBIC, 0);
-        av_opt_set_int(s.toRgb, "threads", inputThreads(s.inFile), 0);
-        if (sws_init_context(s.toRgb, nullptr, nullptr) < 0) {
-            return fail("Cannot convert the video frames for drawing");
-        }
         s.rgbW = w;
         s.rgbH = h;
-        s.rgbFmt = frame->format;
         s.rgbPool = av_buffer_pool_init(size_t(w) * 4 * size_t(h) + 64, nullptr);
     }
     FramePtr rgb(av_frame_alloc());
@@ -858,9 +850,12 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     rgb->height = h;
     rgb->format = AV_PIX_FMT_BGRA;
     ClearLibraryError();
-    const int ret = sws_scale_frame(s.toRgb, rgb.get(), frame.get());
+    const int ret = s.toRgb->convert(frame.get(), rgb.get());
     if (ret < 0) return fail(QString("Cannot convert a video frame: %1").arg(errText(ret)));
     av_frame_copy_props(rgb.get(), frame.get());
+    // RGB from here on: the filters write it as the output's colour.
+    rgb->colorspace = AVCOL_SPC_RGB;
+    rgb->color_range = AVCOL_RANGE_UNSPECIFIED;
 
     // The frame goes to the hook in place: the hook draws straight into the stream's buffer.
     QImage image(rgb->data[0], w, h, rgb->linesize[0], QImage::Format_RGB32);
@@ -930,9 +925,21 @@ bool Job::readerSend(int os, AVPacket* pkt) {
             length = av_rescale_q(1, av_inv_q(s.dec->framerate), AV_TIME_BASE_Q);
         }
         s.readEndUs = std::max(s.readEndUs, startUs + length);
-        if (s.upright.active() && !s.upright.turn(frame.get()))
-            return fail("Cannot turn the video pictures upright");
-        if (s.type == AVMEDIA_TYPE_VIDEO && !keepOneSize(s, frame.get())) return false;
+        if (s.type == AVMEDIA_TYPE_VIDEO && !s.colourRead) s.decodedColour = ColourOf(frame.get());
+        if (!s.upright.turn(frame.get())) {
+            return fail(s.upright.toneMaps() ? "Cannot tone-map the HDR video pictures to SDR"
+                                             : "Cannot turn the video pictures upright");
+        }
+        if (s.type == AVMEDIA_TYPE_VIDEO) {
+            if (!keepOneSize(s, frame.get())) return false;
+            // Every filter and conversion after this reads the colour the one rule gave.
+            const PictureColour colour = ColourOf(frame.get());
+            TagFrame(frame.get(), colour);
+            if (!s.colourRead) {
+                s.readColour = colour;
+                s.colourRead = true;
+            }
+        }
         if (s.hook && !hookFrame(s, frame)) return false;
         if (!queue_.push(Item{os, std::move(frame), nullptr, false}, halt_)) return false;
     }
@@ -1156,7 +1163,13 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
                    .arg(rationalText(s.ist->time_base), rationalText(sar), rationalText(rate));
         QStringList parts;
         if (!o.videoFilters.isEmpty()) parts << o.videoFilters;
-        if (o.width > 0 && o.height > 0) parts << QString("scale=%1:%2").arg(o.width).arg(o.height);
+        const bool sized = o.width > 0 && o.height > 0;
+        chooseColour(s, sized ? o.width : w, sized ? o.height : h);
+        if (sized) {
+            parts << QString("scale=%1:%2:%3").arg(o.width).arg(o.height).arg(s.scaleColour);
+        } else if (convertsColour(s, fmt)) {
+            parts << "scale=" + s.scaleColour;
+        }
         if (!limit.isEmpty()) parts << "trim=end=" + limit;
         parts << "fps=" + rationalText(rate);
         const QString pixelFormats = outputPixelFormats(s, fmt);
@@ -1294,9 +1307,58 @@ bool Job::configureGraph(OutStream& s, const AVFrame* frame) {
     return openEncoder(s);
 }
 
+// Codecs whose pictures carry their colour tags, and containers that carry them for any codec.
+static bool holdsColourTags(const AVOutputFormat* container, AVCodecID codec) {
+    switch (codec) {
+        case AV_CODEC_ID_H264:
+        case AV_CODEC_ID_HEVC:
+        case AV_CODEC_ID_MPEG2VIDEO:
+        case AV_CODEC_ID_VP9:
+        case AV_CODEC_ID_AV1:
+            return true;
+        default:
+            break;
+    }
+    for (const char* name : {"matroska", "webm", "mov", "mp4"}) {
+        if (std::strcmp(container->name, name) == 0) return true;
+    }
+    return false;
+}
+
+void Job::chooseColour(OutStream& s, int width, int height) {
+    const bool tagged = holdsColourTags(oc_->oformat, s.codec->id);
+    s.writtenColour = OutputColour(s.readColour, width, height, tagged);
+    s.scaleColour = ScaleColourOptions(s.writtenColour);
+    if (!control_.note || !s.colourRead) return;
+    QString text = QStringLiteral("colours read as ") + DescribeColour(s.decodedColour);
+    const QString hdr = HdrName(s.decodedColour.transfer);
+    if (!hdr.isEmpty() && !IsHdr(s.readColour.transfer))
+        text += QStringLiteral(", tone-mapped from ") + hdr + QStringLiteral(" to SDR");
+    text += QStringLiteral("; written as ") + DescribeColour(s.writtenColour);
+    if (!tagged)
+        text += QStringLiteral(
+            " (the output holds no colour tags: as players take an untagged "
+            "picture of its size)");
+    control_.note(text);
+}
+
+bool Job::convertsColour(const OutStream& s, int frameFormat) const {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(frameFormat));
+    // RGB frames are converted anyway, by the scaler the filters put in with the output's
+    // colour.
+    if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB)) return false;
+    const LumaWeights a = WeightsOf(s.readColour.matrix), b = WeightsOf(s.writtenColour.matrix);
+    return a.kr != b.kr || a.kb != b.kb || s.readColour.range != s.writtenColour.range;
+}
+
 bool Job::buildGraph(OutStream& s, const QString& args, const QString& chain) {
     const bool video = s.type == AVMEDIA_TYPE_VIDEO;
     ClearLibraryError();
+    // Format conversions the filters add on their own write the output's colour too.
+    if (video && !s.scaleColour.isEmpty()) {
+        av_freep(&s.graph->scale_sws_opts);
+        s.graph->scale_sws_opts = av_strdup(s.scaleColour.toUtf8().constData());
+    }
     int ret =
         avfilter_graph_create_filter(&s.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
                                      "in", args.toUtf8().constData(), nullptr, s.graph);
@@ -1401,6 +1463,10 @@ bool Job::openEncoder(OutStream& s) {
             const QByteArray t = o.videoTag.toLatin1();
             e->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
         }
+        e->colorspace = s.writtenColour.matrix;
+        e->color_range = s.writtenColour.range;
+        e->color_primaries = s.writtenColour.primaries;
+        e->color_trc = s.writtenColour.transfer;
         s.st->sample_aspect_ratio = e->sample_aspect_ratio;
         s.st->avg_frame_rate = e->framerate;
     } else {

@@ -170,7 +170,12 @@ void PlayClock::setPaused(bool paused) {
 PlaybackSession::PlaybackSession(uint64_t id, std::shared_ptr<PlayerShared> shared,
                                  PlayerFrameHook hook, const std::atomic<int>& volume,
                                  const std::atomic<bool>& mute)
-    : id_(id), shared_(std::move(shared)), hook_(std::move(hook)), volume_(volume), mute_(mute) {}
+    : id_(id),
+      shared_(std::move(shared)),
+      hook_(std::move(hook)),
+      volume_(volume),
+      mute_(mute),
+      rgb_(SWS_BILINEAR) {}
 
 PlaybackSession::~PlaybackSession() {
     requestStop();
@@ -317,10 +322,7 @@ void PlaybackSession::close() {
     if (video_) avcodec_free_context(&video_);
     if (audio_) avcodec_free_context(&audio_);
     if (format_) avformat_close_input(&format_);
-    if (sws_) {
-        sws_freeContext(sws_);
-        sws_ = nullptr;
-    }
+    rgb_.reset();
     if (swr_) swr_free(&swr_);
     if (sdlAudio_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -526,10 +528,6 @@ void PlaybackSession::videoLoop() {
 
 bool PlaybackSession::convert(AVFrame* frame, QImage& out, bool pooled) {
     if (frame->width <= 0 || frame->height <= 0) return false;
-    sws_ = sws_getCachedContext(
-        sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-        frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return false;
     out = QImage();
     if (pooled) {
         for (size_t i = 0; i < pool_.size() && out.isNull(); ++i) {
@@ -550,11 +548,7 @@ bool PlaybackSession::convert(AVFrame* frame, QImage& out, bool pooled) {
         }
     }
     // Written in place: `out` shares the pool's buffer, which no one else holds.
-    uint8_t* dst[4] = {const_cast<uint8_t*>(out.constBits()), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    const int rows =
-        sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return rows > 0;
+    return rgb_.convert(frame, const_cast<uint8_t*>(out.constBits()), int(out.bytesPerLine()));
 }
 
 void PlaybackSession::presentFrame(AVFrame* frame, int serial) {

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "ffpack/player.h"
+#include "picture_colour.h"
 #include "upright.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct SwrContext;
 
 namespace ffpack {
@@ -143,7 +143,7 @@ class PlaybackSession {
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* audio_ = nullptr;
-    SwsContext* sws_ = nullptr;
+    RgbConverter rgb_;       // used by the video thread only
     UprightTurner upright_;  // used by the video thread only
     SwrContext* swr_ = nullptr;
     uint32_t device_ = 0;

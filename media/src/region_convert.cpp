@@ -22,9 +22,7 @@ inline int Log2(int n) { return n >= 4 ? 2 : (n >= 2 ? 1 : 0); }
 
 }  // namespace
 
-YuvMatrix MakeYuvMatrix(bool bt709, bool fullRange) {
-    const double kr = bt709 ? 0.2126 : 0.299;
-    const double kb = bt709 ? 0.0722 : 0.114;
+YuvMatrix MakeYuvMatrix(double kr, double kb, bool fullRange) {
     const double kg = 1.0 - kr - kb;
     const double ys = fullRange ? 1.0 : 219.0 / 255.0;
     const double cs = fullRange ? 1.0 : 224.0 / 255.0;

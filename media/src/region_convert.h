@@ -7,7 +7,7 @@
 
 namespace ffpack {
 
-// A colour matrix (BT.601 or BT.709) with its range, in 16.16 fixed point.
+// A colour matrix with its range, in 16.16 fixed point.
 struct YuvMatrix {
     int32_t yOffset = 16;
     // YUV to RGB.
@@ -18,7 +18,8 @@ struct YuvMatrix {
     int32_t vFromR = 0, vFromG = 0, vFromB = 0;
 };
 
-YuvMatrix MakeYuvMatrix(bool bt709, bool fullRange);
+// From the matrix's luma weights of red and blue (green has the rest).
+YuvMatrix MakeYuvMatrix(double kr, double kb, bool fullRange);
 
 // Three planes; chroma samples cover chromaW x chromaH pixels (1 or 2 each).
 struct YuvPlanes {

@@ -14,6 +14,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "picture_colour.h"
+
 namespace ffpack {
 
 QString UprightFilters(const AVStream* stream) {
@@ -47,6 +49,15 @@ bool UprightSwapsSize(const QString& filters) {
     return filters.startsWith(QLatin1String("transpose="));
 }
 
+QString ToneMapFilters() {
+    // Möbius's curve keeps the light levels SDR can show as they are and rolls only the
+    // brighter ones off towards white, so the picture keeps its contrast and colours (desat=0)
+    // where another curve would darken all of it to make room for the highlights.
+    return QStringLiteral(
+        "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:desat=0,"
+        "zscale=t=bt709:m=bt709:r=tv,format=yuv420p");
+}
+
 UprightTurner::~UprightTurner() { release(); }
 
 void UprightTurner::release() {
@@ -69,8 +80,9 @@ bool UprightTurner::configure(const AVFrame* frame) {
     graph_ = avfilter_graph_alloc();
     out_ = av_frame_alloc();
     if (!graph_ || !out_) return false;
-    // One thread: a turn is a plain copy, and the callers run their own threads already.
-    graph_->nb_threads = 1;
+    // One thread for a turn, a plain copy where the callers run their own threads already;
+    // tone-mapping is worth the cores.
+    graph_->nb_threads = toneMap_ ? 0 : 1;
     AVRational sar = frame->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = {0, 1};
     const QByteArray args = QStringLiteral(
@@ -97,8 +109,12 @@ bool UprightTurner::configure(const AVFrame* frame) {
         outputs->filter_ctx = source_;
         inputs->name = av_strdup("out");
         inputs->filter_ctx = sink_;
-        ret = avfilter_graph_parse_ptr(graph_, filters_.toLatin1().constData(), &inputs, &outputs,
-                                       nullptr);
+        QStringList chain;
+        // Tone-mapped first: the turn then moves the smaller 8-bit picture.
+        if (toneMap_) chain << ToneMapFilters();
+        if (!filters_.isEmpty()) chain << filters_;
+        ret = avfilter_graph_parse_ptr(graph_, chain.join(',').toLatin1().constData(), &inputs,
+                                       &outputs, nullptr);
     }
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
@@ -112,9 +128,16 @@ bool UprightTurner::configure(const AVFrame* frame) {
 }
 
 bool UprightTurner::turn(AVFrame* frame) {
-    if (!active()) return true;
+    const bool hdr = IsHdr(frame->color_trc);
+    if (filters_.isEmpty() && !hdr) {
+        toneMap_ = false;
+        return true;
+    }
+    // The tone curve needs the primaries and matrix a stream may leave out.
+    if (hdr) TagFrame(frame, ColourOf(frame));
     if (!graph_ || frame->width != width_ || frame->height != height_ || frame->format != format_ ||
-        av_cmp_q(frame->sample_aspect_ratio, aspect_) != 0) {
+        hdr != toneMap_ || av_cmp_q(frame->sample_aspect_ratio, aspect_) != 0) {
+        toneMap_ = hdr;
         if (!configure(frame)) {
             release();
             return false;
@@ -139,6 +162,12 @@ bool UprightTurner::turn(AVFrame* frame) {
     frame->best_effort_timestamp = bestEffort;
     frame->pkt_duration = duration;
     av_frame_remove_side_data(frame, AV_FRAME_DATA_DISPLAYMATRIX);
+    if (hdr) {
+        // An SDR picture now: the HDR light levels no longer describe it.
+        av_frame_remove_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+        av_frame_remove_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+        av_frame_remove_side_data(frame, AV_FRAME_DATA_DYNAMIC_HDR_PLUS);
+    }
     return true;
 }
 

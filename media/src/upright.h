@@ -2,6 +2,8 @@
 // tell in the stream's display matrix how to turn it for showing. Like the FFmpeg tools,
 // every picture is turned upright as soon as it is decoded, so the sizes the list shows, the
 // thumbnail, the preview, the layers and the output all see the picture the user sees.
+// Phones also record HDR by default (PQ or HLG): those pictures are tone-mapped to BT.709 SDR
+// in the same step, so layers are drawn in their own colours on the picture that comes out.
 #pragma once
 
 #include <QString>
@@ -25,8 +27,13 @@ QString UprightFilters(const AVStream* stream);
 // Whether those filters make the picture's width its height.
 bool UprightSwapsSize(const QString& filters);
 
-// Turns the decoded pictures of one stream upright through a small filter graph, built on
-// the first picture and again whenever the picture's size or format changes.
+// The filters that tone-map an HDR picture to BT.709 SDR: to linear light, a tone curve, back
+// to BT.709 in 8-bit 4:2:0.
+QString ToneMapFilters();
+
+// Turns the decoded pictures of one stream upright, and tone-maps the HDR ones, through a
+// small filter graph, built on the first picture and again whenever the picture's size,
+// format or transfer changes.
 class UprightTurner {
   public:
     UprightTurner() = default;
@@ -36,11 +43,12 @@ class UprightTurner {
 
     // Takes the filters for the next pictures (UprightFilters of their stream).
     void setFilters(const QString& filters);
-    bool active() const { return !filters_.isEmpty(); }
     bool swapsSize() const { return UprightSwapsSize(filters_); }
-    // Replaces the picture in `frame` by its upright version, keeping its time stamps;
-    // false (with `frame` unchanged) when the filters fail.
+    // Replaces the picture in `frame` by its upright (and SDR) version, keeping its time
+    // stamps; false (with `frame` unchanged) when the filters fail.
     bool turn(AVFrame* frame);
+    // Whether the last picture given was tone-mapped (or failed to be).
+    bool toneMaps() const { return toneMap_; }
 
   private:
     bool configure(const AVFrame* frame);
@@ -54,6 +62,7 @@ class UprightTurner {
     int width_ = 0;
     int height_ = 0;
     int format_ = -1;
+    bool toneMap_ = false;
     AVRational aspect_{0, 1};
 };
 

@@ -6,6 +6,7 @@ add_executable(test_decoder_fuzz
   test_decoder_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/media/src/decoder.cpp
   ${CMAKE_SOURCE_DIR}/media/src/upright.cpp
+  ${CMAKE_SOURCE_DIR}/media/src/picture_colour.cpp
   ${CMAKE_SOURCE_DIR}/app/core/probe.cpp
   ${CMAKE_SOURCE_DIR}/app/core/shorten_path.cpp)
 target_include_directories(test_decoder_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/media/src

@@ -1,5 +1,5 @@
-// Converting part of a YUV picture to BGRA and back: colours follow the BT.601 / BT.709
-// matrices in both ranges, and only the chroma blocks that were drawn on are written back.
+// Converting part of a YUV picture to BGRA and back: colours follow the BT.601, BT.709 and
+// BT.2020 matrices in both ranges, and only the chroma blocks that were drawn on are written back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,8 +50,15 @@ struct Yuv {
     double y, u, v;
 };
 
-Yuv Reference(int r, int g, int b, bool bt709, bool full) {
-    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+struct Weights {
+    const char* name;
+    double kr, kb;
+};
+constexpr Weights kBt601{"BT.601", 0.299, 0.114}, kBt709{"BT.709", 0.2126, 0.0722},
+    kBt2020{"BT.2020", 0.2627, 0.0593};
+
+Yuv Reference(int r, int g, int b, const Weights& w, bool full) {
+    const double kr = w.kr, kb = w.kb, kg = 1 - kr - kb;
     const double yy = kr * r + kg * g + kb * b;
     const double cb = (b - yy) / (2 * (1 - kb)), cr = (r - yy) / (2 * (1 - kr));
     if (full) return {yy, 128 + cb, 128 + cr};
@@ -63,10 +70,10 @@ Yuv Reference(int r, int g, int b, bool bt709, bool full) {
 TEST(RegionConvert, ColoursFollowTheMatrixBothWays) {
     const int colours[][3] = {{255, 255, 255}, {0, 0, 0},       {255, 0, 0},    {0, 255, 0},
                               {0, 0, 255},     {128, 128, 128}, {25, 167, 161}, {250, 200, 30}};
-    for (bool bt709 : {false, true}) {
+    for (const Weights& weights : {kBt601, kBt709, kBt2020}) {
         for (bool full : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "709 " << bt709 << " full " << full);
-            const auto m = MakeYuvMatrix(bt709, full);
+            SCOPED_TRACE(testing::Message() << weights.name << " full " << full);
+            const auto m = MakeYuvMatrix(weights.kr, weights.kb, full);
             for (const auto& c : colours) {
                 // One 2 x 2 block of the colour, drawn over a grey picture.
                 Picture p(2, 2, 2, 2, 1);
@@ -79,7 +86,7 @@ TEST(RegionConvert, ColoursFollowTheMatrixBothWays) {
                     bgra[4 * i + 3] = 255;
                 }
                 BgraToYuvChanged(p.View(), m, 0, 0, 2, 2, bgra.data(), 8, before.data(), 8);
-                const Yuv want = Reference(c[0], c[1], c[2], bt709, full);
+                const Yuv want = Reference(c[0], c[1], c[2], weights, full);
                 EXPECT_NEAR(p.planes[0][0], want.y, 1.0) << c[0] << "," << c[1] << "," << c[2];
                 EXPECT_NEAR(p.planes[1][0], std::clamp(want.u, 0.0, 255.0), 1.0);
                 EXPECT_NEAR(p.planes[2][0], std::clamp(want.v, 0.0, 255.0), 1.0);
@@ -105,7 +112,7 @@ TEST(RegionConvert, OnlyDrawnBlocksAreWrittenBack) {
         SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " at " << c.x << "," << c.y);
         Picture p(16, 12, c.cw, c.ch, 42);
         const Picture original = p;
-        const auto m = MakeYuvMatrix(false, false);
+        const auto m = MakeYuvMatrix(kBt601.kr, kBt601.kb, false);
         const int stride = c.w * 4;
         std::vector<uint8_t> bgra(size_t(stride) * c.h), before;
         YuvToBgra(p.View(), m, c.x, c.y, c.w, c.h, bgra.data(), stride);
@@ -161,7 +168,7 @@ TEST(RegionConvert, VectorLoopsMatchThePlainOnes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch << " " << c.w << "x" << c.h
                                             << " at " << c.x << "," << c.y);
-            const auto m = MakeYuvMatrix(true, full);
+            const auto m = MakeYuvMatrix(kBt709.kr, kBt709.kb, full);
             Picture a(80, 40, c.cw, c.ch, 11, true);
             Picture b = a;
             const int stride = c.w * 4 + 8;  // lines with a gap after them

@@ -26,6 +26,7 @@ struct VideoStreamFacts {
     QString startTimecode;
     // When the file says it was made ("creation_time", ISO 8601 as written); empty when not.
     QString creationTime;
+    QString dynamicRange;  // "HDR (PQ)" or "HDR (HLG)"; empty for SDR
 };
 
 class Decoder {
