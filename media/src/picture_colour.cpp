@@ -21,8 +21,8 @@ namespace {
 struct MatrixRow {
     AVColorSpace matrix;
     double kr, kb;
-    const char* scaleName;        // the scale filter's out_color_matrix value
-    AVColorPrimaries primaries;   // what goes with the matrix when a stream names only it
+    const char* scaleName;       // the scale filter's out_color_matrix value
+    AVColorPrimaries primaries;  // what goes with the matrix when a stream names only it
     AVColorTransferCharacteristic transfer;
 };
 
@@ -48,12 +48,18 @@ const MatrixRow* RowOf(AVColorSpace matrix) {
 // The matrix that goes with primaries a stream names without naming its matrix.
 AVColorSpace MatrixOfPrimaries(AVColorPrimaries primaries) {
     switch (primaries) {
-        case AVCOL_PRI_BT709: return AVCOL_SPC_BT709;
-        case AVCOL_PRI_BT470BG: return AVCOL_SPC_BT470BG;
-        case AVCOL_PRI_SMPTE170M: return AVCOL_SPC_SMPTE170M;
-        case AVCOL_PRI_SMPTE240M: return AVCOL_SPC_SMPTE240M;
-        case AVCOL_PRI_BT2020: return AVCOL_SPC_BT2020_NCL;
-        default: return AVCOL_SPC_UNSPECIFIED;
+        case AVCOL_PRI_BT709:
+            return AVCOL_SPC_BT709;
+        case AVCOL_PRI_BT470BG:
+            return AVCOL_SPC_BT470BG;
+        case AVCOL_PRI_SMPTE170M:
+            return AVCOL_SPC_SMPTE170M;
+        case AVCOL_PRI_SMPTE240M:
+            return AVCOL_SPC_SMPTE240M;
+        case AVCOL_PRI_BT2020:
+            return AVCOL_SPC_BT2020_NCL;
+        default:
+            return AVCOL_SPC_UNSPECIFIED;
     }
 }
 
@@ -63,8 +69,10 @@ bool FullRangeFormat(int format) {
         case AV_PIX_FMT_YUVJ422P:
         case AV_PIX_FMT_YUVJ444P:
         case AV_PIX_FMT_YUVJ440P:
-        case AV_PIX_FMT_YUVJ411P: return true;
-        default: return false;
+        case AV_PIX_FMT_YUVJ411P:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -98,11 +106,12 @@ PictureColour ColourOf(int width, int height, int format, AVColorSpace matrix, A
                                 primaries != AVCOL_PRI_UNSPECIFIED &&
                                 primaries != AVCOL_PRI_RESERVED && primaries < AVCOL_PRI_NB;
     c.primaries = namedPrimaries ? primaries : row.primaries;
-    const bool namedTransfer = transfer != AVCOL_TRC_RESERVED0 && transfer != AVCOL_TRC_UNSPECIFIED &&
+    const bool namedTransfer = transfer != AVCOL_TRC_RESERVED0 &&
+                               transfer != AVCOL_TRC_UNSPECIFIED &&
                                transfer != AVCOL_TRC_RESERVED && transfer < AVCOL_TRC_NB;
     c.transfer = namedTransfer ? transfer : row.transfer;
-    c.range = range == AVCOL_RANGE_JPEG || FullRangeFormat(format) ? AVCOL_RANGE_JPEG
-                                                                   : AVCOL_RANGE_MPEG;
+    c.range =
+        range == AVCOL_RANGE_JPEG || FullRangeFormat(format) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     return c;
 }
 
