@@ -964,7 +964,9 @@ TEST_F(EncoderTest, EncodersGetTheNearestSizeTheyTake) {
         const auto decoded =
             RunProgram("ffmpeg", {"-v", "error", "-xerror", "-i", out, "-f", "null", "-"});
         EXPECT_EQ(decoded.status, 0) << decoded.err.toStdString();
-        const QStringList mine = ev.notes.filter(QRegularExpression(QString("^%1: ").arg(i)));
+        QStringList mine = ev.notes.filter(QRegularExpression(QString("^%1: ").arg(i)));
+        // Every video's colour note says nothing about its size.
+        mine.removeIf([](const QString& n) { return n.contains(": colours read as "); });
         if (*r.note) {
             EXPECT_EQ(mine.filter(r.note).size(), 1) << mine.join('\n').toStdString();
         } else {
