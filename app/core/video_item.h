@@ -27,5 +27,5 @@ struct TList_item {
     int32_t RateDen = 1;
     QString StartTimecode;  // as the source writes it, empty when none
     QString CreationTime;   // the source's "creation_time" (ISO 8601), empty when none
-    QString DynamicRange;  // "HDR (PQ)" or "HDR (HLG)" for an HDR source; empty for SDR
+    QString DynamicRange;   // "HDR (PQ)" or "HDR (HLG)" for an HDR source; empty for SDR
 };

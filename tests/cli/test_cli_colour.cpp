@@ -49,8 +49,8 @@ struct Source {
     bool hdr = false;
 };
 
-const QStringList kTagged709{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
-                             "bt709"};
+const QStringList kTagged709{"-colorspace", "bt709",      "-color_primaries",
+                             "bt709",       "-color_trc", "bt709"};
 
 // A PQ or HLG clip as phones write it: HEVC 10-bit BT.2020, made from SDR bars at 100 nits.
 QStringList HdrClip(const char* transfer) {
@@ -73,31 +73,46 @@ QStringList HdrClip(const char* transfer) {
 }
 
 const Source kSources[] = {
-    {"sd601", "smptebars", 640, 480, {"-pix_fmt", "yuv420p", "-c:v", "libx264"}, "bt601",
+    {"sd601",
+     "smptebars",
+     640,
+     480,
+     {"-pix_fmt", "yuv420p", "-c:v", "libx264"},
+     "bt601",
      "tv smpte170m smpte170m smpte170m"},
     {"hd709", "smptehdbars", 1280, 720,
-     QStringList{"-pix_fmt", "yuv420p", "-c:v", "libx264"} + kTagged709, "", "tv bt709 bt709 bt709"},
-    {"hd_untagged", "smptehdbars", 1280, 720, {"-pix_fmt", "yuv420p", "-c:v", "libx264"}, "bt709",
+     QStringList{"-pix_fmt", "yuv420p", "-c:v", "libx264"} + kTagged709, "",
+     "tv bt709 bt709 bt709"},
+    {"hd_untagged",
+     "smptehdbars",
+     1280,
+     720,
+     {"-pix_fmt", "yuv420p", "-c:v", "libx264"},
+     "bt709",
      "tv bt709 bt709 bt709"},
     {"hd_full", "smptehdbars", 1280, 720,
      QStringList{"-vf", "scale=out_range=pc", "-pix_fmt", "yuv420p", "-color_range", "pc", "-c:v",
                  "libx264"} +
          kTagged709,
      "", "pc bt709 bt709 bt709"},
-    {"uhd2020", "smptehdbars", 3840, 2160,
+    {"uhd2020",
+     "smptehdbars",
+     3840,
+     2160,
      {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-colorspace", "bt2020nc",
       "-color_primaries", "bt2020", "-color_trc", "bt709"},
-     "", "tv bt2020nc bt709 bt2020"},
+     "",
+     "tv bt2020nc bt709 bt2020"},
     {"pq", "smptehdbars", 1280, 720, HdrClip("smpte2084"), "", "tv bt709 bt709 bt709", true},
     {"hlg", "smptehdbars", 1280, 720, HdrClip("arib-std-b67"), "", "tv bt709 bt709 bt709", true},
 };
 
 QString SourceClip(const Source& s) {
-    return MakeClip(QString("%1.mp4").arg(s.name),
-                    QStringList{"-f", "lavfi", "-i",
-                                QString("%1=s=%2x%3:r=10:d=0.3").arg(s.bars).arg(s.width).arg(
-                                    s.height)} +
-                        s.encode);
+    return MakeClip(
+        QString("%1.mp4").arg(s.name),
+        QStringList{"-f", "lavfi", "-i",
+                    QString("%1=s=%2x%3:r=10:d=0.3").arg(s.bars).arg(s.width).arg(s.height)} +
+            s.encode);
 }
 
 // The first picture of `video` as the ffmpeg tool decodes it, reading YUV as `matrix` (empty:
@@ -197,8 +212,7 @@ PatchCheck ComparePatches(const QImage& want, const QImage& got, int block, int 
     return r;
 }
 
-void ExpectLooksLike(const QImage& want, const QImage& got, int block, int tolerance,
-                     int minimum) {
+void ExpectLooksLike(const QImage& want, const QImage& got, int block, int tolerance, int minimum) {
     const PatchCheck r = ComparePatches(want, got, block, tolerance);
     EXPECT_TRUE(r.firstMiss.isEmpty()) << qPrintable(r.firstMiss) << " (worst " << r.worst << ")";
     EXPECT_GE(r.compared, minimum);
@@ -261,10 +275,11 @@ TEST_P(ColourTest, UntouchedBarsComeOutAsTheSourceShows) {
 
             QImage got;
             if (tagged) {
-                EXPECT_EQ(Probe(out, "stream=color_space,color_primaries,color_transfer,color_range",
-                                "v:0")
-                              .simplified(),
-                          s.tags);
+                EXPECT_EQ(
+                    Probe(out, "stream=color_space,color_primaries,color_transfer,color_range",
+                          "v:0")
+                        .simplified(),
+                    s.tags);
                 got = Decoded(out, "");
             } else {
                 got = Decoded(out, s.width >= 1280 || s.height > 576 ? "bt709" : "bt601");
@@ -294,8 +309,7 @@ TEST_P(ColourTest, PreviewThumbnailAndStillShowTheSameColours) {
     QString why;
     const auto item = ProbeFile(*decoder, clip, why, true);
     ASSERT_TRUE(item) << qPrintable(why);
-    EXPECT_EQ(item->DynamicRange,
-              s.hdr ? "HDR (" + QString(s.name).toUpper() + ")" : QString());
+    EXPECT_EQ(item->DynamicRange, s.hdr ? "HDR (" + QString(s.name).toUpper() + ")" : QString());
     // Both pictures shrunk by the same rule: what differs is their colour alone.
     ExpectLooksLike(MakeThumbnail(want), item->Thumbnail, 2, ToleranceOf(s) + 2, 4);
 
