@@ -71,7 +71,8 @@ bool ParseRecipients(const QByteArray& csvBytes, RecipientList& out, QString& er
             endRow();
             rowLine = ++line;
         } else if (quoted) {
-            error = QStringLiteral("line %1 of the recipients: text after a closing quote").arg(line);
+            error =
+                QStringLiteral("line %1 of the recipients: text after a closing quote").arg(line);
             return false;
         } else {
             rowHasText = true;
@@ -101,10 +102,10 @@ bool ParseRecipients(const QByteArray& csvBytes, RecipientList& out, QString& er
     for (qsizetype k = 0; k < list.Columns.size(); ++k) {
         const QString name = list.Columns[k].trimmed();
         if (name.isEmpty() || list.Columns.indexOf(name) != k) {
-            error = QStringLiteral("the recipients' header names column %1 %2")
-                        .arg(k + 1)
-                        .arg(name.isEmpty() ? QStringLiteral("not at all")
-                                            : QStringLiteral("twice"));
+            error =
+                QStringLiteral("the recipients' header names column %1 %2")
+                    .arg(k + 1)
+                    .arg(name.isEmpty() ? QStringLiteral("not at all") : QStringLiteral("twice"));
             return false;
         }
         list.Columns[k] = name;
@@ -163,7 +164,8 @@ QString NewCopyCode(QSet<QString>& taken) {
     static const char kAlphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
     for (;;) {
         QString code;
-        for (int i = 0; i < 6; ++i) code += QChar(kAlphabet[QRandomGenerator::system()->bounded(32)]);
+        for (int i = 0; i < 6; ++i)
+            code += QChar(kAlphabet[QRandomGenerator::system()->bounded(32)]);
         if (!taken.contains(code)) {
             taken.insert(code);
             return code;
@@ -200,8 +202,8 @@ bool IsFileNamePattern(const QString& pattern) {
     return !pattern.isEmpty() && !pattern.contains('/') && !pattern.contains(QChar(0));
 }
 
-QByteArray ManifestLine(const QString& input, const QString& output, int row,
-                        const QString& copy, const QString& sha256, const QString& state) {
+QByteArray ManifestLine(const QString& input, const QString& output, int row, const QString& copy,
+                        const QString& sha256, const QString& state) {
     const QJsonObject o{{"input", input},
                         {"output", output.isEmpty() ? QJsonValue() : QJsonValue(output)},
                         {"row", row},

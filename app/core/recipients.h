@@ -13,8 +13,8 @@
 #include "layers/video_context.h"
 
 struct RecipientList {
-    QStringList Columns;             // the header row
-    std::vector<QStringList> Rows;   // each as long as Columns
+    QStringList Columns;            // the header row
+    std::vector<QStringList> Rows;  // each as long as Columns
 };
 
 // Reads UTF-8 CSV text (RFC 4180: fields in double quotes may hold commas, line breaks and
@@ -46,8 +46,8 @@ bool IsFileNamePattern(const QString& pattern);
 
 // One copy's line of "manifest.jsonl" beside the outputs, ending in a line break. `row`
 // counts the recipients from 1; an empty `sha256` is written as null.
-QByteArray ManifestLine(const QString& input, const QString& output, int row,
-                        const QString& copy, const QString& sha256, const QString& state);
+QByteArray ManifestLine(const QString& input, const QString& output, int row, const QString& copy,
+                        const QString& sha256, const QString& state);
 // Appends `line` to the manifest of `folder` in one write, so runs side by side never mix
 // their lines. False with `error` when it cannot.
 bool AppendManifest(const QString& folder, const QByteArray& line, QString& error);

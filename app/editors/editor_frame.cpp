@@ -7,16 +7,17 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 
 #include "core/output_options.h"
 #include "core/watermark_document.h"
+#include "editors/editor_display.h"
+#include "editors/editor_layer_list.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
+#include "editors/editor_time_line.h"
 #include "editors/layer_access.h"
 #include "platform/dialogs.h"
 #include "ui/skin/artwork.h"
@@ -25,148 +26,12 @@ using namespace editor_math;
 
 namespace {
 
-constexpr int kRowHeight = 46;
 constexpr int kListWidth = 144;
 constexpr int kListBottom = 405;
 constexpr int kTimeLineTop = 470;
 constexpr int kTimeLineBoxHeight = 80;
-constexpr int kTimeLineBarHeight = 14;
-
-const char* const kShapeNames[] = {"Line segment", "Curve", "Rectangle", "Circle"};
-
-QString LayerText(const TLayer& layer) {
-    if (const auto* t = dynamic_cast<const TTextLayer*>(&layer)) return t->Lines.join(' ');
-    if (const auto* s = dynamic_cast<const TSignLayer*>(&layer)) {
-        const int k = std::clamp(s->ShapeKind, 0, 3);
-        return QString::fromLatin1(kShapeNames[k]);
-    }
-    return QString();
-}
-
-skin::Glyph KindGlyph(int kind) {
-    switch (kind) {
-        case lkText:
-            return skin::Glyph::Text;
-        case lkImage:
-            return skin::Glyph::Image;
-        default:
-            return skin::Glyph::Shape;
-    }
-}
 
 }  // namespace
-
-// ---- the display: the still fitted into 481 x 361, nearest neighbour, on black ----------------
-
-class EditorFrameForm::Display : public QWidget {
-  public:
-    Display(EditorFrameForm& form, QWidget* parent) : QWidget(parent), f_(form) {
-        setMouseTracking(true);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-        const QImage& frame = f_.EditorFrame;
-        if (frame.isNull()) return;
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(FrameRectInDisplay(size(), frame.size()), frame);
-        f_.paintDisplay(p);
-    }
-    void mousePressEvent(QMouseEvent* e) override { f_.displayPress(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { f_.displayMove(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { f_.displayRelease(e); }
-
-  private:
-    EditorFrameForm& f_;
-};
-
-// ---- the time line: a paint box inside the scroll box -----------------------------------------
-
-class EditorFrameForm::TimeLine : public QWidget {
-  public:
-    TimeLine(EditorFrameForm& form, QWidget* parent) : QWidget(parent), f_(form) {
-        setMouseTracking(true);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPainter p(this);
-        f_.timeLinePaint(p, e->rect());
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
-        f_.timeLinePress(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        f_.timeLineMove(e->position().toPoint(), e->buttons() & Qt::LeftButton);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) f_.timeLineRelease();
-    }
-
-  private:
-    EditorFrameForm& f_;
-};
-
-// ---- the layer list: rows drawn from the layers, 46 pixels each -------------------------------
-
-class EditorFrameForm::LayerList : public QWidget {
-  public:
-    LayerList(EditorFrameForm& form, QWidget* parent) : QWidget(parent), f_(form) {
-        bar_ = new QScrollBar(Qt::Vertical, this);
-        bar_->setStyleSheet(skin::ScrollBarStyle());
-        connect(bar_, &QScrollBar::valueChanged, this, [this] { update(); });
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    // Scroll range for the current row count; the bar shows only when rows overflow.
-    void refresh() {
-        const int total = f_.Doc.count() * kRowHeight;
-        bar_->setRange(0, std::max(0, total - height()));
-        bar_->setPageStep(height());
-        bar_->setSingleStep(kRowHeight);
-        bar_->setVisible(total > height());
-        bar_->setGeometry(width() - 14, 0, 14, height());
-        update();
-    }
-    int rowWidth() const { return bar_->isVisible() ? width() - 14 : width(); }
-    int scroll() const { return bar_->value(); }
-    void showRow(int row) {
-        if (row < 0) return;
-        const int top = row * kRowHeight;
-        if (top < bar_->value()) bar_->setValue(top);
-        if (top + kRowHeight > bar_->value() + height())
-            bar_->setValue(top + kRowHeight - height());
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { refresh(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(235, 235, 235));
-        const int n = f_.Doc.count();
-        for (int row = scroll() / kRowHeight; row < n; ++row) {
-            const QRect r(0, row * kRowHeight - scroll(), rowWidth(), kRowHeight);
-            if (r.top() >= height()) break;
-            f_.listPaintRow(p, row, r);
-        }
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        setFocus();
-        f_.listPress(e->position().toPoint() + QPoint(0, scroll()), e->button());
-    }
-    void wheelEvent(QWheelEvent* e) override {
-        bar_->setValue(bar_->value() - e->angleDelta().y() / 120 * kRowHeight);
-    }
-
-  private:
-    EditorFrameForm& f_;
-    QScrollBar* bar_ = nullptr;
-};
 
 struct EditorFrameForm::OwnKnob {
     skin::SliderPart* widget = nullptr;
@@ -190,8 +55,12 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
     using skin::ImageButton;
     setStyleSheet(editor_look::StyleSheet());
 
-    display_ = new Display(*this, this);
+    display_ = new EditorDisplay(this);
     display_->setGeometry(places.displayLeft, 24, 481, 361);
+    display_->paintOver = [this](QPainter& p) { paintDisplay(p); };
+    connect(display_, &EditorDisplay::mousePressed, this, &EditorFrameForm::displayPress);
+    connect(display_, &EditorDisplay::mouseMoved, this, &EditorFrameForm::displayMove);
+    connect(display_, &EditorDisplay::mouseReleased, this, &EditorFrameForm::displayRelease);
 
     // Position slider.
     JD_WIDTH = new skin::SliderPart(skin::SliderPart::PositionBar, this);
@@ -262,21 +131,19 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
         QRect(503, 450, 380, 16));
     hint->setStyleSheet(QStringLiteral("color: #7cff5a;"));
 
-    scrollBox_ = new QScrollArea(this);
-    scrollBox_->setGeometry(0, kTimeLineTop, 896, kTimeLineBoxHeight);
-    scrollBox_->setFrameShape(QFrame::NoFrame);
-    scrollBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scrollBox_->horizontalScrollBar()->setStyleSheet(editor_look::HorizontalScrollBarStyle());
-    scrollBox_->setStyleSheet(QStringLiteral("QScrollArea { background: black; }"));
-    timeLine_ = new TimeLine(*this, scrollBox_);
-    timeLine_->resize(896, kTimeLineBoxHeight - kTimeLineBarHeight);
-    scrollBox_->setWidget(timeLine_);
-    connect(scrollBox_->horizontalScrollBar(), &QScrollBar::valueChanged, timeLine_,
-            [this] { timeLine_->update(); });
+    timeLine_ = new EditorTimeLine(this);
+    timeLine_->setGeometry(0, kTimeLineTop, 896, kTimeLineBoxHeight);
+    connect(timeLine_, &EditorTimeLine::pressed, this, &EditorFrameForm::timeLinePress);
+    connect(timeLine_, &EditorTimeLine::moved, this, &EditorFrameForm::timeLineMove);
+    connect(timeLine_, &EditorTimeLine::released, this, &EditorFrameForm::timeLineRelease);
 
     editor_look::Caption(QStringLiteral("Layers"), this, QRect(744, 30, kListWidth, 20));
-    list_ = new LayerList(*this, this);
+    list_ = new EditorLayerList(Doc, kind_, this);
+    connect(list_, &EditorLayerList::rowPressed, this, [this](int row, bool onEye) {
+        if (onEye) ToggleVisible(row);
+        SelectRow(row);
+        RefreshPreview();
+    });
     list_->setGeometry(744, places.listTop, kListWidth, kListBottom - places.listTop);
     list_->hide();
 
@@ -378,6 +245,7 @@ int EditorFrameForm::timeLineWidth() const {
 
 int64_t EditorFrameForm::cursorTime() const { return TimeOfTicks(CursorTicks, EditDuration); }
 
+int EditorFrameForm::listRow() const { return list_->selectedRow(); }
 int EditorFrameForm::opacityKnob() const { return Opacity_JD->x(); }
 int EditorFrameForm::rotateKnob() const { return Rotate_JD->x(); }
 int EditorFrameForm::turns() const { return ROTATE_X->value(); }
@@ -385,7 +253,7 @@ QString EditorFrameForm::timeText() const { return Label10->text(); }
 QString EditorFrameForm::opacityText() const { return Label5->text(); }
 QString EditorFrameForm::angleText() const { return Label6->text(); }
 QWidget* EditorFrameForm::displayWidget() const { return display_; }
-QWidget* EditorFrameForm::timeLineWidget() const { return timeLine_; }
+QWidget* EditorFrameForm::timeLineWidget() const { return timeLine_->box(); }
 QWidget* EditorFrameForm::layerListWidget() const { return list_; }
 
 bool EditorFrameForm::keyButtonEnabled(int which) const {
@@ -394,11 +262,7 @@ bool EditorFrameForm::keyButtonEnabled(int which) const {
 }
 
 QPoint EditorFrameForm::displayPointOf(QPoint framePoint) const {
-    const QSize frame = EditorFrame.size();
-    const QRect r = FrameRectInDisplay(display_->size(), frame);
-    if (frame.isEmpty()) return r.topLeft();
-    return QPoint(r.x() + int(std::lround((framePoint.x() + 0.0) * r.width() / frame.width())),
-                  r.y() + int(std::lround((framePoint.y() + 0.0) * r.height() / frame.height())));
+    return display_->displayPointOf(framePoint);
 }
 
 void EditorFrameForm::editSelected(const QString& what, const std::function<void(TLayer&)>& change,
@@ -623,7 +487,7 @@ void EditorFrameForm::FormActivate() {
     fileOpen_ = false;
     still_ = QImage();
     EditorFrame = QImage();
-    display_->update();
+    display_->setFrame(EditorFrame);
 
     const std::optional<EditedVideo> video = Context.video ? Context.video() : std::nullopt;
     if (!video) {
@@ -640,11 +504,11 @@ void EditorFrameForm::opened(const QImage& picture, int64_t time) {
     still_ = picture;
     CursorX = kTimeLineMargin;
     CursorTicks = 0;
-    scrollBox_->horizontalScrollBar()->setValue(0);
+    timeLine_->setScroll(0);
     Label10->setText(FormatClock(time));
     Label12->setText(QStringLiteral("/ ") + FormatClock(EditDuration));
 
-    listRow_ = -1;
+    list_->setSelectedRow(-1);
     SelectedLayer = -1;
     list_->refresh();
     if (Doc.count() > 0) {
@@ -712,7 +576,7 @@ void EditorFrameForm::frameArrived(const QImage& picture, int64_t time,
                 case AfterSeek::BackToStart:
                     CursorX = kTimeLineMargin;
                     CursorTicks = 0;
-                    scrollBox_->horizontalScrollBar()->setValue(0);
+                    timeLine_->setScroll(0);
                     PaintTimeLine();
                     Label10->setText(FormatClock(time));
                     RefreshPreview();
@@ -727,7 +591,7 @@ void EditorFrameForm::RefreshPreview() {
     if (still_.isNull()) return;
     EditorFrame = still_;  // painted over below: the still stays as decoded
     PaintLayers(Doc.layers(), EditorFrame, false, cursorTime());
-    display_->update();
+    display_->setFrame(EditorFrame);
 }
 
 void EditorFrameForm::placeKnobFromFrame(int64_t time) {
@@ -764,10 +628,7 @@ void EditorFrameForm::followFrame(int64_t time, bool moveKnob) {
     RefreshPreview();
 }
 
-void EditorFrameForm::scrollToCursor() {
-    QScrollBar* bar = scrollBox_->horizontalScrollBar();
-    bar->setValue(ScrollForCursor(bar->value(), scrollBox_->viewport()->width(), CursorX));
-}
+void EditorFrameForm::scrollToCursor() { timeLine_->showCursor(CursorX); }
 
 void EditorFrameForm::pauseForDrag() {
     if (!isPlaying()) return;
@@ -878,8 +739,7 @@ int EditorFrameForm::pickLayer(QPoint pt) const {
     return -1;
 }
 
-void EditorFrameForm::displayPress(QMouseEvent* e) {
-    const QPoint pt = DisplayToFrame(e->position(), display_->size(), EditorFrame.size());
+void EditorFrameForm::displayPress(QMouseEvent* e, QPoint pt) {
     if (displayMouse(e, pt)) return;
     Dragging = true;
     displayDragging_ = true;
@@ -894,8 +754,7 @@ void EditorFrameForm::displayPress(QMouseEvent* e) {
     LastMouse = pt;
 }
 
-void EditorFrameForm::displayMove(QMouseEvent* e) {
-    const QPoint pt = DisplayToFrame(e->position(), display_->size(), EditorFrame.size());
+void EditorFrameForm::displayMove(QMouseEvent* e, QPoint pt) {
     if (displayMouse(e, pt)) return;
     if (!displayDragging_) {
         overLayer_ = pickLayer(pt) >= 0;
@@ -925,8 +784,7 @@ void EditorFrameForm::displayMove(QMouseEvent* e) {
     setPosition(x, y, kDisplayDragKey);
 }
 
-void EditorFrameForm::displayRelease(QMouseEvent* e) {
-    const QPoint pt = DisplayToFrame(e->position(), display_->size(), EditorFrame.size());
+void EditorFrameForm::displayRelease(QMouseEvent* e, QPoint pt) {
     if (displayMouse(e, pt)) return;
     displayDragging_ = false;
     finishDrag();
@@ -1005,7 +863,7 @@ void EditorFrameForm::afterDocumentChange() {
 void EditorFrameForm::afterStructureChange() {
     const int n = Doc.count();
     if (SelectedLayer >= n) SelectedLayer = n - 1;
-    if (listRow_ >= n) listRow_ = n - 1;
+    if (list_->selectedRow() >= n) list_->setSelectedRow(n - 1);
     list_->refresh();
     if (n > 0) list_->show();
 }
@@ -1015,7 +873,7 @@ void EditorFrameForm::afterStructureChange() {
 
 void EditorFrameForm::SelectRow(int row) {
     if (row < 0 || row >= Doc.count()) return;
-    listRow_ = row;
+    list_->setSelectedRow(row);
     SelectedLayer = row;
     list_->showRow(row);
     if (Doc.layer(row)->Kind == kind_) loadControls(row);
@@ -1054,51 +912,6 @@ void EditorFrameForm::loadKey(int key) {
     });
 }
 
-void EditorFrameForm::listPaintRow(QPainter& p, int row, const QRect& r) {
-    const TLayer* layer = Doc.layer(row);
-    if (!layer) return;
-    const bool own = layer->Kind == kind_;
-    const bool selected = own && row == listRow_;
-    p.fillRect(r, selected ? skin::kAccent : QColor(235, 235, 235));
-    const int L = r.left(), T = r.top(), R = r.right() + 1, B = r.bottom() + 1;
-    p.setBrush(Qt::white);
-    p.setPen(QColor(188, 188, 188));
-    p.drawRect(QRect(QPoint(L + 5, T + 5), QPoint(R - 6, B - 6)));
-    p.setPen(selected ? skin::kAccent.darker(140) : QColor(205, 209, 215));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(L + 6, T + 6), QPoint(R - 7, B - 7)));
-    p.setPen(QColor(220, 220, 220));
-    p.drawLine(L + 61, T + 7, L + 61, T + 39);
-    const QColor ink(0x3a, 0x40, 0x4a);
-    skin::PaintGlyph(p, layer->Visible ? skin::Glyph::Eye : skin::Glyph::EyeHidden,
-                     QRectF(L + 9, T + 10, 25, 25),
-                     layer->Visible ? ink : QColor(0xa0, 0xa6, 0xae));
-    skin::PaintGlyph(p, KindGlyph(layer->Kind), QRectF(L + 35, T + 14, 20, 17),
-                     own ? skin::kAccent.darker(115) : ink);
-    if (const auto* image = dynamic_cast<const TImageLayer*>(layer)) {
-        if (!image->Picture.isNull())
-            p.drawImage(QRect(QPoint(L + 96, T + 9), QPoint(L + 123, B - 10)), image->Picture);
-        return;
-    }
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    const QRect textRect(QPoint(L + 64, T + 15), QPoint(R - 12, B - 17));
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(LayerText(*layer), Qt::ElideRight, textRect.width()));
-}
-
-void EditorFrameForm::listPress(QPoint pos, Qt::MouseButton button) {
-    if (button == Qt::RightButton) return;
-    const int row = pos.y() / kRowHeight;
-    if (row < 0 || row >= Doc.count()) return;
-    const int inRow = pos.y() % kRowHeight;
-    if (8 < pos.x() && pos.x() < 35 && 10 < inRow && inRow < 35) ToggleVisible(row);
-    SelectRow(row);
-    RefreshPreview();
-}
-
 void EditorFrameForm::ToggleVisible(int row) {
     const TLayer* l = Doc.layer(row);
     if (!l) return;
@@ -1113,8 +926,8 @@ void EditorFrameForm::DeleteClick() {
     if (SelectedLayer > Doc.count() - 1) --SelectedLayer;
     const TLayer* l = Doc.layer(SelectedLayer);
     if (!l || l->Kind != kind_) SelectedLayer = -1;
-    listRow_ = SelectedLayer;
-    if (listRow_ >= 0) loadControls(listRow_);
+    list_->setSelectedRow(SelectedLayer);
+    if (SelectedLayer >= 0) loadControls(SelectedLayer);
     list_->refresh();
     PaintTimeLine();
     RefreshPreview();
@@ -1124,8 +937,9 @@ void EditorFrameForm::MoveUpClick() {
     const int i = SelectedLayer;
     if (i <= 0 || i >= Doc.count()) return;
     Doc.moveLayer(i, i - 1);
-    SelectedLayer = listRow_ = i - 1;
-    list_->showRow(listRow_);
+    SelectedLayer = i - 1;
+    list_->setSelectedRow(SelectedLayer);
+    list_->showRow(SelectedLayer);
     list_->update();
     RefreshPreview();
 }
@@ -1134,8 +948,9 @@ void EditorFrameForm::MoveDownClick() {
     const int i = SelectedLayer;
     if (i < 0 || i >= Doc.count() - 1) return;
     Doc.moveLayer(i, i + 1);
-    SelectedLayer = listRow_ = i + 1;
-    list_->showRow(listRow_);
+    SelectedLayer = i + 1;
+    list_->setSelectedRow(SelectedLayer);
+    list_->showRow(SelectedLayer);
     list_->update();
     RefreshPreview();
 }
@@ -1182,82 +997,25 @@ void EditorFrameForm::updateKeyButtons() {
 }
 
 void EditorFrameForm::PaintTimeLine() {
-    const int W = EditDuration > 0 ? timeLineWidth() : scrollBox_->viewport()->width();
-    if (timeLine_->width() != W) timeLine_->resize(W, timeLine_->height());
+    const int W = timeLineWidth();
+    timeLine_->setLine(EditDuration > 0, W);
     updateKeyButtons();
-    timeLine_->update();
+    // The key frames of the selected layer of this editor's kind.
+    std::vector<int> keys;
+    int current = -1;
+    if (const TLayer* layer = ownLayer(); layer && EditDuration > 0) {
+        const layer_access::Common c = layer_access::Read(*layer);
+        for (int s = 0; s < c.KeyCount; ++s)
+            keys.push_back(PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, W));
+        current = c.KeyIndex;
+    }
+    timeLine_->setMarks(CursorX, std::move(keys), current);
 }
 
 void EditorFrameForm::PlaceCursor(int x) {
     CursorX = x;
     CursorTicks = TicksOfPixel(x, Context.shared->MinuteScale);
     scrollToCursor();
-}
-
-void EditorFrameForm::timeLinePaint(QPainter& p, const QRect& exposed) {
-    p.fillRect(exposed, Qt::black);
-    if (EditDuration <= 0) return;
-    const int W = timeLineWidth();
-    const int H = timeLine_->height();
-    const int scroll = scrollBox_->horizontalScrollBar()->value();
-
-    // The ruler: only the window around the scroll position, however long the line is.
-    const int first = RulerFirst(scroll);
-    const int origin = kTimeLineMargin + kPixelsPerUnit * first;
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(10);
-    p.setFont(f);
-    for (int k = 0; k < kRulerSegments; ++k) {
-        const int x0 = origin + kPixelsPerUnit * k;
-        if (x0 > W) break;
-        p.setPen(QColor(0, 70, 0));
-        for (int j = 0; j < 10; ++j) p.drawLine(x0 + 5 * j, 0, x0 + 5 * j, 13);
-        p.drawLine(x0, 13, x0 + 50, 13);
-        p.setPen(QColor(0, 100, 0));
-        p.drawLine(x0, 15, x0 + 50, 15);
-        p.setPen(QColor(0, 200, 0));
-        p.drawLine(x0, 14, x0 + 50, 14);
-        p.setPen(QColor(0, 100, 0));
-        p.drawLine(x0, 46, x0 + 50, 46);
-        p.drawLine(x0, 31, x0, 61);
-        for (int m : {5, 10, 15, 20, 30, 35, 40, 45}) p.drawLine(x0 + m, 41, x0 + m, 51);
-        p.drawLine(x0 + 25, 36, x0 + 25, 56);
-        p.setPen(QColor(0, 200, 0));
-        const int label = first + k;
-        if (label < 1) {
-            p.drawText(QRect(x0 + 2, 16, 40, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::number(first));
-        } else {
-            p.drawText(QRect(x0 - 25, 16, 50, 14), Qt::AlignCenter, QString::number(label));
-        }
-    }
-    p.fillRect(QRect(0, 0, kTimeLineMargin, H), Qt::black);
-    p.fillRect(QRect(W - kTimeLineMargin, 0, kTimeLineMargin, H), Qt::black);
-    p.setPen(QColor(0, 100, 0));
-    p.drawLine(kTimeLineMargin, 0, kTimeLineMargin, H);
-    p.drawLine(W - 11, 0, W - 11, H);
-
-    // The cursor and its grip.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::red);
-    p.drawLine(CursorX, 3, CursorX, H);
-    p.setPen(QColor(180, 180, 180));
-    p.setBrush(Qt::black);
-    p.drawPolygon(QPolygon({QPoint(CursorX, 3), QPoint(CursorX + 5, 0), QPoint(CursorX, 13)}));
-    p.setBrush(QColor(100, 100, 100));
-    p.drawPolygon(QPolygon({QPoint(CursorX, 3), QPoint(CursorX - 5, 0), QPoint(CursorX, 13)}));
-
-    // Key frames of the selected layer.
-    const TLayer* layer = ownLayer();
-    if (!layer) return;
-    const layer_access::Common c = layer_access::Read(*layer);
-    for (int s = 0; s < c.KeyCount; ++s) {
-        const int x = PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, W);
-        if (x < exposed.left() - 10 || x > exposed.right() + 10) continue;
-        p.setBrush(s == c.KeyIndex ? QColor(Qt::white) : QColor(0, 255, 0));
-        p.drawPolygon(
-            QPolygon({QPoint(x, 38), QPoint(x + 8, 46), QPoint(x, 54), QPoint(x - 8, 46)}));
-    }
 }
 
 void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
@@ -1314,9 +1072,9 @@ void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
                 }
             }
         }
-        timeLine_->setCursor(timeCursor_ == TimeCursor::Split  ? Qt::SplitHCursor
-                             : timeCursor_ == TimeCursor::Hand ? Qt::PointingHandCursor
-                                                               : Qt::ArrowCursor);
+        timeLine_->setMouseShape(timeCursor_ == TimeCursor::Split  ? Qt::SplitHCursor
+                                 : timeCursor_ == TimeCursor::Hand ? Qt::PointingHandCursor
+                                                                   : Qt::ArrowCursor);
         return;
     }
     const int dx = pos.x() - LastMouse.x();

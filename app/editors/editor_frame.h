@@ -40,12 +40,14 @@
 
 class WatermarkDocument;
 class TLayer;
+class EditorDisplay;
+class EditorLayerList;
+class EditorTimeLine;
 class QComboBox;
 class QDoubleSpinBox;
 class QKeyEvent;
 class QLabel;
 class QMouseEvent;
-class QScrollArea;
 class QSpinBox;
 class QTimer;
 
@@ -115,7 +117,7 @@ class EditorFrameForm : public skin::SkinDialog {
     // The time the layers are drawn at for the cursor.
     int64_t cursorTime() const;
     int timeLineWidth() const;
-    int listRow() const { return listRow_; }
+    int listRow() const;
     bool frozen() const { return frozen_; }
     bool minuteScale() const { return Context.shared->MinuteScale; }
     int opacityKnob() const;
@@ -229,13 +231,6 @@ class EditorFrameForm : public skin::SkinDialog {
     QPoint AxisStart;
 
   private:
-    class Display;
-    class TimeLine;
-    class LayerList;
-    friend class Display;
-    friend class TimeLine;
-    friend class LayerList;
-
     void FormActivate();
     void openFailed();
     void opened(const QImage& picture, int64_t time);
@@ -261,19 +256,16 @@ class EditorFrameForm : public skin::SkinDialog {
     int ownKeyIndex() const;
 
     // display
-    void displayPress(QMouseEvent* e);
-    void displayMove(QMouseEvent* e);
-    void displayRelease(QMouseEvent* e);
+    void displayPress(QMouseEvent* e, QPoint framePoint);
+    void displayMove(QMouseEvent* e, QPoint framePoint);
+    void displayRelease(QMouseEvent* e, QPoint framePoint);
     int pickLayer(QPoint framePoint) const;
     // time line
-    void timeLinePaint(QPainter& p, const QRect& exposed);
     void timeLinePress(QPoint pos, bool shift);
     void timeLineMove(QPoint pos, bool buttonDown);
     void timeLineRelease();
     void jumpToKey(int key);
     // layer list
-    void listPaintRow(QPainter& p, int row, const QRect& r);
-    void listPress(QPoint pos, Qt::MouseButton button);
     // position knob
     void positionPress(QPoint global);
     void positionMove(QPoint global);
@@ -285,10 +277,9 @@ class EditorFrameForm : public skin::SkinDialog {
     const int kind_;
     const FramePlaces places_;
 
-    Display* display_ = nullptr;
-    QScrollArea* scrollBox_ = nullptr;
-    TimeLine* timeLine_ = nullptr;
-    LayerList* list_ = nullptr;
+    EditorDisplay* display_ = nullptr;
+    EditorTimeLine* timeLine_ = nullptr;
+    EditorLayerList* list_ = nullptr;
     skin::SliderPart* JD_WIDTH = nullptr;
     skin::SliderPart* JD_Button = nullptr;
     skin::ImageButton* Play_Button = nullptr;
@@ -332,7 +323,6 @@ class EditorFrameForm : public skin::SkinDialog {
     double CursorTicks = 0;
     bool fileOpen_ = false;
     bool frozen_ = false;
-    int listRow_ = -1;
     bool CopyKeyOnDrag = false;
     enum class TimeCursor { Arrow, Split, Hand };
     TimeCursor timeCursor_ = TimeCursor::Arrow;
