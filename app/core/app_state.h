@@ -21,8 +21,9 @@ struct AppState {
     QString DataFolder;
 
     // The media library and its components. Loaded and made by the composition root; the
-    // player belongs to the preview, the encoder to the conversion run; the decoder probes the
-    // added files (the editors and the effect window read with decoders of their own).
+    // player belongs to the preview, the encoder to the conversion run, the decoder to the file
+    // information window (the list's prober, the editors and the effect window read with
+    // decoders of their own).
     MediaApi Media;
     std::unique_ptr<ffpack::Decoder> FFDecoder;
     std::unique_ptr<ffpack::Player> FFPlayer;

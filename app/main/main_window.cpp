@@ -14,7 +14,7 @@
 #include <QWheelEvent>
 #include <utility>
 
-#include "core/probe.h"
+#include "core/file_prober.h"
 #include "layers/template.h"
 #include "main/conversion_run.h"
 #include "main/effect_window.h"
@@ -27,15 +27,6 @@
 #include "ui/skin/artwork.h"
 
 namespace {
-
-// Restores the arrow however the adding loop is left.
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QAction* AddItem(QMenu* menu, const QString& text, bool enabled = true) {
     QAction* a = menu->addAction(text);
@@ -91,6 +82,10 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
 
     INFO_form = new TINFO_form(State, this);
 
+    prober_ = new FileProber(State.Media.decoder(), this);
+    connect(prober_, &FileProber::probed, this, &TForm1::FileProbed);
+    connect(prober_, &FileProber::finished, this, &TForm1::AddFinished);
+
     // Controls are created before the parts that attach behaviour to them.
     preview_ = new Preview(*this);
     run_ = new ConversionRun(*this);
@@ -99,6 +94,8 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() {
     PaintBox1->removeEventFilter(this);
+    delete prober_;  // its thread ends before the media library's parts
+    if (waitCursor_) QApplication::restoreOverrideCursor();
     if (State.FFEncoder) {
         State.FFEncoder->setEvents(nullptr, {});
         State.FFEncoder->stop(true);
@@ -418,6 +415,8 @@ void TForm1::FirstShow() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     State.Closing = true;
+    prober_->cancel();
+    if (std::exchange(waitCursor_, false)) QApplication::restoreOverrideCursor();
     event->accept();
 }
 
@@ -634,62 +633,71 @@ void TForm1::AddFolderClick() {
 }
 
 void TForm1::AddVideoFiles(const QStringList& names, AddWay way) {
-    // A second add started from a repaint between files would share the decoder.
-    if (adding_) return;
-    adding_ = true;
-    videolist::NameTally unrecognised;
-    videolist::NameTally duplicates;
-    {
-        WaitCursor wait;
-        for (const QString& name : names) {
-            QCoreApplication::processEvents();
-            if (State.Closing) break;
-            const bool listed =
-                std::any_of(State.VideoList.begin(), State.VideoList.end(),
-                            [&](const auto& item) { return item->SourcePath == name; });
-            if (listed) {
-                duplicates.add(name);
-                continue;
-            }
-            if (way == AddWay::Folder && !videolist::ExtensionAccepted(name)) {
-                unrecognised.add(name);
-                continue;
-            }
-            std::unique_ptr<TList_item> item;
-            if (State.FFDecoder) {
-                try {
-                    item = ProbeFile(*State.FFDecoder, name);
-                } catch (...) {
-                    State.FFDecoder->closeFile();
-                    if (way == AddWay::Folder) {
-                        Dialogs.beep();
-                        continue;
-                    }
-                }
-            }
-            if (!item) {
-                if (State.FFDecoder) State.FFDecoder->closeFile();
-                unrecognised.add(name);
-                continue;
-            }
-            State.VideoList.push_back(std::move(item));
-            RepaintList();
-        }
-    }
-    adding_ = false;
     if (State.Closing) return;
+    // Files asked while others are still read join that add: one summary at its end.
+    QStringList asked;
+    for (const QString& name : names) {
+        const bool listed = pendingAdds_.contains(name) ||
+                            std::any_of(State.VideoList.begin(), State.VideoList.end(),
+                                        [&](const auto& item) { return item->SourcePath == name; });
+        if (listed || asked.contains(name)) {
+            adding_.duplicates.add(name);
+            continue;
+        }
+        if (way == AddWay::Folder && !videolist::ExtensionAccepted(name)) {
+            adding_.unrecognised.add(name);
+            continue;
+        }
+        asked << name;
+        pendingAdds_.insert(name, way);
+    }
+    if (!waitCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor_ = true;
+    }
+    ShowListState();
+    if (asked.isEmpty()) {
+        if (prober_->pending() == 0) AddFinished();
+        return;
+    }
+    prober_->probe(asked);
+}
 
-    if (unrecognised.count() > 0)
-        Dialogs.message(this, videolist::UnrecognisedMessage(unrecognised), QStringLiteral("Tips"));
-    if (duplicates.count() > 0)
-        Dialogs.message(this, videolist::DuplicateMessage(duplicates), QStringLiteral("Tips"));
+void TForm1::FileProbed(const QString& path, const TList_item* item, bool threw) {
+    const AddWay way = pendingAdds_.take(path);
+    if (item) {
+        State.VideoList.push_back(std::make_unique<TList_item>(*item));
+        RepaintList();
+    } else if (threw && way == AddWay::Folder) {
+        // A file the decoder fails on outright, met while reading a folder, is only beeped.
+        Dialogs.beep();
+    } else {
+        adding_.unrecognised.add(path);
+    }
+}
 
-    if (State.VideoList.empty()) return;
+void TForm1::AddFinished() {
+    if (std::exchange(waitCursor_, false)) QApplication::restoreOverrideCursor();
+    const AddTallies tallies = std::exchange(adding_, {});
+    if (State.Closing) return;
+    if (tallies.unrecognised.count() > 0)
+        Dialogs.message(this, videolist::UnrecognisedMessage(tallies.unrecognised),
+                        QStringLiteral("Tips"));
+    if (tallies.duplicates.count() > 0)
+        Dialogs.message(this, videolist::DuplicateMessage(tallies.duplicates),
+                        QStringLiteral("Tips"));
+
+    if (State.VideoList.empty()) {
+        ShowListState();
+        return;
+    }
     for (auto& item : State.VideoList) item->Highlighted = false;
     State.VideoList.back()->Highlighted = true;
     State.CurrentIndex = int(State.VideoList.size()) - 1;
     CurrentVideoChanged();
 }
+
+bool TForm1::Adding() const { return prober_->pending() > 0; }
 
 void TForm1::DELETE_ButtonClick() {
     if (State.CurrentIndex < 0 || State.CurrentIndex >= int(State.VideoList.size())) return;
@@ -723,7 +731,8 @@ void TForm1::CurrentVideoChanged() {
 }
 
 void TForm1::ShowListState() {
-    const bool listed = !State.VideoList.empty();
+    // A run takes the list as it is: none starts while files are still being read.
+    const bool listed = !State.VideoList.empty() && !Adding();
     const bool current = HasCurrentVideo();
     for (QAction* a : {ClearItem, StartWatermarkingItem}) a->setEnabled(listed);
     for (QWidget* w : {static_cast<QWidget*>(clear_button), static_cast<QWidget*>(RUN_Button)})

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDate>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,11 +16,14 @@
 #include <QWidget>
 
 #include "core/app_state.h"
+#include "main/video_list.h"
 #include "platform/dialogs.h"
 #include "ui/skin/skin.h"
 
 class Preview;
 class ConversionRun;
+class FileProber;
+struct TList_item;
 class TINFO_form;
 
 namespace platform {
@@ -125,8 +129,12 @@ class TForm1 : public QWidget {
     void DELETE_ButtonClick();
     void clear_buttonClick();
     void FileInformationClick();
-    // The adding loop shared by the dialog, the folder and dropped files.
+    // The add shared by the dialog, the folder and dropped files: the files are read on the
+    // prober's thread and listed as each is ready; the summary and the new current video come
+    // when the last is in. Files given while an add is going on join it.
     void AddVideoFiles(const QStringList& names, AddWay way);
+    // Files are being read for the list.
+    bool Adding() const;
     // Updates the scroll range and redraws the list.
     void RepaintList();
     // The one place that enables what needs a listed video (Clear, Run) and what needs a
@@ -203,10 +211,21 @@ class TForm1 : public QWidget {
     void OpenLink(const QString& target);
 
     void addPendingFiles();
+    void FileProbed(const QString& path, const TList_item* item, bool threw);
+    void AddFinished();
 
     QStringList pendingFiles_;  // handed over by a later start while a window was modal
     bool firstShowDone_ = false;
-    bool adding_ = false;
+    // The add going on: the files the prober reads, how each was given, what the summary
+    // will tell.
+    struct AddTallies {
+        videolist::NameTally unrecognised;
+        videolist::NameTally duplicates;
+    };
+    FileProber* prober_ = nullptr;
+    QHash<QString, AddWay> pendingAdds_;
+    AddTallies adding_;
+    bool waitCursor_ = false;
     bool overMore_ = false;
 
     Preview* preview_ = nullptr;

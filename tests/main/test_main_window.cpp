@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -74,6 +75,11 @@ class MainWindowTest : public ::testing::Test {
         EXPECT_FALSE(form->Stop_Button->isEnabled());
         EXPECT_TRUE(form->Pause_Button->isHidden());
         EXPECT_FALSE(form->Play_Button->isHidden());
+    }
+
+    // Waits for the add going on: the files are read on the prober's thread.
+    void Settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Adding(); }, 30000));
     }
 
     int Highlighted() const {
@@ -232,6 +238,7 @@ TEST_F(MainWindowTest, AddThroughTheDialogSelectsTheLastVideo) {
     const QStringList clips = Clips(3);
     dialogs.fileAnswers.push_back(clips);
     form->ADD_Button->click();
+    Settle();
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown[0].kind, "openFiles");
     EXPECT_EQ(dialogs.shown[0].text, videolist::VideoFileFilter());
@@ -248,6 +255,7 @@ TEST_F(MainWindowTest, AddThroughTheDialogSelectsTheLastVideo) {
 
     // Cancel does nothing.
     form->AddFilesItem->trigger();
+    Settle();
     EXPECT_EQ(state.VideoList.size(), 3u);
 }
 
@@ -255,6 +263,7 @@ TEST_F(MainWindowTest, DuplicatesAndRefusedFilesAreReportedNotAdded) {
     const QStringList clips = Clips(2);
     dialogs.fileAnswers.push_back({clips[0]});
     form->ADD_Button->click();
+    Settle();
     ASSERT_EQ(state.VideoList.size(), 1u);
 
     // Another case is another path; the same path is a duplicate; junk is refused.
@@ -265,6 +274,7 @@ TEST_F(MainWindowTest, DuplicatesAndRefusedFilesAreReportedNotAdded) {
     ASSERT_TRUE(QFile::copy(clips[0], upper));
     dialogs.fileAnswers.push_back({clips[0], junk, clips[1], still, upper, "/no/such/file.mp4"});
     form->ADD_Button->click();
+    Settle();
     ASSERT_EQ(state.VideoList.size(), 3u);
     EXPECT_EQ(state.VideoList[1]->SourcePath, clips[1]);
     EXPECT_EQ(state.VideoList[2]->SourcePath, upper);
@@ -284,13 +294,82 @@ TEST_F(MainWindowTest, AllDuplicatesStillMoveTheSelectionToTheLastRow) {
     const QStringList clips = Clips(3);
     dialogs.fileAnswers.push_back(clips);
     form->ADD_Button->click();
+    Settle();
     QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 40));
     ASSERT_EQ(state.CurrentIndex, 0);
     dialogs.fileAnswers.push_back({clips[1]});
     form->ADD_Button->click();
+    Settle();
     EXPECT_EQ(state.VideoList.size(), 3u);
     EXPECT_EQ(state.CurrentIndex, 2);
     EXPECT_EQ(Highlighted(), 2);
+}
+
+// Fifty files read for the list: the add returns at once and the list fills in as each file
+// is ready while the window goes on answering (no event loop runs inside another). A click
+// during the add is handled once, where it lands; a second add joins the first, and the one
+// summary comes at the end. No run starts while files are still read.
+TEST_F(MainWindowTest, FiftyFilesAreReadWhileTheWindowAnswers) {
+    const QString clip = Clips(1, "fifty")[0];
+    QStringList names;
+    for (int i = 0; i < 50; ++i) {
+        const QString p = testing_support::TempDir() + QString("/fifty_%1.mp4").arg(i);
+        QFile::remove(p);
+        ASSERT_TRUE(QFile::copy(clip, p));
+        names << p;
+    }
+    const QString junk = JunkFile("fifty_junk.mp4");
+
+    int turns = 0;
+    qint64 longest = 0;
+    QElapsedTimer gap;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++turns;
+        longest = std::max(longest, gap.restart());
+    });
+    QElapsedTimer asked;
+    asked.start();
+    form->AddVideoFiles(names, AddWay::Drop);
+    EXPECT_LT(asked.elapsed(), 250);
+    EXPECT_TRUE(form->Adding());
+    EXPECT_LT(state.VideoList.size(), 50u);
+    gap.start();
+    tick.start();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.VideoList.size() >= 3; }, 30000));
+    ASSERT_TRUE(form->Adding()) << "the files were read before the test could click";
+    EXPECT_FALSE(form->RUN_Button->isEnabled());
+    EXPECT_FALSE(form->StartWatermarkingItem->isEnabled());
+    // The first row clicked and removed, once.
+    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(state.CurrentIndex, 0);
+    const size_t before = state.VideoList.size();
+    form->DELETE_Button->click();
+    EXPECT_EQ(state.VideoList.size(), before - 1);
+    // Another add while this one goes on: a refused file and one already asked for.
+    dialogs.fileAnswers.push_back({junk, names[10]});
+    form->ADD_Button->click();
+    EXPECT_TRUE(dialogs.messages().empty());
+    Settle();
+    tick.stop();
+
+    ASSERT_EQ(state.VideoList.size(), 49u);
+    for (int i = 1; i < 50; ++i)
+        EXPECT_EQ(state.VideoList[size_t(i - 1)]->SourcePath, names[i]) << i;
+    const auto msgs = dialogs.messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].text, "Stampora Pro does not recognizing file: 1\r\r" + junk + "\r");
+    EXPECT_EQ(msgs[1].text,
+              "Below file has been added to list, please don't repeat the adding.\r\r" + names[10] +
+                  "\r");
+    EXPECT_EQ(state.CurrentIndex, 48);
+    EXPECT_EQ(Highlighted(), 48);
+    ExpectVideoControls(true);
+    // The loop kept turning: many turns, none of them held up for long.
+    EXPECT_GT(turns, 20);
+    EXPECT_LT(longest, 250) << "the longest wait between two turns of the event loop, in ms";
 }
 
 TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
@@ -308,6 +387,7 @@ TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
     ASSERT_TRUE(QFile::copy(webm, folder.path() + "/w.webm"));
     dialogs.folderAnswers.push_back(folder.path());
     form->AddFolderItem->trigger();
+    Settle();
     EXPECT_EQ(dialogs.shown[0].kind, "folder");
     EXPECT_EQ(dialogs.shown[0].caption, "Please Select Folder...");
     ASSERT_EQ(state.VideoList.size(), 2u);
@@ -320,6 +400,7 @@ TEST_F(MainWindowTest, FolderTakesVideoExtensionsOnlyAndSkipsSubfolders) {
 
     // Cancel does nothing.
     form->AddFolderItem->trigger();
+    Settle();
     EXPECT_EQ(state.VideoList.size(), 2u);
 }
 
@@ -328,6 +409,7 @@ TEST_F(MainWindowTest, TwelveRefusedFilesListNineNames) {
     for (int i = 0; i < 12; ++i)
         junk << JunkFile(QString("bad%1.avi").arg(i), QByteArray(64, char(i)));
     form->AddVideoFiles(junk, AddWay::Drop);
+    Settle();
     EXPECT_TRUE(state.VideoList.empty());
     const auto msgs = dialogs.messages();
     ASSERT_EQ(msgs.size(), 1u);
@@ -341,6 +423,7 @@ TEST_F(MainWindowTest, TwelveRefusedFilesListNineNames) {
 TEST_F(MainWindowTest, MouseSelectsRowsAndAClickBelowTheLastKeepsTheSelection) {
     dialogs.fileAnswers.push_back(Clips(3));
     form->ADD_Button->click();
+    Settle();
     form->Display->show();
     QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, QPoint(200, 81 + 10));
     EXPECT_EQ(state.CurrentIndex, 1);
@@ -354,8 +437,10 @@ TEST_F(MainWindowTest, MouseSelectsRowsAndAClickBelowTheLastKeepsTheSelection) {
 TEST_F(MainWindowTest, ScrollBarFromSixRowsAndWheelSteps) {
     const QStringList clips = Clips(6, "many");
     form->AddVideoFiles(clips.mid(0, 5), AddWay::Drop);
+    Settle();
     EXPECT_TRUE(form->ScrollBox1->isHidden());
     form->AddVideoFiles(clips.mid(5), AddWay::Drop);
+    Settle();
     EXPECT_FALSE(form->ScrollBox1->isHidden());
     EXPECT_EQ(form->ScrollBox1->maximum(), 6 * 81 - 408);
 
@@ -380,6 +465,7 @@ TEST_F(MainWindowTest, ScrollBarFromSixRowsAndWheelSteps) {
 TEST_F(MainWindowTest, RemoveAndClearReturnToTheEmptyState) {
     dialogs.fileAnswers.push_back(Clips(3));
     form->ADD_Button->click();
+    Settle();
     // Remove the last: the one before it becomes current.
     form->DELETE_Button->click();
     EXPECT_EQ(state.VideoList.size(), 2u);
@@ -404,6 +490,7 @@ TEST_F(MainWindowTest, RemoveAndClearReturnToTheEmptyState) {
 
     dialogs.fileAnswers.push_back(Clips(2));
     form->ADD_Button->click();
+    Settle();
     form->Display->show();
     form->clear_button->click();
     EXPECT_TRUE(state.VideoList.empty());
@@ -417,6 +504,7 @@ TEST_F(MainWindowTest, RemoveAndClearReturnToTheEmptyState) {
 TEST_F(MainWindowTest, InfoWindowReadsTheCurrentFile) {
     dialogs.fileAnswers.push_back(Clips(1, "info"));
     form->ADD_Button->click();
+    Settle();
     ASSERT_EQ(state.CurrentIndex, 0);
     ASSERT_TRUE(form->INFO_form->LoadCurrent());
     EXPECT_EQ(form->INFO_form->Edit1->text(), "info_0.mp4");
@@ -442,6 +530,7 @@ TEST_F(MainWindowTest, InfoWindowReadsTheCurrentFile) {
 TEST_F(MainWindowTest, MoreLinkOpensTheInfoWindowOfTheClickedRow) {
     dialogs.fileAnswers.push_back(Clips(2, "more"));
     form->ADD_Button->click();
+    Settle();
     QWidget* opened = nullptr;
     QString shownName;
     // Closes the window as soon as it is up.
@@ -509,6 +598,7 @@ TEST_F(MainWindowTest, CloseSetsClosingAndStopsPainting) {
 TEST_F(MainWindowTest, DestructionFreesListsInOrder) {
     dialogs.fileAnswers.push_back(Clips(2));
     form->ADD_Button->click();
+    Settle();
     form.reset();
     EXPECT_TRUE(state.VideoList.empty());
 }
