@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/media_api.h"
+#include "layers/video_context.h"
 
 class WatermarkDocument;
 namespace platform {
@@ -20,7 +21,8 @@ class Dialogs;
 // The video an editor opens: the highlighted row of the main window's list.
 struct EditedVideo {
     QString path;
-    int64_t duration = 0;  // microseconds, as the list's probe found it
+    int64_t duration = 0;                        // microseconds, as the list's probe found it
+    std::shared_ptr<const VideoContext> fields;  // what the text fields read for it
 };
 
 // What the three editors share for the program's run. Owned by the context (every copy of it

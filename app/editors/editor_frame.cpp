@@ -495,6 +495,7 @@ void EditorFrameForm::FormActivate() {
         return;
     }
     EditDuration = std::max<int64_t>(0, video->duration);
+    fields_ = video->fields;
     // The first frame comes to opened(); a file that will not open starts Timer2.
     scrubber_->open(video->path, EditDuration);
 }
@@ -590,7 +591,10 @@ void EditorFrameForm::frameArrived(const QImage& picture, int64_t time,
 void EditorFrameForm::RefreshPreview() {
     if (still_.isNull()) return;
     EditorFrame = still_;  // painted over below: the still stays as decoded
+    // The text shows its fields filled for this video; the document's layers keep none.
+    SetVideoContext(Doc.layers(), fields_);
     PaintLayers(Doc.layers(), EditorFrame, false, cursorTime());
+    SetVideoContext(Doc.layers(), nullptr);
     display_->setFrame(EditorFrame);
 }
 

@@ -116,6 +116,8 @@ class EditorFrameForm : public skin::SkinDialog {
     double cursorTicks() const { return CursorTicks; }
     // The time the layers are drawn at for the cursor.
     int64_t cursorTime() const;
+    // What the text fields read for the video being edited; none before one is open.
+    const std::shared_ptr<const VideoContext>& videoFields() const { return fields_; }
     int timeLineWidth() const;
     int listRow() const;
     bool frozen() const { return frozen_; }
@@ -322,6 +324,7 @@ class EditorFrameForm : public skin::SkinDialog {
     int CursorX = 10;
     double CursorTicks = 0;
     bool fileOpen_ = false;
+    std::shared_ptr<const VideoContext> fields_;
     bool frozen_ = false;
     bool CopyKeyOnDrag = false;
     enum class TimeCursor { Arrow, Split, Hand };

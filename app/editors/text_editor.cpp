@@ -5,16 +5,19 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <QToolButton>
 #include <algorithm>
 
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
+#include "layers/text_fields.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 
@@ -52,7 +55,7 @@ TADD_TEXT_Form::TADD_TEXT_Form(const EditorContext& context, QWidget* parent)
     connect(font, &QAbstractButton::clicked, this, [this] { Font_ButtonClick(); });
 
     Memo1 = new QPlainTextEdit(this);
-    Memo1->setGeometry(497, 58, 230, 71);
+    Memo1->setGeometry(497, 58, 206, 71);
     Memo1->setPlainText(QStringLiteral("NEW TEXT WATERMARK"));
     Memo1->setUndoRedoEnabled(false);  // undo belongs to the watermark, not the box
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -62,6 +65,16 @@ TADD_TEXT_Form::TADD_TEXT_Form(const EditorContext& context, QWidget* parent)
     memoFont.setPixelSize(12);
     Memo1->setFont(memoFont);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { memoChanged(); });
+    // The fields, each with what it reads for this video, put in at the text cursor.
+    fieldButton_ = new QToolButton(this);
+    fieldButton_->setText(QStringLiteral("{ }"));
+    fieldButton_->setGeometry(705, 58, 22, 22);
+    fieldButton_->setToolTip(QStringLiteral("Insert a field: text filled in for each video"));
+    fieldButton_->setPopupMode(QToolButton::InstantPopup);
+    fieldButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    fieldMenu_ = new QMenu(fieldButton_);
+    fieldButton_->setMenu(fieldMenu_);
+    connect(fieldMenu_, &QMenu::aboutToShow, this, [this] { fillFieldMenu(); });
 
     // Tiling and position.
     const PlacementControls placement =
@@ -117,6 +130,35 @@ TADD_TEXT_Form::TADD_TEXT_Form(const EditorContext& context, QWidget* parent)
 }
 
 TADD_TEXT_Form::~TADD_TEXT_Form() = default;
+
+QStringList TADD_TEXT_Form::fieldEntries() const {
+    QStringList entries;
+    const std::shared_ptr<const VideoContext>& video = videoFields();
+    for (const QString& field : TextFieldNames()) {
+        QString entry = field;
+        if (video) {
+            const QString value = FillTextFields(field, *video, cursorTime());
+            if (!value.isEmpty()) entry += QStringLiteral("\t") + value;
+        }
+        entries << entry;
+    }
+    return entries;
+}
+
+void TADD_TEXT_Form::fillFieldMenu() {
+    fieldMenu_->clear();
+    const QStringList fields = TextFieldNames();
+    const QStringList entries = fieldEntries();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QAction* action = fieldMenu_->addAction(entries[i]);
+        connect(action, &QAction::triggered, this, [this, f = fields[i]] { insertField(f); });
+    }
+}
+
+void TADD_TEXT_Form::insertField(const QString& field) {
+    Memo1->insertPlainText(field);
+    Memo1->setFocus();
+}
 
 void TADD_TEXT_Form::setRandomSource(std::unique_ptr<QRandomGenerator> random) {
     random_ = std::move(random);

@@ -12,8 +12,10 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QMenu;
 class QPlainTextEdit;
 class QRandomGenerator;
+class QToolButton;
 
 class TADD_TEXT_Form : public EditorFrameForm, private TextStyleHost {
     Q_OBJECT
@@ -43,6 +45,11 @@ class TADD_TEXT_Form : public EditorFrameForm, private TextStyleHost {
     // The random positions of Add come from here (tests fix its seed).
     void setRandomSource(std::unique_ptr<QRandomGenerator> random);
 
+    // The field menu beside the text box: each field with what it reads for the video at the
+    // cursor ("{name}\tclip"), and what choosing one does (the field goes in at the cursor).
+    QStringList fieldEntries() const;
+    void insertField(const QString& field);
+
   protected:
     void loadLayerControls(int index) override;
     void showPosition(double x, double y) override;
@@ -59,12 +66,15 @@ class TADD_TEXT_Form : public EditorFrameForm, private TextStyleHost {
     QSize frameSize() const override;
 
     void memoChanged();
+    void fillFieldMenu();
     void scrollingToggled(bool on);
     void storeScroll();
 
     std::unique_ptr<QRandomGenerator> random_;
     TTEXT_setup_Form* style_ = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QToolButton* fieldButton_ = nullptr;
+    QMenu* fieldMenu_ = nullptr;
     QComboBox* TITLE_box = nullptr;
     skin::SliderPart* TITLE_JD = nullptr;
     QLabel* Label9 = nullptr;

@@ -142,6 +142,12 @@ std::vector<TextFieldPiece> ParseTextFields(const QString& line) {
     return pieces;
 }
 
+QStringList TextFieldNames() {
+    return {"{filename}", "{name}",     "{folder}", "{date}",     "{time}",
+            "{created}",  "{timecode}", "{frame}",  "{time:hms}", "{duration}",
+            "{width}",    "{height}",   "{fps}",    "{copy}"};
+}
+
 bool MayHoldTextFields(const QStringList& lines) {
     for (const QString& l : lines) {
         if (l.contains('{') || l.contains('}')) return true;

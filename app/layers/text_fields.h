@@ -40,6 +40,10 @@ struct TextFieldPiece {
     bool perFrame() const { return kind == Timecode || kind == Frame || kind == FrameTime; }
 };
 
+// The fields as a text writes them, in the order a menu offers them ({recipient.COLUMN}
+// aside: its columns are the recipients').
+QStringList TextFieldNames();
+
 // A line cut into pieces; literal text next to literal text is one piece.
 std::vector<TextFieldPiece> ParseTextFields(const QString& line);
 // Whether any line holds a brace, the only way a line can differ once filled.

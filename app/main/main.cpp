@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/app_state.h"
+#include "core/probe.h"
 #include "editors/image_editor.h"
 #include "editors/shape_editor.h"
 #include "editors/text_editor.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
             if (i < 0 || i >= int(state.VideoList.size()) || !state.VideoList[size_t(i)])
                 return std::nullopt;
             const TList_item& item = *state.VideoList[size_t(i)];
-            return EditedVideo{item.SourcePath, item.Duration};
+            return EditedVideo{item.SourcePath, item.Duration,
+                               MakeVideoContext(item, QDateTime::currentDateTime())};
         },
         [&state] { return state.Closing; },
     };

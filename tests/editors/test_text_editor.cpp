@@ -649,3 +649,43 @@ TEST(TextEditor, KeepsWhatTheUserSetAcrossTwoOpenings) {
     EXPECT_EQ(shapes.timeLineWidth(), 23);  // 4 s at 50 pixels a minute, and the margins
     shapes.reject();
 }
+
+// The field menu offers each field with what it reads for the edited video, puts the chosen
+// one in at the text cursor, and the display shows the text filled while the document keeps
+// it as written (and no video of its own).
+TEST(TextEditor, FieldsShowFilledForTheEditedVideo) {
+    const QString clip = BlackClip();
+    ASSERT_FALSE(clip.isEmpty());
+    WatermarkDocument doc;
+    platform::ScriptedDialogs dialogs;
+    EditorContext context = OneClipContext(doc, dialogs, clip, 4 * kSec);
+    auto fields = std::make_shared<VideoContext>();
+    fields->FilePath = clip;
+    fields->Width = 320;
+    fields->Height = 240;
+    fields->RateNum = 25;
+    context.video = [clip, fields] { return std::optional(EditedVideo{clip, 4 * kSec, fields}); };
+    TADD_TEXT_Form ed(context);
+    ed.show();
+    ASSERT_TRUE(Settle(ed));
+    const QStringList entries = ed.fieldEntries();
+    EXPECT_TRUE(entries.contains("{filename}\tblack.mp4")) << entries.join('|').toStdString();
+    EXPECT_TRUE(entries.contains("{width}\t320"));
+    EXPECT_TRUE(entries.contains("{timecode}\t00:00:00:00"));
+
+    ed.setText(" cam");  // the text cursor stays at the start
+    ed.insertField("{name}");
+    EXPECT_EQ(ed.text(), "{name} cam");
+    ed.ADD_TEXT_BUTTONClick();
+    ASSERT_EQ(doc.count(), 1);
+    auto* layer = dynamic_cast<TTextLayer*>(doc.layer(0));
+    ASSERT_TRUE(layer);
+    const QRect filled = DrawnBox(ed.editorFrame());
+    EXPECT_EQ(layer->Lines, QStringList{"{name} cam"});
+    EXPECT_FALSE(layer->Video);
+    // The same text written out draws the same box.
+    ed.setText("black cam");
+    ASSERT_EQ(layer->Lines, QStringList{"black cam"});
+    EXPECT_EQ(DrawnBox(ed.editorFrame()), filled);
+    ed.reject();
+}
