@@ -14,6 +14,7 @@
 #include "core/output_options.h"
 #include "core/watermark_document.h"
 #include "editors/editor_display.h"
+#include "editors/editor_knob.h"
 #include "editors/editor_layer_list.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
@@ -34,11 +35,9 @@ constexpr int kTimeLineBoxHeight = 80;
 }  // namespace
 
 struct EditorFrameForm::OwnKnob {
-    skin::SliderPart* widget = nullptr;
+    EditorKnob* knob = nullptr;
     int minLeft = 0;
     int maxLeft = 0;
-    int mergeKey = 0;
-    std::function<void(int)> moved;
 };
 
 // ---- construction -----------------------------------------------------------------------------
@@ -67,7 +66,13 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
     JD_WIDTH->setGeometry(kPositionBarLeft, 395, 0, 14);
     JD_Button = new skin::SliderPart(skin::SliderPart::PositionKnob, this);
     JD_Button->setGeometry(kPositionKnobStart, 395, 13, 14);
-    JD_Button->installEventFilter(this);
+    auto* position = positionKnob_ = new EditorKnob(
+        JD_Button,
+        [](int left, int dx) { return PositionKnobMayMoveTo(left + dx) ? left + dx : left; }, this);
+    position->mayMove = [this] { return Dragging && fileOpen_; };
+    connect(position, &EditorKnob::pressed, this, [this] { Dragging = true; });
+    connect(position, &EditorKnob::moved, this, &EditorFrameForm::positionMoved);
+    connect(position, &EditorKnob::released, this, &EditorFrameForm::positionRelease);
 
     Play_Button = new ImageButton(Glyph::Play, QString(), this);
     Play_Button->setGeometry(221, 415, 25, 25);
@@ -310,17 +315,27 @@ void EditorFrameForm::pausePlayback() {
 
 skin::SliderPart* EditorFrameForm::makeKnob(int minLeft, int maxLeft, int top,
                                             std::function<void(int left)> moved) {
-    auto knob = std::make_unique<OwnKnob>();
-    knob->widget = new skin::SliderPart(skin::SliderPart::VolumeKnob, this);
-    knob->widget->setGeometry(minLeft, top, 13, 13);
-    knob->widget->installEventFilter(this);
-    knob->minLeft = minLeft;
-    knob->maxLeft = maxLeft;
-    knob->mergeKey = 50 + int(ownKnobs_.size());
-    knob->moved = std::move(moved);
-    skin::SliderPart* w = knob->widget;
-    ownKnobs_.push_back(std::move(knob));
-    return w;
+    auto* widget = new skin::SliderPart(skin::SliderPart::VolumeKnob, this);
+    widget->setGeometry(minLeft, top, 13, 13);
+    auto* knob = new EditorKnob(
+        widget,
+        [minLeft, maxLeft](int left, int dx) { return DragKnob(left, dx, minLeft, maxLeft); },
+        this);
+    knob->mayMove = [this] { return Dragging && Doc.count() > 0; };
+    connect(knob, &EditorKnob::pressed, this, [this] {
+        Dragging = true;
+        Doc.closeMerge();
+    });
+    connect(knob, &EditorKnob::moved, this, [this, moved = std::move(moved)](int left) {
+        update();  // the filled part of the groove follows
+        moved(left);
+    });
+    connect(knob, &EditorKnob::released, this, [this] {
+        Dragging = false;
+        Doc.closeMerge();
+    });
+    ownKnobs_.push_back(std::make_unique<OwnKnob>(OwnKnob{knob, minLeft, maxLeft}));
+    return widget;
 }
 
 EditorFrameForm::PlacementControls EditorFrameForm::makePlacementControls(
@@ -394,25 +409,18 @@ void EditorFrameForm::setKnobLeft(skin::SliderPart* knob, int left) {
 }
 
 void EditorFrameForm::dragKnob(int which, int dx) {
+    if (which == 2) {
+        positionKnob_->drag(dx);
+        return;
+    }
     dragKnobWidget(which == 0 ? Opacity_JD : Rotate_JD, dx);
 }
 
+int EditorFrameForm::positionKnob() const { return JD_Button->x(); }
+
 void EditorFrameForm::dragKnobWidget(QWidget* knob, int dx) {
-    // Press, one move and release, through the same path as the mouse.
-    const QPoint start = knob->mapToGlobal(QPoint(6, 6));
-    const struct {
-        QEvent::Type type;
-        int at;
-        Qt::MouseButton button;
-        Qt::MouseButtons buttons;
-    } steps[] = {{QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton},
-                 {QEvent::MouseMove, dx, Qt::NoButton, Qt::LeftButton},
-                 {QEvent::MouseButtonRelease, dx, Qt::LeftButton, Qt::NoButton}};
-    for (const auto& s : steps) {
-        QMouseEvent e(s.type, QPointF(6 + s.at, 6), QPointF(start + QPoint(s.at, 0)), s.button,
-                      s.buttons, Qt::NoModifier);
-        eventFilter(knob, &e);
-    }
+    for (const auto& k : ownKnobs_)
+        if (k->knob->widget() == knob) k->knob->drag(dx);
 }
 
 void EditorFrameForm::knobMoved(int which, int left) {
@@ -649,17 +657,7 @@ void EditorFrameForm::Stop_ButtonClick() {
 
 // ---- position slider ------------------------------------------------------------------------
 
-void EditorFrameForm::positionPress(QPoint global) {
-    Dragging = true;
-    knobLastX_ = global.x();
-}
-
-void EditorFrameForm::positionMove(QPoint global) {
-    if (!Dragging || !fileOpen_) return;
-    const int candidate = global.x() + JD_Button->x() - knobLastX_;
-    knobLastX_ = global.x();
-    if (!PositionKnobMayMoveTo(candidate) || candidate == JD_Button->x()) return;
-    JD_Button->move(candidate, JD_Button->y());
+void EditorFrameForm::positionMoved(int candidate) {
     JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(),
                           std::max(0, candidate - kPositionBarLeft), JD_WIDTH->height());
     pauseForDrag();
@@ -687,44 +685,6 @@ bool EditorFrameForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && undoKey(static_cast<QKeyEvent*>(event))) {
         return true;  // undo and redo act on the watermark, also from inside the text boxes
-    }
-    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
-                       type == QEvent::MouseButtonRelease;
-    if (!mouse) return false;
-    auto* e = static_cast<QMouseEvent*>(event);
-    const QPoint global = e->globalPosition().toPoint();
-    if (watched == JD_Button) {
-        if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
-            positionPress(global);
-        } else if (type == QEvent::MouseMove) {
-            positionMove(global);
-        } else if (type == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
-            positionRelease();
-        }
-        return true;
-    }
-    for (const auto& k : ownKnobs_) {
-        if (watched != k->widget) continue;
-        if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
-            Dragging = true;
-            heldKnob_ = k->widget;
-            knobLastX_ = global.x();
-            Doc.closeMerge();
-        } else if (type == QEvent::MouseMove && Dragging && heldKnob_ == k->widget &&
-                   Doc.count() > 0) {
-            const int dx = global.x() - knobLastX_;
-            knobLastX_ = global.x();
-            const int left = DragKnob(k->widget->x(), dx, k->minLeft, k->maxLeft);
-            if (left != k->widget->x()) {
-                setKnobLeft(k->widget, left);
-                k->moved(left);
-            }
-        } else if (type == QEvent::MouseButtonRelease && heldKnob_ == k->widget) {
-            heldKnob_ = nullptr;
-            Dragging = false;
-            Doc.closeMerge();
-        }
-        return true;
     }
     return false;
 }
@@ -1174,8 +1134,9 @@ void EditorFrameForm::paintPanel(QPainter& p) {
     // Grooves of the position bar and of every knob.
     editor_look::PaintGroove(p, QRect(kPositionBarLeft, 395, 460 + 13 - kPositionBarLeft, 14));
     for (const auto& k : ownKnobs_) {
-        const QRect track(k->minLeft, k->widget->y(), k->maxLeft + 13 - k->minLeft, 13);
-        editor_look::PaintGroove(p, track, k->widget->x() + 6);
+        const QWidget* w = k->knob->widget();
+        const QRect track(k->minLeft, w->y(), k->maxLeft + 13 - k->minLeft, 13);
+        editor_look::PaintGroove(p, track, w->x() + 6);
     }
     // The display's frame and the list's panel.
     p.setPen(QColor(0x14, 0x17, 0x1c));

@@ -41,6 +41,7 @@
 class WatermarkDocument;
 class TLayer;
 class EditorDisplay;
+class EditorKnob;
 class EditorLayerList;
 class EditorTimeLine;
 class QComboBox;
@@ -134,8 +135,10 @@ class EditorFrameForm : public skin::SkinDialog {
     QWidget* layerListWidget() const;
     // The display rectangle of a frame point (for tests that click on the display).
     QPoint displayPointOf(QPoint framePoint) const;
-    // Moves a knob as a drag would from press to release (0 opacity, 1 rotation).
+    // Moves a knob as a drag would from press to release (0 opacity, 1 rotation, 2 the
+    // position knob).
     void dragKnob(int which, int dx);
+    int positionKnob() const;
 
   signals:
     // The window closed; the document holds every change.
@@ -269,8 +272,7 @@ class EditorFrameForm : public skin::SkinDialog {
     void jumpToKey(int key);
     // layer list
     // position knob
-    void positionPress(QPoint global);
-    void positionMove(QPoint global);
+    void positionMoved(int left);
     void positionRelease();
 
     const EditorContext Context;
@@ -284,6 +286,7 @@ class EditorFrameForm : public skin::SkinDialog {
     EditorLayerList* list_ = nullptr;
     skin::SliderPart* JD_WIDTH = nullptr;
     skin::SliderPart* JD_Button = nullptr;
+    EditorKnob* positionKnob_ = nullptr;  // JD_Button's drag
     skin::ImageButton* Play_Button = nullptr;
     skin::ImageButton* Pause_Button = nullptr;
     skin::ImageButton* Stop_Button = nullptr;
@@ -332,9 +335,6 @@ class EditorFrameForm : public skin::SkinDialog {
     bool timeDragging_ = false;
     bool displayDragging_ = false;
     bool overLayer_ = false;
-    // Knob drags: which knob is held and the mouse's last screen x.
-    QWidget* heldKnob_ = nullptr;
-    int knobLastX_ = 0;
     int64_t SeekTarget = 0;
     QImage still_;  // the decoded frame the layers are drawn over
     struct OwnKnob;

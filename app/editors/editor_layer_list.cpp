@@ -37,8 +37,7 @@ skin::Glyph KindGlyph(int kind) {
 
 }  // namespace
 
-EditorLayerList::EditorLayerList(const WatermarkDocument& document, int layerKind,
-                                 QWidget* parent)
+EditorLayerList::EditorLayerList(const WatermarkDocument& document, int layerKind, QWidget* parent)
     : QWidget(parent), doc_(document), kind_(layerKind) {
     bar_ = new QScrollBar(Qt::Vertical, this);
     bar_->setStyleSheet(skin::ScrollBarStyle());

@@ -689,3 +689,33 @@ TEST(TextEditor, FieldsShowFilledForTheEditedVideo) {
     EXPECT_EQ(DrawnBox(ed.editorFrame()), filled);
     ed.reject();
 }
+
+// The position knob seeks: the frame at the knob's time is shown and the time cursor follows
+// it; a drag during playback pauses it, and the release lets it go on.
+TEST(TextEditor, PositionKnobSeeksAndPlaybackGoesOnAfterTheDrag) {
+    const QString clip = Clip();
+    ASSERT_FALSE(clip.isEmpty());
+    EditorRig rig(clip, 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    EXPECT_EQ(ed.positionKnob(), 26);
+    ed.dragKnob(2, 216);  // knob 242: (242 - 27) x round(4 s / 433) = 1.98 s
+    EXPECT_EQ(ed.positionKnob(), 242);
+    ASSERT_TRUE(Settle(ed));
+    EXPECT_NEAR(ed.cursorTime(), 1986170, 40000);  // the frame there, within a frame
+    EXPECT_NEAR(ed.cursorX(), 110, 2);             // its time on the 220-pixel line
+    EXPECT_EQ(ed.positionKnob(), 242);             // the knob stays where it was put
+    ed.dragKnob(2, 1000);                          // past the end of the bar: the knob stays
+    EXPECT_EQ(ed.positionKnob(), 242);
+
+    ed.Play_ButtonClick();
+    ASSERT_TRUE(ed.isPlaying());
+    ed.dragKnob(2, -100);
+    EXPECT_EQ(ed.positionKnob(), 142);
+    EXPECT_TRUE(ed.isPlaying());  // paused while held, going on after the release
+    ASSERT_TRUE(Settle(ed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ed.positionKnob() != 142; }, 10000));
+    ed.Pause_ButtonClick();
+    // Played on from about 1.06 s, not from where playback was before the drag.
+    EXPECT_GE(ed.cursorX(), 60);
+    EXPECT_LT(ed.cursorX(), 180);
+}
