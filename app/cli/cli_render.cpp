@@ -83,13 +83,13 @@ int RunRender(const QStringList& args) {
         else if (a == "-o" || a == "--output")
             ok = value(outPath);
         else if (a == "--" && i + 1 < args.size())
-            return Fail("unexpected argument " + args[i + 1], 2);
+            return Fail("unexpected argument " + EchoedValue(args[i + 1]), 2);
         else if (a == "--")
             break;
         else if (a.startsWith('-'))
-            return Fail(a + ": unknown option", 2);
+            return Fail(EchoedValue(a) + ": unknown option", 2);
         else
-            return Fail("unexpected argument " + a, 2);
+            return Fail("unexpected argument " + EchoedValue(a), 2);
         if (!ok) return Fail(a + " needs a value", 2);
     }
     if (templatePath.isEmpty()) return Fail("--template is required", 2);
@@ -101,13 +101,15 @@ int RunRender(const QStringList& args) {
         return Fail("--color goes with --size, not with --frame", 2);
     bool timeOk = false;
     const qint64 time = timeText.toLongLong(&timeOk);
-    if (!timeOk) return Fail("--time takes whole microseconds, not \"" + timeText + "\"", 2);
+    if (!timeOk)
+        return Fail("--time takes whole microseconds, not \"" + EchoedValue(timeText) + "\"", 2);
     // The old film's scratches and speckle are random, as in a burn; a seed repeats them.
     uint64_t seed = 0;  // the effects stage picks a random one
     if (!seedText.isEmpty()) {
         bool seedOk = false;
         const uint64_t n = seedText.toULongLong(&seedOk);
-        if (!seedOk) return Fail("--seed takes a whole number, not \"" + seedText + "\"", 2);
+        if (!seedOk)
+            return Fail("--seed takes a whole number, not \"" + EchoedValue(seedText) + "\"", 2);
         seed = n + 1 == 0 ? 1 : n + 1;  // 0 would mean "random" to the stage
     }
     QByteArray format;
@@ -132,13 +134,13 @@ int RunRender(const QStringList& args) {
         if (!ParseSize(sizeText, size))
             return Fail(QString("--size takes WxH with sides 1..%1, not \"%2\"")
                             .arg(kMaxSide)
-                            .arg(sizeText),
+                            .arg(EchoedValue(sizeText)),
                         2);
         QColor color(Qt::black);
         if (!colorText.isEmpty()) {
             color = QColor::fromString(colorText);
             if (!color.isValid() || !colorText.startsWith('#') || colorText.size() != 7)
-                return Fail("--color takes #RRGGBB, not \"" + colorText + "\"", 2);
+                return Fail("--color takes #RRGGBB, not \"" + EchoedValue(colorText) + "\"", 2);
         }
         frame = QImage(size, QImage::Format_RGB32);
         if (frame.isNull()) return Fail("not enough memory for a " + sizeText + " frame");
@@ -149,7 +151,11 @@ int RunRender(const QStringList& args) {
     TLayerList layers;
     EffectSettings effects;
     QString error;
-    if (!LoadWatermarkTemplate(templatePath, layers, effects, &error)) return Fail(error);
+    // A template that cannot be used is a usage error, as for every command that takes one.
+    if (!LoadWatermarkTemplate(templatePath, layers, effects, &error)) {
+        Fail(error);
+        return kExitUsage;
+    }
 
     // The text fields read the video given, else a still picture of the frame's size.
     std::shared_ptr<VideoContext> video;

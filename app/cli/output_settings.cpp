@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "layers/template.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 
@@ -76,7 +77,7 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
             if (ProfileExt(f).mid(1) == value.toLower()) format = f;
         }
         if (format < 0) {
-            error = "--profile: unknown profile \"" + value + "\"";
+            error = "--profile: unknown profile \"" + EchoedValue(value) + "\"";
             return false;
         }
         if (format != s.format) ApplyProfileChange(s, format);
@@ -131,13 +132,18 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
         } else if (name == "--original-folder") {
             s.toNewFolder = false;
         } else if (name == "--template") {
+            if (value.isEmpty()) {
+                error = "--template: empty file name";
+                return false;
+            }
             out.templatePath = value;
         } else {
-            error = name + ": unknown option";
+            error = EchoedValue(name) + ": unknown option";
             return false;
         }
         if (!ok) {
-            error = name + ": \"" + value + "\" is not one of the entries for this profile";
+            error = name + ": \"" + EchoedValue(value) +
+                    "\" is not one of the entries for this profile";
             return false;
         }
     }

@@ -1,21 +1,30 @@
 // Picture layer: loading frames (with alpha and GIF timing), the size rules, tiling and the
 // straight or turned blend. Decoded frames, scaled and tiled pictures and the turned picture are
 // kept between paints and rebuilt only when their inputs change.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 
 #include "layers/blend.h"
 #include "layers/layer.h"
 
 namespace {
 
-// Largest picture kept after scaling (pixels). Larger requests are drawn from the visible
-// part only when straight, and shrunk to this size when turned or tiled.
+// Largest picture kept after scaling (pixels), and its longest side in frame sides. Larger
+// requests are drawn from the visible part only when straight, and shrunk to fit when turned
+// or tiled: a long thin picture must not cost more than its area says.
 constexpr int64_t kMaxScaledPixels = int64_t(1) << 24;
+constexpr int kMaxScaledSideInFrames = 4;
 // Decoded animation frames kept in memory, in bytes.
 constexpr int64_t kMaxFrameCacheBytes = int64_t(96) << 20;
 
@@ -70,14 +79,48 @@ std::vector<int> GifDelays(const uchar* data, qint64 size) {
     return delays;
 }
 
-std::vector<int> GifDelays(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const qint64 size = file.size();
-    if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
-        return GifDelays(mapped, size);
-    const QByteArray bytes = file.readAll();
-    return GifDelays(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+// Reads a picture file whole, once: opened without blocking (a FIFO), taken only as a regular
+// file of a size it states (/proc files say 0 and never end) and not larger than a picture
+// can be, its first bytes a picture's, and never read beyond that size.
+bool ReadPictureFile(const QString& fileName, QByteArray& bytes, QString& why) {
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        why = file.errorString();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (st.st_size == 0) {
+        why = QStringLiteral("an empty file");
+        return false;
+    }
+    if (st.st_size > kMaxPictureFileBytes) {
+        why = QStringLiteral("larger than %1 MB").arg(kMaxPictureFileBytes >> 20);
+        return false;
+    }
+    bytes = file.read(std::min<qint64>(st.st_size, 64 * 1024));
+    QBuffer head(&bytes);
+    if (!head.open(QIODevice::ReadOnly) || QImageReader::imageFormat(&head).isEmpty()) {
+        why = QStringLiteral("not a picture");
+        return false;
+    }
+    head.close();
+    bytes += file.read(st.st_size - bytes.size());
+    if (bytes.size() != st.st_size) {
+        why = QStringLiteral("cannot be read whole");
+        return false;
+    }
+    return true;
 }
 
 // Splits a decoded image into the colour picture (un-premultiplied colour, white where fully
@@ -115,11 +158,20 @@ int64_t Area(int w, int h) { return int64_t(w) * int64_t(h); }
 struct TImageLayer::Cache {
     int64_t decodes = 0;
     int64_t scales = 0;
-    // Decoded frames of the file, by index (empty entries not decoded yet).
+    // The file as read, why it gave no picture, and its decoded frames by index (empty
+    // entries not decoded yet).
     QString framesOf;
+    QByteArray bytes;
+    QString error;
     std::vector<Frame> frames;
     std::vector<int> gifDelays;  // per image, from the file itself (empty: not a GIF)
     int64_t frameBytes = 0;
+    // Frames are read in sequence: the reader goes on from where it stopped and starts again
+    // only for an earlier frame, so a loop decodes each frame once.
+    QBuffer buffer;
+    std::unique_ptr<QImageReader> reader;
+    int readNext = 0;
+    int count = 0;
     // Scaled picture and mask.
     qint64 scaledPictureKey = -1, scaledMaskKey = -1;
     QSize scaledSize;
@@ -154,8 +206,72 @@ TImageLayer::~TImageLayer() = default;
 int64_t TImageLayer::DecodeCount() const { return cache_->decodes; }
 int64_t TImageLayer::ScaleCount() const { return cache_->scales; }
 
+QString TImageLayer::LoadError() const { return cache_->error; }
+
+void TImageLayer::ShareFileOf(const TImageLayer& from) {
+    Cache& c = *cache_;
+    const Cache& f = *from.cache_;
+    if (f.framesOf.isEmpty() || f.framesOf == c.framesOf) return;
+    c.reader.reset();
+    c.buffer.close();
+    c.framesOf = f.framesOf;
+    c.bytes = f.bytes;
+    c.error = f.error;
+    c.gifDelays = f.gifDelays;
+    c.count = f.count;
+    c.frames.clear();
+    c.frameBytes = 0;
+}
+
+namespace {
+
+// Opens the file's bytes for reading from the first frame: the number of frames (0 when it
+// cannot be read, `why` says why).
+int OpenFrames(QByteArray* bytes, QBuffer& buffer, std::unique_ptr<QImageReader>& reader,
+               QString& why) {
+    reader.reset();
+    buffer.close();
+    buffer.setBuffer(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return 0;
+    reader = std::make_unique<QImageReader>(&buffer);
+    reader->setDecideFormatFromContent(true);
+    if (!reader->canRead()) {
+        why = QStringLiteral("not a picture");
+        return 0;
+    }
+    QSize size = reader->size();
+    // A GIF's frames are drawn on its canvas, which the reader does not report.
+    if (bytes->startsWith("GIF8") && bytes->size() >= 10) {
+        const auto* d = reinterpret_cast<const uchar*>(bytes->constData());
+        size = size.expandedTo(QSize(d[6] | (d[7] << 8), d[8] | (d[9] << 8)));
+    }
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        why = QStringLiteral("%1x%2 pixels, more than %3 a side")
+                  .arg(size.width())
+                  .arg(size.height())
+                  .arg(kMaxPictureSide);
+        return 0;
+    }
+    const int count = std::max(1, reader->imageCount());
+    if (count > kMaxAnimationFrames) {
+        why = QStringLiteral("an animation of %1 frames, more than %2")
+                  .arg(count)
+                  .arg(kMaxAnimationFrames);
+        return 0;
+    }
+    if (count >= 2 && int64_t(size.width()) * size.height() > kMaxAnimationPixels) {
+        why = QStringLiteral("an animation of %1x%2 pixels, more than 3840x2160")
+                  .arg(size.width())
+                  .arg(size.height());
+        return 0;
+    }
+    return count;
+}
+
+}  // namespace
+
 bool TImageLayer::LoadFrame(int32_t index) {
-    if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return false;
+    if (FileName.isEmpty()) return false;
     const int32_t wanted = Animated ? index : 0;
     if (wanted < 0) return false;
     Cache& c = *cache_;
@@ -163,7 +279,24 @@ bool TImageLayer::LoadFrame(int32_t index) {
         c.framesOf = FileName;
         c.frames.clear();
         c.frameBytes = 0;
-        c.gifDelays = GifDelays(FileName);
+        c.reader.reset();
+        c.error.clear();
+        c.bytes.clear();
+        c.count = 0;
+        c.gifDelays.clear();
+        if (ReadPictureFile(FileName, c.bytes, c.error)) {
+            c.gifDelays =
+                GifDelays(reinterpret_cast<const uchar*>(c.bytes.constData()), c.bytes.size());
+            c.count = OpenFrames(&c.bytes, c.buffer, c.reader, c.error);
+            c.readNext = 0;
+        }
+        if (c.count == 0) {
+            // Tried again next time: the file may be mended meanwhile.
+            c.framesOf.clear();
+            c.bytes.clear();
+            c.reader.reset();
+            return false;
+        }
     }
     // Every frame brings its own delay, whether decoded now or taken from the cache.
     auto show = [&](const Frame& f) {
@@ -175,18 +308,22 @@ bool TImageLayer::LoadFrame(int32_t index) {
         show(c.frames[wanted]);
         return true;
     }
-    // Multi-frame formats are read in sequence: frames before the wanted one are decoded on
-    // the way and kept while they fit the cache.
-    QImageReader reader(FileName);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) return false;
-    const int count = std::max(1, reader.imageCount());
+    const int count = c.count;
     if (wanted >= count) return false;
+    if (!c.reader || wanted < c.readNext) {
+        if (OpenFrames(&c.bytes, c.buffer, c.reader, c.error) == 0) return false;
+        c.readNext = 0;
+    }
+    QImageReader& reader = *c.reader;
     ++c.decodes;
     Frame found;
-    for (int i = 0; i <= wanted; ++i) {
+    for (int i = c.readNext; i <= wanted; ++i) {
         QImage image;
-        if (!reader.read(&image) || image.isNull()) return false;
+        if (!reader.read(&image) || image.isNull()) {
+            c.reader.reset();
+            return false;
+        }
+        c.readNext = i + 1;
         const int delay = c.gifDelays.empty()                        ? reader.nextImageDelay() / 10
                           : i < static_cast<int>(c.gifDelays.size()) ? c.gifDelays[size_t(i)]
                                                                      : 0;
@@ -273,8 +410,11 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     const QImage* mask = &AlphaMask;
     QImage partPicture, partMask;
     int drawX = px, drawY = py;
+    const int64_t sideCap = int64_t(kMaxScaledSideInFrames) * std::max(fw, fh);
+    const bool oversized = Area(size.width(), size.height()) > kMaxScaledPixels ||
+                           size.width() > sideCap || size.height() > sideCap;
     if (size != Picture.size()) {
-        if (straight && Area(size.width(), size.height()) > kMaxScaledPixels) {
+        if (straight && oversized) {
             // Only what lands in the frame is scaled.
             const QRect part = QRect(-px, -py, fw, fh).intersected(QRect(QPoint(0, 0), size));
             if (part.isEmpty()) {
@@ -290,9 +430,11 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
             drawY = py + part.y();
         } else {
             QSize target = size;
-            const int64_t area = Area(size.width(), size.height());
-            if (area > kMaxScaledPixels) {
-                const double k = std::sqrt(double(kMaxScaledPixels) / double(area));
+            if (oversized) {
+                const double k =
+                    std::min({std::sqrt(double(kMaxScaledPixels) /
+                                        double(Area(size.width(), size.height()))),
+                              double(sideCap) / size.width(), double(sideCap) / size.height()});
                 target =
                     QSize(std::max(1, int(size.width() * k)), std::max(1, int(size.height() * k)));
             }
@@ -405,11 +547,108 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     Settings.Bounds = TRect{px, py, px + w, py + h};
 }
 
+int32_t TImageLayer::DelayOfFrame(int32_t index) {
+    const Cache& c = *cache_;
+    if (!c.gifDelays.empty())
+        return std::max(
+            3, index < static_cast<int32_t>(c.gifDelays.size()) ? c.gifDelays[size_t(index)] : 0);
+    // Other formats tell a frame's delay only when it is decoded.
+    const int32_t shown = CurrentFrame, delay = FrameDelay;
+    const QImage picture = Picture, mask = AlphaMask;
+    const int32_t out = LoadFrame(index) ? FrameDelay : delay;
+    FrameDelay = delay;
+    CurrentFrame = shown;
+    Picture = picture;
+    AlphaMask = mask;
+    return std::max(3, out);
+}
+
+namespace {
+
+// Paints beyond which the frame is found from the period of the animation (or, when it has
+// none this short, from the paints just before the time) instead of paint by paint.
+constexpr int64_t kMaxPaintsStepped = 4000000;
+
+int64_t Lcm(int64_t a, int64_t b) {
+    const int64_t g = std::gcd(a, b);
+    const int64_t m = a / g;
+    return m > kMaxPaintsStepped / std::max<int64_t>(1, b) ? -1 : m * b;
+}
+
+}  // namespace
+
+void TImageLayer::PlayUntil(int64_t time, int64_t frameStep) {
+    if (frameStep <= 0 || !Visible || !Animated) return;
+    // While keys still change the settings, each paint in turn, as a conversion makes them.
+    const int64_t lastKey = Keys.empty() ? 0 : Keys.back()->KeyTime;
+    int64_t t = 0;
+    for (; t < time && t <= lastKey; t += frameStep) StepAnimation(t);
+    if (t >= time || !Animated || FrameCount < 2) return;
+    // From then on the settings stay, and a paint's frame follows from its time and the
+    // delay of the frame shown before it alone.
+    if (!ResolveKeys(t) || Settings.Opacity <= 0) return;
+    const int n = FrameCount;
+    std::vector<int32_t> delays(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) delays[size_t(i)] = DelayOfFrame(i);
+    const int64_t origin = Keys.empty() ? 0 : Keys.front()->KeyTime;
+    // The frame a paint at `at` shows after `shown`; -1 once a non-looping animation stays.
+    const auto next = [&](int64_t at, int shown) -> int {
+        int64_t v =
+            RoundEven(static_cast<long double>(at - origin) / 10000 / delays[size_t(shown)]);
+        if (v < 0) v = 0;
+        if (v / n >= 1 && !KeepLooping) return -1;
+        return int(v % n);
+    };
+    // Paints at t, t + step, ... before `time`, started from `shown` at `from`.
+    const auto play = [&](int64_t from, int64_t paints, int shown) {
+        for (int64_t k = 0; k < paints; ++k) {
+            const int v = next(from + k * frameStep, shown);
+            if (v < 0) break;
+            shown = v;
+        }
+        return shown;
+    };
+    const int64_t paints = (time - t + frameStep - 1) / frameStep;
+    int shown = CurrentFrame;
+    if (paints <= kMaxPaintsStepped || !KeepLooping) {
+        // A non-looping animation stays on its last frame within a few loops.
+        shown = play(t, std::min(paints, kMaxPaintsStepped), shown);
+    } else {
+        // Every delay's count of frames passes whole loops after `period` paints: from
+        // there the frames repeat as a function of the frame shown at its start.
+        int64_t period = 1;
+        for (const int32_t d : delays) {
+            if (period < 0) break;
+            const int64_t loop = int64_t(10000) * n * d;
+            period = Lcm(period, loop / std::gcd(loop, frameStep));
+        }
+        std::vector<int64_t> seen(size_t(n), -1);
+        std::vector<int> states;
+        const int64_t periods = period > 0 ? paints / period : 0;
+        if (period > 0 && period * (n + 1) <= kMaxPaintsStepped) {
+            for (int64_t j = 0; j < periods; ++j) {
+                if (seen[size_t(shown)] >= 0) {
+                    const int64_t first = seen[size_t(shown)], cycle = j - first;
+                    shown = states[size_t(first + (periods - first) % cycle)];
+                    break;
+                }
+                seen[size_t(shown)] = j;
+                states.push_back(shown);
+                shown = play(t, period, shown);
+            }
+            shown = play(t + periods * period * frameStep, paints % period, shown);
+        } else {
+            // No short period: the paints just before the time decide, as the frame each
+            // shows is mostly its time's alone.
+            shown = play(t + (paints - kMaxPaintsStepped) * frameStep, kMaxPaintsStepped, shown);
+        }
+    }
+    if (shown != CurrentFrame && LoadFrame(shown)) CurrentFrame = shown;
+}
+
 void PlayLayersUntil(const TLayerList& layers, int64_t time, int64_t frameStep) {
-    if (frameStep <= 0) return;
     for (const auto& layer : layers) {
-        auto* image = dynamic_cast<TImageLayer*>(layer.get());
-        if (!image || !image->Visible || !image->Animated) continue;
-        for (int64_t t = 0; t < time; t += frameStep) image->StepAnimation(t);
+        if (auto* image = dynamic_cast<TImageLayer*>(layer.get()))
+            image->PlayUntil(time, frameStep);
     }
 }

@@ -237,6 +237,7 @@ std::unique_ptr<TLayer> TImageLayer::Clone() const { return CloneVia(*this); }
 bool TImageLayer::CopyFrom(const TLayer& other) {
     return CopySameKind(*this, other, [this](const TImageLayer& from) {
         FileName = from.FileName;
+        ShareFileOf(from);
         // Pictures share their pixels until one side writes to them.
         Picture = from.Picture;
         AlphaMask = from.AlphaMask;

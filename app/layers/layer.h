@@ -241,6 +241,15 @@ struct TMyIMAGE_LAYER {
 // `random`, or the middle of that range without a generator.
 TMyIMAGE_LAYER DefaultImageSettings(QRandomGenerator* random = nullptr);
 
+// What a picture layer takes. Beyond these a file is a mistake or an attack, and its cost a
+// frame would no longer be bounded by the video's own: a file of at most
+// kMaxPictureFileBytes, at most kMaxPictureSide pixels a side; an animation of at most
+// kMaxAnimationFrames frames on a canvas of at most kMaxAnimationPixels (a 4K frame).
+constexpr qint64 kMaxPictureFileBytes = qint64(256) << 20;
+constexpr int kMaxPictureSide = 16384;
+constexpr int kMaxAnimationFrames = 2000;
+constexpr int64_t kMaxAnimationPixels = int64_t(3840) * 2160;
+
 class TImageLayer : public TLayer {
   public:
     // Loads frame 0 of `fileName`; when that fails, `picture` and `alphaMask` (a grey picture,
@@ -258,11 +267,16 @@ class TImageLayer : public TLayer {
     // What a paint at `Time` does before drawing: resolves the key frames and moves the
     // animation on to the frame due then. False when a paint at that time draws nothing.
     bool StepAnimation(int64_t Time);
+    // What PlayLayersUntil does for this layer.
+    void PlayUntil(int64_t time, int64_t frameStep);
 
     // Loads frame `index` of FileName into Picture and AlphaMask (the first frame unless the
     // picture is already known to be animated). False when the file is missing or unreadable;
     // the pictures are then left as they were.
     bool LoadFrame(int32_t index);
+    // Why FileName gave no picture ("" when it did): not a regular file, too large, not a
+    // picture, too many frames...
+    QString LoadError() const;
 
     QString FileName;
     QImage Picture;    // Format_RGB32, the picture drawn over white
@@ -282,6 +296,11 @@ class TImageLayer : public TLayer {
     int64_t ScaleCount() const;
 
   private:
+    // The delay of frame `index` as the animation uses it (never below 3).
+    int32_t DelayOfFrame(int32_t index);
+    // Takes the file `from` has read, so a copy neither opens nor decodes it again.
+    void ShareFileOf(const TImageLayer& from);
+
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };

@@ -51,6 +51,16 @@ struct Field {
 constexpr int kPositionLimit = 10000;
 // 16.16 fixed point, in which a sign keeps its points, holds frame pixels up to +-32767.
 constexpr int kFixedLimit = 32767;
+// A picture's scale: 10000 % is ten thousand times its size, far beyond any frame.
+constexpr int kPercentLimit = 10000;
+// Key times within two days either side of the start: every frame of a conversion is
+// painted after the ones before it, so a key far beyond would cost its whole way there.
+constexpr int64_t kKeyTimeLimit = int64_t(48) * 3600 * 1000000;
+// What a template may hold: each layer, key and shape point costs every frame something.
+constexpr int kMaxLayers = 200;
+constexpr int kMaxKeys = 1000;
+constexpr int kMaxPointsPerShape = 1000;
+constexpr int kMaxPoints = 20000;  // in all shapes and their keys together
 
 const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
     using T = TMyTEXT_LAYER;
@@ -102,8 +112,8 @@ const std::vector<Field<TMyIMAGE_LAYER>>& ImageFields() {
     using T = TMyIMAGE_LAYER;
     static const std::vector<Field<T>> fields = {R(T, X, -kPositionLimit, kPositionLimit),
                                                  R(T, Y, -kPositionLimit, kPositionLimit),
-                                                 F(T, WidthPercent),
-                                                 F(T, HeightPercent),
+                                                 R(T, WidthPercent, -kPercentLimit, kPercentLimit),
+                                                 R(T, HeightPercent, -kPercentLimit, kPercentLimit),
                                                  R(T, Opacity, 0, 255),
                                                  F(T, Rotation),
                                                  F(T, RotateAngle),
@@ -147,6 +157,7 @@ const std::set<QString>& IgnoredNames() {
 
 struct Reader {
     QString error;
+    int pointsRead = 0;  // shape points read so far
 
     bool fail(const QString& path, const QString& message) {
         error = path + ": " + message;
@@ -232,7 +243,7 @@ struct Reader {
         for (const Field<Rec>& f : fields) extra.insert(f.name);
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (!extra.count(it.key()) && !IgnoredNames().count(it.key()))
-                return fail(path + "." + it.key(), "unknown field");
+                return fail(path + "." + EchoedValue(it.key()), "unknown field");
         }
         return true;
     }
@@ -241,6 +252,15 @@ struct Reader {
         if (!v.isArray()) return fail(path, "expected an array of [x, y] pairs");
         TArrayOfFixedPoint out;
         const QJsonArray a = v.toArray();
+        if (a.size() > kMaxPointsPerShape)
+            return fail(path, QString("a shape has at most %1 points; this one has %2")
+                                  .arg(kMaxPointsPerShape)
+                                  .arg(a.size()));
+        pointsRead += int(a.size());
+        if (pointsRead > kMaxPoints)
+            return fail(
+                path,
+                QString("a template holds at most %1 shape points, keys included").arg(kMaxPoints));
         for (int i = 0; i < a.size(); ++i) {
             const QJsonArray p = a.at(i).toArray();
             const QString where = path + "[" + QString::number(i) + "]";
@@ -265,6 +285,10 @@ struct Reader {
         if (v.isUndefined()) return true;
         if (!v.isArray()) return fail(path + ".Keys", "expected an array");
         const QJsonArray a = v.toArray();
+        if (a.size() > kMaxKeys)
+            return fail(path + ".Keys", QString("a layer has at most %1 keys; this one has %2")
+                                            .arg(kMaxKeys)
+                                            .arg(a.size()));
         extraNames.insert("KeyTime");
         for (int i = 0; i < a.size(); ++i) {
             const QString where = path + ".Keys[" + QString::number(i) + "]";
@@ -275,9 +299,8 @@ struct Reader {
             if (!readFields(k, where, fields, *key)) return false;
             if (!k.contains("KeyTime")) return fail(where + ".KeyTime", "missing");
             int64_t t = 0;
-            if (!readInteger(k.value("KeyTime"), where + ".KeyTime",
-                             std::numeric_limits<int64_t>::min(),
-                             std::numeric_limits<int64_t>::max(), t, false))
+            if (!readInteger(k.value("KeyTime"), where + ".KeyTime", -kKeyTimeLimit, kKeyTimeLimit,
+                             t, false))
                 return false;
             key->KeyTime = t;
             if (!extra(k, where, *key)) return false;
@@ -348,14 +371,18 @@ struct Reader {
                 return nullptr;
             }
             const QString file = QDir(baseDir).absoluteFilePath(name.toString());
-            if (!QFileInfo(file).isFile()) {
-                fail(path + ".FileName", "file not found: " + QDir::toNativeSeparators(file));
+            // Anything else that is there, the picture's own reading refuses with its reason.
+            if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
+                fail(path + ".FileName",
+                     "file not found: " + EchoedValue(QDir::toNativeSeparators(file)));
                 return nullptr;
             }
             auto layer = std::make_unique<TImageLayer>(QImage(), file, QImage());
             if (layer->Picture.isNull()) {
-                fail(path + ".FileName",
-                     "not a readable picture: " + QDir::toNativeSeparators(file));
+                const QString why = layer->LoadError();
+                fail(path + ".FileName", "not a readable picture" +
+                                             (why.isEmpty() ? QString() : " (" + why + ")") + ": " +
+                                             EchoedValue(QDir::toNativeSeparators(file)));
                 return nullptr;
             }
             layer->Settings = DefaultImageSettings();
@@ -402,7 +429,7 @@ struct Reader {
             if (!layer->Keys.empty()) layer->LastKey = layer->Keys.back().get();
             return layer;
         }
-        fail(path + ".kind", "unknown kind \"" + k + "\" (text, image or shape)");
+        fail(path + ".kind", "unknown kind \"" + EchoedValue(k) + "\" (text, image or shape)");
         return nullptr;
     }
 
@@ -428,7 +455,8 @@ struct Reader {
         std::set<QString> known;
         for (const Named& n : names) known.insert(n.name);
         for (auto it = o.begin(); it != o.end(); ++it)
-            if (!known.count(it.key())) return fail("effects." + it.key(), "unknown effect");
+            if (!known.count(it.key()))
+                return fail("effects." + EchoedValue(it.key()), "unknown effect");
         for (const Named& n : names) {
             const QJsonValue x = o.value(QLatin1String(n.name));
             if (x.isUndefined()) continue;
@@ -480,6 +508,12 @@ QJsonArray WriteKeys(const std::vector<std::unique_ptr<Rec>>& keys,
 
 }  // namespace
 
+QString EchoedValue(const QString& text) {
+    constexpr qsizetype kShown = 200;
+    if (text.size() <= kShown) return text;
+    return text.left(kShown) + QString("... (%1 characters)").arg(text.size());
+}
+
 bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLayerList& layers,
                            EffectSettings& effects, QString* error) {
     auto setError = [&](const QString& e) {
@@ -499,12 +533,16 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it)
         if (it.key() != "layers" && it.key() != "effects")
-            return setError(it.key() + ": unknown field");
+            return setError(EchoedValue(it.key()) + ": unknown field");
     Reader reader;
     TLayerList read;
     const QJsonValue list = root.value("layers");
     if (!list.isUndefined() && !list.isArray()) return setError("layers: expected an array");
     const QJsonArray a = list.toArray();
+    if (a.size() > kMaxLayers)
+        return setError(QString("layers: a template has at most %1 layers; this one has %2")
+                            .arg(kMaxLayers)
+                            .arg(a.size()));
     for (int i = 0; i < a.size(); ++i) {
         const QString path = "layers[" + QString::number(i) + "]";
         if (!a.at(i).isObject()) return setError(path + ": expected an object");

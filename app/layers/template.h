@@ -20,6 +20,10 @@
 #include "layers/effects.h"
 #include "layers/layer.h"
 
+// A value from outside (a template's text, a command's argument) as a message repeats it: at
+// most a few hundred characters, so a huge one does not flood the message.
+QString EchoedValue(const QString& text);
+
 // Reads a template from JSON text. `baseDir` resolves relative picture paths. On failure
 // returns false, leaves `layers` and `effects` unchanged and sets `error` to a message that
 // names the offending field (for example "layers[1].Opacity: expected an integer").

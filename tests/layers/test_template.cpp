@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 
 #include "layers/blend.h"
 #include "layers/template.h"
@@ -346,6 +352,180 @@ TEST(RenderCommand, RefusesBadInputWithAMessage) {
     QFile f(frame);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), frameBytes);  // the source picture is never touched
+}
+
+// A GIF of `frames` one-pixel images on a canvas of `canvas`, a few bytes each: what makes a
+// small file cost a big picture a frame.
+QByteArray OnePixelGif(QSize canvas, int frames, const std::vector<int>& delays = {3}) {
+    auto word = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+    QByteArray b = "GIF89a" + word(canvas.width()) + word(canvas.height());
+    b += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);
+    b += QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int i = 0; i < frames; ++i) {
+        b += QByteArray("\x21\xf9\x04\x00", 4) + word(delays[size_t(i) % delays.size()]) +
+             QByteArray(2, '\0');
+        b += "\x2c" + word(i % canvas.width()) + word(0) + word(1) + word(1) + QByteArray(1, '\0');
+        b += QByteArray("\x02\x02\x44\x01\x00", 5);
+    }
+    return b + "\x3b";
+}
+
+QByteArray Layers(const QJsonArray& layers) {
+    return QJsonDocument(QJsonObject{{"layers", layers}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray Copies(const QJsonObject& layer, int n) {
+    QJsonArray a;
+    for (int i = 0; i < n; ++i) a.append(layer);
+    return a;
+}
+
+QJsonArray ShapePoints(int n) {
+    QJsonArray points;
+    for (int i = 0; i < n; ++i) points.append(QJsonArray{i % 300, i % 200});
+    return points;
+}
+
+// Small templates and pictures that once took gigabytes or minutes: each is refused with a
+// message naming its field, or painted in a bounded time and memory. Every command runs as
+// a child limited in its address space (not in the sanitizer builds, whose shadow memory
+// needs more than any such limit).
+TEST(HostileTemplates, AreRefusedOrCostABoundedMultipleOfAFrame) {
+    const QString dir = MakeFolder("hostile");
+    QImage logo(64, 48, QImage::Format_ARGB32);
+    logo.fill(qRgba(200, 0, 0, 255));
+    ASSERT_TRUE(logo.save(dir + "/logo.png"));
+    WriteFile(dir + "/canvas.gif", OnePixelGif(QSize(4000, 4000), 300));
+    WriteFile(dir + "/frames.gif", OnePixelGif(QSize(64, 48), 2001));
+    WriteFile(dir + "/hd.gif", OnePixelGif(QSize(1920, 1080), 300));
+    WriteFile(dir + "/moving.gif", OnePixelGif(QSize(16, 16), 5, {3, 7, 10, 4, 5}));
+    ::unlink(QFile::encodeName(dir + "/pipe.png").constData());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.png").constData(), 0600), 0);
+    const QString clip = testing_support::MakeTestClip("hostile.mp4", 320, 240, 1.0, true);
+    ASSERT_FALSE(clip.isEmpty());
+    const QJsonObject picture{{"kind", "image"}, {"FileName", "logo.png"}};
+    QJsonObject thin = picture;
+    thin["WidthPercent"] = 10000;
+    thin["HeightPercent"] = 1;
+    thin["TileMode"] = true;
+    QJsonObject thinTurned = thin;
+    thinTurned["TileMode"] = false;
+    thinTurned["Rotation"] = 30;
+    QJsonObject longest = thin;
+    longest["WidthPercent"] = 2147483647;
+    const auto image = [&](const QString& file) {
+        return Layers({QJsonObject{{"kind", "image"}, {"FileName", file}}});
+    };
+    QJsonArray manyKeys;
+    for (int i = 0; i < 1001; ++i) manyKeys.append(QJsonObject{{"KeyTime", i}});
+
+    const QStringList render{"render", "--time", "0", "--size", "320x240", "-o", dir + "/o.png"};
+    const QStringList burn{"burn", "--profile", "mp4", "--overwrite", "--output-dir", dir, clip};
+    struct Case {
+        const char* what;
+        QByteArray json;
+        QStringList command;  // the template is given after the command's name
+        int status;
+        QString says;  // part of standard error
+        int jobs = 1;  // conversions at once, for the memory they may take
+    };
+    const Case cases[] = {
+        {"a picture that reads without end", image("/proc/self/pagemap"), render, 2,
+         "layers[0].FileName: not a readable picture (an empty file)"},
+        {"a picture that is a pipe", image("pipe.png"), burn, 2,
+         "layers[0].FileName: not a readable picture (not a regular file)"},
+        {"a picture that is a folder", image("."), render, 2, "layers[0].FileName"},
+        {"a picture scaled without end", Layers({longest}), render, 2,
+         "layers[0].WidthPercent: must be between"},
+        {"ten long thin tiles, painted", Layers(Copies(thin, 10)), render, 0, ""},
+        {"ten long thin tiles, burnt", Layers(Copies(thin, 10)), burn, 0, ""},
+        {"ten long thin tiles, eight at once", Layers(Copies(thin, 10)),
+         QStringList{"burn", "--jobs", "8", "--profile", "mp4", "--overwrite", "--output-dir", dir,
+                     clip, clip, clip, clip, clip, clip, clip, clip},
+         0, "", 8},
+        {"a long thin picture turned", Layers({thinTurned}), render, 0, ""},
+        {"a GIF canvas of 4000x4000", image("canvas.gif"), burn, 2,
+         "layers[0].FileName: not a readable picture (an animation of 4000x4000 pixels"},
+        {"a GIF of 2001 frames", image("frames.gif"), render, 2,
+         "(an animation of 2001 frames, more than 2000)"},
+        {"a GIF of 300 frames on a full HD canvas, burnt", image("hd.gif"), burn, 0, ""},
+        {"an animation at the end of time", image("moving.gif"),
+         QStringList{"render", "--time", "9223372036854775807", "--size", "64x64", "-o",
+                     dir + "/o.png"},
+         0, ""},
+        {"2000 text layers", Layers(Copies(QJsonObject{{"kind", "text"}, {"Lines", "a"}}, 2000)),
+         burn, 2, "layers: a template has at most 200 layers; this one has 2000"},
+        {"100000 shape points",
+         Layers(
+             {QJsonObject{{"kind", "shape"}, {"ShapeKind", 1}, {"Points", ShapePoints(100000)}}}),
+         burn, 2, "layers[0].Points: a shape has at most 1000 points; this one has 100000"},
+        {"shape points in many shapes",
+         Layers(Copies(
+             QJsonObject{{"kind", "shape"}, {"ShapeKind", 1}, {"Points", ShapePoints(1000)}}, 21)),
+         render, 2, "layers[20].Points: a template holds at most 20000 shape points"},
+        {"a key at the end of time",
+         Layers({QJsonObject{{"kind", "text"},
+                             {"Lines", "a"},
+                             {"Keys", QJsonArray{QJsonObject{{"KeyTime", 9.2e18}}}}}}),
+         render, 2, "layers[0].Keys[0].KeyTime: must be between"},
+        {"1001 keys", Layers({QJsonObject{{"kind", "text"}, {"Lines", "a"}, {"Keys", manyKeys}}}),
+         render, 2, "layers[0].Keys: a layer has at most 1000 keys; this one has 1001"},
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const bool limited = false;
+#else
+    const bool limited = true;
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString t = WriteFile(dir + "/t.json", c.json);
+        QStringList args = c.command;
+        args.insert(1, "--template");
+        args.insert(2, t);
+        // What a run of this machine's threads needs, and no gigabytes more.
+        const qint64 kb = (1536 + qint64(48) * c.jobs * QThread::idealThreadCount()) * 1024;
+        const QStringList limit{"-c", "ulimit -v \"$0\" && exec \"$@\"", QString::number(kb),
+                                BuildDir() + "stampora-cli"};
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = limited ? testing_support::RunProgram("sh", limit + args, {},
+                                                             {"MALLOC_ARENA_MAX=2"}, 60000)
+                               : testing_support::RunCli(args, 60000);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
+
+// A value of ten million characters is not repeated whole in the message that refuses it.
+TEST(HostileTemplates, HugeValuesAreNotEchoedWhole) {
+    const QString dir = MakeFolder("hostile-echo");
+    const QString huge(10000000, 'x');
+    const QByteArray cases[] = {
+        Layers({QJsonObject{{"kind", huge}}}),
+        Layers({QJsonObject{{"kind", "text"}, {huge, 1}}}),
+        Layers({QJsonObject{{"kind", "image"}, {"FileName", huge}}}),
+        QJsonDocument(QJsonObject{{"effects", QJsonObject{{huge, 1}}}}).toJson(),
+    };
+    for (const QByteArray& json : cases) {
+        const QString t = WriteFile(dir + "/t.json", json);
+        const auto r = Cli({"--template", t, "--time", "0", "--size", "8x8", "-o", dir + "/o.png"});
+        EXPECT_EQ(r.status, 2) << r.err.left(300).toStdString() << r.out.left(300).toStdString();
+        EXPECT_LT(r.err.size(), 1000) << r.err.left(300).toStdString();
+        EXPECT_TRUE(
+            r.err.contains(QRegularExpression("x\\.\\.\\. \\(100000[0-9]{2} characters\\)")))
+            << r.err.left(300).toStdString();
+    }
+    // No template is not an empty one.
+    const auto empty =
+        testing_support::RunCli({"burn", "--template", "", dir + "/clip.mp4"}, 20000);
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_TRUE(empty.err.contains("--template: empty file name")) << empty.err.toStdString();
+    // An argument is at most 128 KiB long.
+    const auto r = Cli({"--template", dir + "/t.json", "--time", QString(100000, 'x'), "--size",
+                        "8x8", "-o", dir + "/o.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_LT(r.err.size(), 1000);
 }
 
 }  // namespace
