@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -36,6 +37,8 @@ extern "C" {
 #include "picture_colour.h"
 #include "picture_fit.h"
 #include "region_convert.h"
+#include "stream_plan.h"
+#include "subtitle_convert.h"
 #include "upright.h"
 #include "wave_input.h"
 
@@ -93,6 +96,8 @@ struct OutStream {
     AVStream* ist = nullptr;
     AVStream* st = nullptr;
     bool copy = false;
+    // Text subtitles the container takes in another codec only: converted as they are read.
+    std::unique_ptr<SubtitleConverter> subtitles;
 
     // Reading side.
     AVCodecContext* dec = nullptr;
@@ -240,6 +245,12 @@ class Job {
     bool openOutput();
     bool selectStreams();
     bool addStream(int inFile, int index);
+    // Names every source stream that does not go into the output, and why.
+    void noteLeftOut();
+    bool copyChapters();
+    void note(const QString& text) const {
+        if (control_.note) control_.note(text);
+    }
     // Threads for reading an input: its "-threads" when given (several tasks sharing the
     // cores each ask for their part), else one a core.
     int inputThreads(int inFile) const {
@@ -300,6 +311,7 @@ class Job {
     const JobControl& control_;
     std::vector<InputFile> inputs_;
     std::vector<std::unique_ptr<OutStream>> streams_;
+    std::map<std::pair<int, int>, QString> leftOutWhy_;  // (input, stream): why it cannot go
     AVFormatContext* oc_ = nullptr;
     bool headerWritten_ = false;
     std::vector<PacketPtr> pending_;     // packets made before every encoder was open
@@ -464,12 +476,37 @@ bool Job::addStream(int inFile, int index) {
         s->copy = o.audioCodec == "copy";
     } else if (s->type == AVMEDIA_TYPE_SUBTITLE) {
         s->copy = true;
+        // A subtitle that cannot go is left out (and named with the other streams left out).
+        const AVCodecID to = SubtitleCodecFor(oc_->oformat, ist, nullptr);
+        if (to == AV_CODEC_ID_NONE) return true;
+        if (to != ist->codecpar->codec_id) {
+            s->subtitles = std::make_unique<SubtitleConverter>();
+            QString why;
+            if (!s->subtitles->open(ist, to, &why)) {
+                leftOutWhy_[{inFile, index}] = why;
+                return true;
+            }
+            note(QString("%1 is converted to %2: the %3 format does not take %4")
+                     .arg(DescribeStream(inFile, ist), avcodec_get_name(to), oc_->oformat->name,
+                          avcodec_get_name(ist->codecpar->codec_id)));
+        }
     } else {
         return true;
     }
+    if (s->copy && s->type == AVMEDIA_TYPE_AUDIO &&
+        avformat_query_codec(oc_->oformat, ist->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
+        // A further sound track in a codec the container does not take is encoded instead.
+        s->copy = false;
+    }
     s->st = avformat_new_stream(oc_, nullptr);
     if (!s->st) return fail("Out of memory");
-    if (s->copy) {
+    // Default and forced tracks, commentary and the like stay what they were.
+    if (s->type != AVMEDIA_TYPE_VIDEO) s->st->disposition = ist->disposition;
+    if (s->subtitles) {
+        if (!s->subtitles->fill(s->st->codecpar)) return fail("Out of memory");
+        s->st->time_base = ist->time_base;
+        if (copyMetadata) av_dict_copy(&s->st->metadata, ist->metadata, 0);
+    } else if (s->copy) {
         avcodec_parameters_copy(s->st->codecpar, ist->codecpar);
         const unsigned tag = ist->codecpar->codec_tag;
         s->st->codecpar->codec_tag = 0;
@@ -527,9 +564,13 @@ bool Job::addStream(int inFile, int index) {
         if (ret < 0) {
             return fail(QString("Cannot open the %1 decoder: %2").arg(dc->name, errText(ret)));
         }
-        s->codec =
-            chooseEncoder(s->type, s->type == AVMEDIA_TYPE_VIDEO ? o.videoCodec : o.audioCodec);
+        const QString asked = s->type == AVMEDIA_TYPE_VIDEO ? o.videoCodec : o.audioCodec;
+        s->codec = chooseEncoder(s->type, asked == "copy" ? QString() : asked);
         if (!s->codec) return false;
+        if (asked == "copy") {
+            note(QString("%1 cannot be copied into the %2 format: encoded with %3")
+                     .arg(DescribeStream(inFile, ist), oc_->oformat->name, s->codec->name));
+        }
         s->hook = s->type == AVMEDIA_TYPE_VIDEO && spec_.hookSwitch && bool(control_.hook);
         // Decoded pictures are turned upright before anything draws on them, so the output
         // is upright and carries no turn of its own.
@@ -543,6 +584,87 @@ bool Job::addStream(int inFile, int index) {
     return true;
 }
 
+void Job::noteLeftOut() {
+    if (!control_.note) return;
+    const ParsedOptions& o = spec_.options;
+    const AVOutputFormat* of = oc_->oformat;
+    const QString format = QString::fromUtf8(of->name);
+    bool soundTaken = false;
+    for (const auto& s : streams_) soundTaken = soundTaken || s->type == AVMEDIA_TYPE_AUDIO;
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+        const InputFile& in = inputs_[i];
+        if (in.wave) continue;
+        for (unsigned k = 0; k < in.ctx->nb_streams; ++k) {
+            if (in.streamToOut[k] >= 0) continue;
+            const AVStream* st = in.ctx->streams[k];
+            QString why;
+            if (auto found = leftOutWhy_.find({int(i), int(k)}); found != leftOutWhy_.end()) {
+                why = found->second;
+            } else if (!o.maps.empty()) {
+                why = "it is not among the streams -map names";
+            } else {
+                switch (st->codecpar->codec_type) {
+                    case AVMEDIA_TYPE_VIDEO:
+                        why = o.noVideo ? "the options leave the picture out (-vn)"
+                              : of->video_codec == AV_CODEC_ID_NONE
+                                  ? QString("the %1 format holds no video").arg(format)
+                              : (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                                  ? "it is a cover picture, which the output does not carry"
+                                  : "the output carries one video stream";
+                        break;
+                    case AVMEDIA_TYPE_AUDIO:
+                        why = o.noAudio ? "the options leave the sound out (-an)"
+                              : of->audio_codec == AV_CODEC_ID_NONE
+                                  ? QString("the %1 format holds no sound").arg(format)
+                              : HoldsOneAudioTrack(of)
+                                  ? QString("the %1 format holds one sound track").arg(format)
+                              : soundTaken ? "the sound comes from another input"
+                                           : "no sound can be written to the output";
+                        break;
+                    case AVMEDIA_TYPE_SUBTITLE:
+                        if (o.noSubtitles) {
+                            why = "subtitles are switched off (-sn)";
+                        } else if (i > 0) {
+                            why = "subtitles come from the first input only";
+                        } else {
+                            SubtitleCodecFor(of, st, &why);
+                        }
+                        break;
+                    case AVMEDIA_TYPE_ATTACHMENT:
+                        why = "the output carries no attachments";
+                        break;
+                    default:
+                        why = "the output carries no data streams";
+                        break;
+                }
+            }
+            note(QString("%1 is left out: %2").arg(DescribeStream(int(i), st), why));
+        }
+    }
+}
+
+// Chapters as the ffmpeg tool copies them unasked: from the first input that has any.
+bool Job::copyChapters() {
+    const ParsedOptions& o = spec_.options;
+    int from = o.mapChapters;
+    if (from == kAutomatic) {
+        from = -1;
+        for (size_t i = 0; i < inputs_.size() && from < 0; ++i)
+            if (inputs_[i].ctx->nb_chapters > 0) from = int(i);
+    }
+    if (from < 0 || inputs_[size_t(from)].ctx->nb_chapters == 0) return true;
+    const InputFile& in = inputs_[size_t(from)];
+    if (!HoldsChapters(oc_->oformat)) {
+        note(QString("the %1 chapters of %2 are left out: the %3 format holds none")
+                 .arg(in.ctx->nb_chapters)
+                 .arg(QFileInfo(in.ctx->url).fileName(), oc_->oformat->name));
+        return true;
+    }
+    if (CopyChapters(in.ctx, oc_, in.startUs, o.durationUs, o.mapMetadata == kAutomatic) < 0)
+        return fail("Out of memory");
+    return true;
+}
+
 bool Job::selectStreams() {
     const ParsedOptions& o = spec_.options;
     const AVOutputFormat* of = oc_->oformat;
@@ -551,9 +673,6 @@ bool Job::selectStreams() {
         if (t == AVMEDIA_TYPE_AUDIO) return !o.noAudio && of->audio_codec != AV_CODEC_ID_NONE;
         if (t == AVMEDIA_TYPE_SUBTITLE) return !o.noSubtitles;
         return false;
-    };
-    auto subtitleFits = [&](AVStream* st) {
-        return avformat_query_codec(of, st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
     };
     if (!o.maps.empty()) {
         for (const StreamMap& m : o.maps) {
@@ -574,7 +693,6 @@ bool Job::selectStreams() {
                 if (m.index >= 0 && position != m.index) continue;
                 ++matched;
                 if (!allowed(t)) continue;
-                if (t == AVMEDIA_TYPE_SUBTITLE && !subtitleFits(ic->streams[k])) continue;
                 if (!addStream(m.input, int(k))) return false;
             }
             if (matched == 0) {
@@ -590,21 +708,31 @@ bool Job::selectStreams() {
                 if (t == AVMEDIA_TYPE_VIDEO &&
                     (inputs_[i].ctx->streams[k]->disposition & AV_DISPOSITION_ATTACHED_PIC))
                     continue;
-                if (!addStream(int(i), k)) return false;
+                if (t == AVMEDIA_TYPE_AUDIO && !HoldsOneAudioTrack(of)) {
+                    // Every sound track of that input, in its order, each with its language:
+                    // a second language or a commentary is as much the source as the first.
+                    AVFormatContext* ic = inputs_[i].ctx;
+                    for (unsigned a = 0; a < ic->nb_streams; ++a) {
+                        if (ic->streams[a]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                            !addStream(int(i), int(a)))
+                            return false;
+                    }
+                } else if (!addStream(int(i), k)) {
+                    return false;
+                }
                 break;
             }
         }
         if (allowed(AVMEDIA_TYPE_SUBTITLE)) {
             AVFormatContext* ic = inputs_.front().ctx;
             for (unsigned k = 0; k < ic->nb_streams; ++k) {
-                AVStream* st = ic->streams[k];
-                if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && subtitleFits(st)) {
-                    if (!addStream(0, int(k))) return false;
-                    break;
-                }
+                if (ic->streams[k]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE &&
+                    !addStream(0, int(k)))
+                    return false;
             }
         }
     }
+    noteLeftOut();
     for (const auto& [option, input] :
          {std::pair{"-map_metadata", o.mapMetadata}, std::pair{"-map_chapters", o.mapChapters}}) {
         if (input >= int(inputs_.size()))
@@ -873,7 +1001,8 @@ bool Job::readerSend(int os, AVPacket* pkt) {
     const int64_t offset = av_rescale_q(in.startUs, AV_TIME_BASE_Q, s.ist->time_base);
     if (s.copy) {
         if (!pkt) return endOfStream(s, os);
-        PacketPtr p(av_packet_clone(pkt));
+        PacketPtr p(s.subtitles ? s.subtitles->convert(pkt) : av_packet_clone(pkt));
+        if (!p) return true;
         if (p->pts != AV_NOPTS_VALUE) p->pts -= offset;
         if (p->dts != AV_NOPTS_VALUE) p->dts -= offset;
         const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
@@ -1542,6 +1671,7 @@ bool Job::writeHeaderIfReady() {
         av_dict_set_int(&opts, "packetsize", spec_.options.packetSize, 0);
     for (const auto& [key, value] : spec_.options.formatOptions)
         av_dict_set(&opts, key.toUtf8().constData(), value.toUtf8().constData(), 0);
+    if (!copyChapters()) return false;
     const int metadataFrom =
         spec_.options.mapMetadata == kAutomatic ? 0 : spec_.options.mapMetadata;
     if (metadataFrom >= 0)

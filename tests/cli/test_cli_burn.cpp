@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "support/fixtures.h"
 
@@ -288,5 +289,177 @@ TEST(CliBurn, FixedSizesOfAnotherShapeFitThePictureBetweenBars) {
         const int logoW = RunThrough(f, logoAt, {1, 0}, red);
         const int logoH = RunThrough(f, logoAt, {0, 1}, red);
         EXPECT_NEAR(double(logoW) / logoH, 1.0, 0.12) << logoW << " x " << logoH;
+    }
+}
+
+// What a source holds besides its picture goes along where the container holds it: every
+// sound track with its language and title, the chapters with their titles, the file's title,
+// and subtitles, converted to the text codec the container takes (SRT into MP4's mov_text,
+// mov_text into Matroska's ASS) with their lines and times. Whatever cannot go is named in
+// the log with the reason.
+TEST(CliBurn, TracksChaptersAndSubtitlesGoWhereTheContainerHoldsThem) {
+    const QString dir = MakeFolder("burn_tracks");
+    const QString chapters = WriteFile(dir + "/meta.txt", R"(;FFMETADATA1
+title=Holiday
+[CHAPTER]
+TIMEBASE=1/1000
+START=0
+END=700
+title=Start
+[CHAPTER]
+TIMEBASE=1/1000
+START=700
+END=1400
+title=Middle
+[CHAPTER]
+TIMEBASE=1/1000
+START=1400
+END=2000
+title=End
+)");
+    const QString srt = WriteFile(dir + "/lines.srt",
+                                  "1\n00:00:00,200 --> 00:00:01,000\nHello\n\n"
+                                  "2\n00:00:01,200 --> 00:00:01,800\nWorld\n\n");
+    auto source = [&](const QString& name, const char* subtitleCodec) {
+        return MakeClip(name, {"-f",
+                               "lavfi",
+                               "-i",
+                               "testsrc2=size=160x120:rate=25:d=2",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "sine=f=440:d=2",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "sine=f=880:d=2",
+                               "-i",
+                               srt,
+                               "-i",
+                               chapters,
+                               "-map",
+                               "0",
+                               "-map",
+                               "1",
+                               "-map",
+                               "2",
+                               "-map",
+                               "3",
+                               "-map_metadata",
+                               "4",
+                               "-map_chapters",
+                               "4",
+                               "-c:v",
+                               "libx264",
+                               "-c:a",
+                               "aac",
+                               "-c:s",
+                               subtitleCodec,
+                               "-metadata:s:a:0",
+                               "language=eng",
+                               "-metadata:s:a:1",
+                               "language=fra",
+                               "-metadata:s:a:1",
+                               "title=Commentaire",
+                               "-metadata:s:s:0",
+                               "language=eng"});
+    };
+    const QString mkv = source("tracks.mkv", "srt"), mp4 = source("tracks.mp4", "mov_text");
+    ASSERT_FALSE(mkv.isEmpty() || mp4.isEmpty());
+    const QString t = WriteFile(dir + "/t.json", R"({"layers": [
+        {"kind": "text", "Lines": ["Stampora"], "X": 10, "Y": 50}]})");
+    struct Case {
+        QString source;
+        QString profile;
+        QString output;
+        QStringList languages;  // of the sound tracks, in order
+        const char* subtitles;  // the subtitle codec, "" for none
+        int chapters;
+        QStringList notes;  // lines the log must hold
+    };
+    const QString fra = "stream 0:2 (audio, aac, fra, \"Commentaire\")";
+    const QString lines = "stream 0:3 (subtitle, subrip, eng)";
+    const Case cases[] = {
+        {mkv,
+         "mp4",
+         "tracks_(new).mp4",
+         {"eng", "fra"},
+         "mov_text",
+         3,
+         {lines + " is converted to mov_text: the mp4 format does not take subrip"}},
+        {mkv, "mkv", "tracks_(new).mkv", {"eng", "fra"}, "subrip", 3, {}},
+        {mkv, "mov", "tracks_(new).mov", {"eng", "fra"}, "mov_text", 3, {}},
+        {mp4,
+         "mkv",
+         "tracks_(new_1).mkv",
+         {"eng", "fra"},
+         "ass",
+         3,
+         {"stream 0:3 (subtitle, mov_text, eng) is converted to ass"}},
+        {mkv,
+         "avi",
+         "tracks_(new).avi",
+         {"", ""},
+         "",
+         0,
+         {lines + " is left out: the avi format takes no text subtitles",
+          "the 3 chapters of tracks.mkv are left out: the avi format holds none"}},
+        {mkv,
+         "flv",
+         "tracks_(new).flv",
+         {""},
+         "",
+         0,
+         {fra + " is left out: the flv format holds one sound track",
+          lines + " is left out: the flv format takes no text subtitles"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        const auto r = Burn(
+            {"--template", t, "--profile", c.profile, "--output-dir", dir, "--verbose", c.source});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QString out = dir + "/" + c.output;
+        ASSERT_TRUE(QFileInfo::exists(out)) << r.err.toStdString();
+        const QStringList languages =
+            Probe(out, "stream_tags=language", "a").split('\n', Qt::KeepEmptyParts);
+        EXPECT_EQ(Probe(out, "stream=index", "a").split('\n').size(), c.languages.size());
+        if (!c.languages.first().isEmpty()) EXPECT_EQ(languages, c.languages);
+        EXPECT_EQ(Probe(out, "stream=codec_name", "s:0"), c.subtitles);
+        if (*c.subtitles) {
+            // The lines and their times came through the conversion.
+            auto lines = [](const QString& file) {
+                return testing_support::RunProgram(
+                           "ffmpeg", {"-v", "error", "-i", file, "-map", "0:s:0", "-f", "srt", "-"})
+                    .out;
+            };
+            // Each cue's start and end in milliseconds, in order.
+            auto times = [](const QByteArray& text) {
+                std::vector<int> ms;
+                static const QRegularExpression cue("(\\d+):(\\d+):(\\d+),(\\d+)");
+                for (const auto& m : cue.globalMatch(QString::fromUtf8(text))) {
+                    ms.push_back(((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 60 +
+                                  m.captured(3).toInt()) *
+                                     1000 +
+                                 m.captured(4).toInt());
+                }
+                return ms;
+            };
+            const QByteArray text = lines(out), before = lines(c.source);
+            EXPECT_TRUE(text.contains("Hello") && text.contains("World")) << text.data();
+            const std::vector<int> got = times(text), want = times(before);
+            ASSERT_EQ(got.size(), 4u) << text.data();
+            ASSERT_EQ(want.size(), 4u) << before.data();
+            for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 10) << k;
+        }
+        const auto probed = testing_support::RunProgram(
+            "ffprobe", {"-v", "error", "-show_entries", "chapter_tags=title:format_tags=title",
+                        "-of", "csv=p=0", out});
+        EXPECT_EQ(probed.out.count("Middle"), c.chapters > 0 ? 1 : 0) << probed.out.data();
+        EXPECT_TRUE(probed.out.contains("Holiday"));
+        for (const QString& n : c.notes) {
+            EXPECT_TRUE(r.err.contains(QString("Note: %1: %2").arg(out, n)))
+                << qPrintable(n) << "\n"
+                << r.err.toStdString();
+        }
     }
 }
