@@ -36,9 +36,9 @@ const char* codecName(AVCodecID id) {
 
 bool HoldsChapters(const AVOutputFormat* format) {
     // The muxers of this build that write what AVFormatContext.chapters holds.
-    return named(format, {"matroska", "webm", "mov", "mp4", "3gp", "3g2", "ipod", "ismv", "psp",
-                          "f4v", "asf", "asf_stream", "ogg", "ogv", "oga", "opus", "spx", "nut",
-                          "mp3", "ffmetadata"});
+    return named(format, {"matroska", "webm", "mov", "mp4", "3gp",        "3g2",       "ipod",
+                          "ismv",     "psp",  "f4v", "asf", "asf_stream", "ogg",       "ogv",
+                          "oga",      "opus", "spx", "nut", "mp3",        "ffmetadata"});
 }
 
 bool HoldsOneAudioTrack(const AVOutputFormat* format) {
@@ -50,8 +50,9 @@ AVCodecID SubtitleCodecFor(const AVOutputFormat* format, const AVStream* stream,
     if (avformat_query_codec(format, own, FF_COMPLIANCE_NORMAL) == 1) return own;
     if (!textCodec(own)) {
         if (why) {
-            *why = QString("the %1 format takes no %2 subtitles, and pictures cannot be made "
-                           "into text")
+            *why = QString(
+                       "the %1 format takes no %2 subtitles, and pictures cannot be made "
+                       "into text")
                        .arg(format->name, codecName(own));
         }
         return AV_CODEC_ID_NONE;

@@ -55,8 +55,8 @@ AVPacket* SubtitleConverter::convert(const AVPacket* packet) {
     if (avcodec_decode_subtitle2(dec_, &sub, &got, const_cast<AVPacket*>(packet)) < 0 || !got)
         return nullptr;
     std::vector<uint8_t> buf(size_t(1) << 16);
-    const int n = sub.num_rects > 0 ? avcodec_encode_subtitle(enc_, buf.data(), int(buf.size()), &sub)
-                                    : 0;
+    const int n =
+        sub.num_rects > 0 ? avcodec_encode_subtitle(enc_, buf.data(), int(buf.size()), &sub) : 0;
     AVPacket* out = nullptr;
     if (n > 0 && (out = av_packet_alloc()) && av_new_packet(out, n) == 0) {
         memcpy(out->data, buf.data(), size_t(n));
@@ -65,8 +65,7 @@ AVPacket* SubtitleConverter::convert(const AVPacket* packet) {
         out->dts = out->pts;
         out->duration =
             sub.end_display_time != UINT32_MAX && sub.end_display_time > sub.start_display_time
-                ? av_rescale_q(sub.end_display_time - sub.start_display_time, {1, 1000},
-                               timeBase_)
+                ? av_rescale_q(sub.end_display_time - sub.start_display_time, {1, 1000}, timeBase_)
                 : packet->duration;
         out->flags = AV_PKT_FLAG_KEY;
     } else {
