@@ -64,7 +64,8 @@ void FileProber::run() {
         posted_ = true;
         // Posted under the mutex deliver() takes first: what the record carries is handed
         // over through a lock the thread checker sees.
-        QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
     }
 }
 

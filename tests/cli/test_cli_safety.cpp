@@ -332,3 +332,29 @@ TEST(CliSafety, ARunAfterASigkillRemovesWhatTheKilledRunLeft) {
                 << name.toStdString();
     }
 }
+
+// A file named .avi that is a WebM (its header spliced onto an AVI) is copied as an AVI's
+// streams, which an AVI cannot hold: the failure says it is the source, not the writing.
+TEST(CliSafety, ASourceThatIsNotWhatItsNameSaysIsNamedAsTheFault) {
+    const QString webm =
+        MakeClip("safety_header.webm",
+                 {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1", "-f", "lavfi", "-i",
+                  "sine", "-t", "1", "-c:v", "libvpx", "-c:a", "libopus"});
+    const QString avi = MakeTestClip("safety_body.avi", 160, 120, 2.0, true);
+    ASSERT_FALSE(webm.isEmpty());
+    ASSERT_FALSE(avi.isEmpty());
+    QFile head(webm), body(avi);
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly) && body.open(QIODevice::ReadOnly));
+    const QString dir = MakeFolder("safety_spliced");
+    const QString spliced = WriteFile(dir + "/spliced.avi", head.readAll() + body.readAll());
+    const QByteArray before = Digest(spliced);
+    const CliResult r = Burn({"--profile", "avi", "--output-dir", dir, spliced});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the opus sound of " + spliced +
+                               " cannot be copied into the avi container: it is a matroska,webm "
+                               "file, whatever its name says"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Operation not permitted")) << r.err.toStdString();
+    EXPECT_EQ(Digest(spliced), before);
+    EXPECT_EQ(Names(dir), "spliced.avi");
+}
