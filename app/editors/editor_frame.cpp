@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/output_options.h"
 #include "core/watermark_document.h"
 #include "editors/editor_display.h"
 #include "editors/editor_knob.h"
 #include "editors/editor_layer_list.h"
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
+#include "editors/editor_playback.h"
 #include "editors/editor_time_line.h"
 #include "editors/layer_access.h"
 #include "platform/dialogs.h"
@@ -61,47 +61,16 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
     connect(display_, &EditorDisplay::mouseMoved, this, &EditorFrameForm::displayMove);
     connect(display_, &EditorDisplay::mouseReleased, this, &EditorFrameForm::displayRelease);
 
-    // Position slider.
-    JD_WIDTH = new skin::SliderPart(skin::SliderPart::PositionBar, this);
-    JD_WIDTH->setGeometry(kPositionBarLeft, 395, 0, 14);
-    JD_Button = new skin::SliderPart(skin::SliderPart::PositionKnob, this);
-    JD_Button->setGeometry(kPositionKnobStart, 395, 13, 14);
-    auto* position = positionKnob_ = new EditorKnob(
-        JD_Button,
-        [](int left, int dx) { return PositionKnobMayMoveTo(left + dx) ? left + dx : left; }, this);
-    position->mayMove = [this] { return Dragging && fileOpen_; };
-    connect(position, &EditorKnob::pressed, this, [this] { Dragging = true; });
-    connect(position, &EditorKnob::moved, this, &EditorFrameForm::positionMoved);
-    connect(position, &EditorKnob::released, this, &EditorFrameForm::positionRelease);
-
-    Play_Button = new ImageButton(Glyph::Play, QString(), this);
-    Play_Button->setGeometry(221, 415, 25, 25);
-    Play_Button->setToolTip(QStringLiteral("Play"));
-    Pause_Button = new ImageButton(Glyph::Pause, QString(), this);
-    Pause_Button->setGeometry(221, 415, 25, 25);
-    Pause_Button->setToolTip(QStringLiteral("Pause"));
-    Pause_Button->hide();
-    Stop_Button = new ImageButton(Glyph::Stop, QString(), this);
-    Stop_Button->setGeometry(253, 416, 25, 25);
-    Stop_Button->setToolTip(QStringLiteral("Stop"));
-    connect(Play_Button, &QAbstractButton::clicked, this, [this] { Play_ButtonClick(); });
-    connect(Pause_Button, &QAbstractButton::clicked, this, [this] { Pause_ButtonClick(); });
-    connect(Stop_Button, &QAbstractButton::clicked, this, [this] { Stop_ButtonClick(); });
-
-    editor_look::Caption(QStringLiteral("Preview Speed:"), this, QRect(310, 417, 94, 22),
-                         Qt::AlignRight);
-    speed_box = new QComboBox(this);
-    speed_box->addItems({QStringLiteral("30 fps/s"), QStringLiteral("25 fps/s"),
-                         QStringLiteral("24 fps/s"), QStringLiteral("15 fps/s"),
-                         QStringLiteral("8 fps/s"), QStringLiteral("4 fps/s")});
-    speed_box->setGeometry(408, 417, 76, 22);
-    connect(speed_box, &QComboBox::currentIndexChanged, this,
-            [this](int i) { scrubber_->setInterval(PlayInterval(i)); });
-
-    Label10 = editor_look::Caption(QStringLiteral("00:00:00"), this, QRect(15, 450, 58, 16));
-    Label10->setStyleSheet(QStringLiteral("color: #7cff5a;"));
-    Label12 = editor_look::Caption(QStringLiteral("/ 00:00:00"), this, QRect(70, 450, 66, 16));
-    Label12->setStyleSheet(QStringLiteral("color: #3fbf3f;"));
+    // Playback: the position bar, Play / Pause / Stop, the speed and the clock.
+    playback_ = new EditorPlayback(Context.media.decoder(), this);
+    scrubber_ = &playback_->scrubber();
+    playback_->knob().mayMove = [this] { return Dragging && fileOpen_; };
+    connect(playback_, &EditorPlayback::knobPressed, this, [this] { Dragging = true; });
+    connect(playback_, &EditorPlayback::knobMoved, this, &EditorFrameForm::positionMoved);
+    connect(playback_, &EditorPlayback::knobReleased, this, &EditorFrameForm::positionRelease);
+    connect(playback_, &EditorPlayback::playClicked, this, [this] { Play_ButtonClick(); });
+    connect(playback_, &EditorPlayback::pauseClicked, this, [this] { Pause_ButtonClick(); });
+    connect(playback_, &EditorPlayback::stopClicked, this, [this] { Stop_ButtonClick(); });
 
     editor_look::Caption(QStringLiteral("Min."), this, QRect(136, 450, 28, 16), Qt::AlignRight);
     Min_BUTTON = new ImageButton(Glyph::SwitchLeft, QString(), this);
@@ -207,11 +176,8 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(close, &QAbstractButton::clicked, this, [this] { reject(); });
 
-    scrubber_ = new FrameScrubber(Context.media.decoder(), this);
-    scrubber_->setInterval(PlayInterval(0));
     connect(scrubber_, &FrameScrubber::frame, this, &EditorFrameForm::frameArrived);
     connect(scrubber_, &FrameScrubber::openFailed, this, [this] { Timer2->start(); });
-    connect(scrubber_, &FrameScrubber::playStopped, this, [this] { pausePlayback(); });
     Timer2 = new QTimer(this);
     Timer2->setSingleShot(true);
     Timer2->setInterval(500);
@@ -254,7 +220,7 @@ int EditorFrameForm::listRow() const { return list_->selectedRow(); }
 int EditorFrameForm::opacityKnob() const { return Opacity_JD->x(); }
 int EditorFrameForm::rotateKnob() const { return Rotate_JD->x(); }
 int EditorFrameForm::turns() const { return ROTATE_X->value(); }
-QString EditorFrameForm::timeText() const { return Label10->text(); }
+QString EditorFrameForm::timeText() const { return playback_->timeText(); }
 QString EditorFrameForm::opacityText() const { return Label5->text(); }
 QString EditorFrameForm::angleText() const { return Label6->text(); }
 QWidget* EditorFrameForm::displayWidget() const { return display_; }
@@ -305,11 +271,7 @@ void EditorFrameForm::repaintList() {
     if (Doc.count() > 0) list_->show();
 }
 
-void EditorFrameForm::pausePlayback() {
-    scrubber_->pause();
-    Play_Button->show();
-    Pause_Button->hide();
-}
+void EditorFrameForm::pausePlayback() { playback_->pause(); }
 
 // ---- knobs --------------------------------------------------------------------------------------
 
@@ -410,13 +372,13 @@ void EditorFrameForm::setKnobLeft(skin::SliderPart* knob, int left) {
 
 void EditorFrameForm::dragKnob(int which, int dx) {
     if (which == 2) {
-        positionKnob_->drag(dx);
+        playback_->knob().drag(dx);
         return;
     }
     dragKnobWidget(which == 0 ? Opacity_JD : Rotate_JD, dx);
 }
 
-int EditorFrameForm::positionKnob() const { return JD_Button->x(); }
+int EditorFrameForm::positionKnob() const { return playback_->knobLeft(); }
 
 void EditorFrameForm::dragKnobWidget(QWidget* knob, int dx) {
     for (const auto& k : ownKnobs_)
@@ -479,11 +441,10 @@ void EditorFrameForm::showEvent(QShowEvent* event) {
 void EditorFrameForm::FormActivate() {
     if (Context.closing && Context.closing()) return;
     whileUpdating([this] {
-        JD_Button->move(kPositionKnobStart, JD_Button->y());
+        playback_->resetKnob();
         Opacity_JD->move(kKnobMax, Opacity_JD->y());
         Rotate_JD->move(kKnobMin, Rotate_JD->y());
         resetControls();
-        JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), 0, JD_WIDTH->height());
         Label5->setText(QStringLiteral("0"));
         Label6->setText(QStringLiteral("0"));
         ROTATE_X->setValue(1);
@@ -514,8 +475,8 @@ void EditorFrameForm::opened(const QImage& picture, int64_t time) {
     CursorX = kTimeLineMargin;
     CursorTicks = 0;
     timeLine_->setScroll(0);
-    Label10->setText(FormatClock(time));
-    Label12->setText(QStringLiteral("/ ") + FormatClock(EditDuration));
+    playback_->showTime(time);
+    playback_->showDuration(EditDuration);
 
     list_->setSelectedRow(-1);
     SelectedLayer = -1;
@@ -577,7 +538,7 @@ void EditorFrameForm::frameArrived(const QImage& picture, int64_t time,
                 case AfterSeek::ShowTime:
                     RefreshPreview();
                     placeKnobFromFrame(time);
-                    Label10->setText(FormatClock(time));
+                    playback_->showTime(time);
                     break;
                 case AfterSeek::FollowCursor:
                     followFrame(time, false);
@@ -587,7 +548,7 @@ void EditorFrameForm::frameArrived(const QImage& picture, int64_t time,
                     CursorTicks = 0;
                     timeLine_->setScroll(0);
                     PaintTimeLine();
-                    Label10->setText(FormatClock(time));
+                    playback_->showTime(time);
                     RefreshPreview();
                     break;
             }
@@ -606,12 +567,7 @@ void EditorFrameForm::RefreshPreview() {
     display_->setFrame(EditorFrame);
 }
 
-void EditorFrameForm::placeKnobFromFrame(int64_t time) {
-    const int left = PositionKnobOfTime(time, EditDuration);
-    JD_Button->move(left, JD_Button->y());
-    JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), std::max(0, left - kPositionBarLeft),
-                          JD_WIDTH->height());
-}
+void EditorFrameForm::placeKnobFromFrame(int64_t time) { playback_->placeKnob(time, EditDuration); }
 
 void EditorFrameForm::SeekAndShow(int64_t time) {
     pauseForDrag();
@@ -622,9 +578,7 @@ void EditorFrameForm::SeekAndShow(int64_t time) {
 
 void EditorFrameForm::Play_ButtonClick() {
     if (!fileOpen_) return;
-    scrubber_->play();
-    Play_Button->hide();
-    Pause_Button->show();
+    playback_->play();
 }
 
 void EditorFrameForm::Pause_ButtonClick() { pausePlayback(); }
@@ -636,7 +590,7 @@ void EditorFrameForm::followFrame(int64_t time, bool moveKnob) {
     CursorTicks = TicksOfFrame(time);
     scrollToCursor();
     PaintTimeLine();
-    Label10->setText(FormatClock(time));
+    playback_->showTime(time);
     RefreshPreview();
 }
 
@@ -649,8 +603,7 @@ void EditorFrameForm::pauseForDrag() {
 }
 
 void EditorFrameForm::Stop_ButtonClick() {
-    JD_Button->move(kPositionKnobStart, JD_Button->y());
-    JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(), 0, JD_WIDTH->height());
+    playback_->resetKnob();
     pausePlayback();
     seekTo(0, AfterSeek::BackToStart);
 }
@@ -658,8 +611,6 @@ void EditorFrameForm::Stop_ButtonClick() {
 // ---- position slider ------------------------------------------------------------------------
 
 void EditorFrameForm::positionMoved(int candidate) {
-    JD_WIDTH->setGeometry(kPositionBarLeft, JD_WIDTH->y(),
-                          std::max(0, candidate - kPositionBarLeft), JD_WIDTH->height());
     pauseForDrag();
     seekTo(PositionTimeOfKnob(candidate, EditDuration), AfterSeek::FollowCursor);
 }
@@ -919,8 +870,8 @@ void EditorFrameForm::MoveDownClick() {
     RefreshPreview();
 }
 
-void EditorFrameForm::setSpeedIndex(int index) { speed_box->setCurrentIndex(index); }
-int EditorFrameForm::speedIndex() const { return speed_box->currentIndex(); }
+void EditorFrameForm::setSpeedIndex(int index) { playback_->setSpeedIndex(index); }
+int EditorFrameForm::speedIndex() const { return playback_->speedIndex(); }
 
 void EditorFrameForm::FreezeClick() {
     frozen_ = !frozen_;

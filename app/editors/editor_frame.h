@@ -42,6 +42,7 @@ class WatermarkDocument;
 class TLayer;
 class EditorDisplay;
 class EditorKnob;
+class EditorPlayback;
 class EditorLayerList;
 class EditorTimeLine;
 class QComboBox;
@@ -284,15 +285,6 @@ class EditorFrameForm : public skin::SkinDialog {
     EditorDisplay* display_ = nullptr;
     EditorTimeLine* timeLine_ = nullptr;
     EditorLayerList* list_ = nullptr;
-    skin::SliderPart* JD_WIDTH = nullptr;
-    skin::SliderPart* JD_Button = nullptr;
-    EditorKnob* positionKnob_ = nullptr;  // JD_Button's drag
-    skin::ImageButton* Play_Button = nullptr;
-    skin::ImageButton* Pause_Button = nullptr;
-    skin::ImageButton* Stop_Button = nullptr;
-    QComboBox* speed_box = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label12 = nullptr;
     skin::ImageButton* Min_BUTTON = nullptr;
     skin::ImageButton* SEC_button = nullptr;
     skin::ImageButton* ADD_KEY = nullptr;
@@ -312,7 +304,8 @@ class EditorFrameForm : public skin::SkinDialog {
     QLabel* Label8 = nullptr;
     // Playback and seeks: frames decoded on the scrubber's thread, pushed here as they come
     // (in place of the window timers `PLAY_Timer` and `Timer1`).
-    FrameScrubber* scrubber_ = nullptr;
+    EditorPlayback* playback_ = nullptr;
+    FrameScrubber* scrubber_ = nullptr;  // the playback's
     AfterSeek afterSeek_ = AfterSeek::ShowTime;
     QTimer* Timer2 = nullptr;
 
