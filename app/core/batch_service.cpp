@@ -75,6 +75,8 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
         const EffectSettings& effects = burn_->effects();
         if (stage_ && effects.Any()) stage_->ApplyEffects(frame, true, effects);
     });
+    encoder_.setVideoHookFork([this](int64_t start, int64_t step, ffpack::VideoHooks& hooks,
+                                     QString& why) { return forkHooks(start, step, hooks, why); });
     // Frames with effects answer the whole frame above and so never come by bands.
     encoder_.setVideoHookRows([this](QImage& band, int64_t time, int top, int frameHeight) {
         if (!burn_) return;
@@ -119,7 +121,40 @@ BatchService::~BatchService() {
     encoder_.setVideoHookRegion({});
     encoder_.setVideoInputHook({});
     encoder_.setVideoHookRows({});
+    encoder_.setVideoHookFork({});
     if (fontsReady_.valid()) fontsReady_.wait();
+}
+
+// The hooks of one piece, on the encoder's thread: a painter and an effects stage of its own,
+// its animations played up to the piece, as if it had drawn every frame before.
+bool BatchService::forkHooks(int64_t start, int64_t step, ffpack::VideoHooks& hooks,
+                             QString& why) const {
+    if (!pristine_) return true;
+    const EffectSettings effects = pristine_->effects();
+    if (effects.Noise || effects.OldFilm) {
+        why = QStringLiteral("the noise and the old-film look carry on from frame to frame");
+        return false;
+    }
+    WatermarkSnapshot copy{CloneLayers(pristine_->layers()), effects, 0};
+    const auto painter = std::make_shared<LayerPainter>(copy);
+    // The task's own video, for the text fields: the conversion's copy has it by now.
+    if (burn_) painter->setVideo(burn_->video());
+    PlayLayersUntil(painter->layers(), start, step);
+    const auto stage = effects.Any() ? std::make_shared<EffectsStage>() : nullptr;
+    hooks.region = [this, painter](int width, int height, int64_t time) {
+        waitForFonts();
+        return PrepareLayerFrame(painter->layers(), width, height, time, painter->effects().Any());
+    };
+    hooks.hook = [this, painter, stage](QImage& frame, int64_t time) {
+        waitForFonts();
+        PaintPreparedLayers(painter->layers(), frame, time);
+        if (stage) stage->ApplyEffects(frame, true, painter->effects());
+    };
+    hooks.rows = [this, painter](QImage& band, int64_t time, int top, int frameHeight) {
+        waitForFonts();
+        PaintPreparedLayerRows(painter->layers(), band, time, top, frameHeight);
+    };
+    return true;
 }
 
 void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage,
@@ -127,6 +162,7 @@ void BatchService::begin(const WatermarkSnapshot& watermark, EffectsStage* stage
     // Only between runs: the encoder thread paints the copy in hand while one converts.
     if (fontsReady_.valid()) fontsReady_.wait();
     burn_ = std::make_unique<LayerPainter>(watermark);
+    pristine_ = std::make_unique<LayerPainter>(watermark);
     stage_ = stage;
     queued_ = 0;
     discard();
@@ -550,6 +586,7 @@ bool BatchService::enqueue(const BatchJob& job, BatchFailure* failure) {
             }
         }
     }
+    encoder_.setPieces(task, pieces_, cuts_);
     queued_ = encoder_.taskCount();
     log(QStringLiteral("Queued: ") + job.input + QStringLiteral(" -> ") + job.output.outputPath +
         QStringLiteral(" with \"") + options.trimmed() + QStringLiteral("\""));

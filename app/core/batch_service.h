@@ -84,6 +84,12 @@ class BatchService : public QObject {
     // several batches converting side by side share the cores instead of each taking them
     // all; 0 (the default) gives one task every core. An option text's own -threads stays.
     void setTaskThreads(int threads);
+    // How each task's video is cut into pieces encoded side by side (Encoder::setPieces): 0
+    // leaves it to the encoder, 1 keeps every video whole.
+    void setPieces(int pieces, std::vector<int64_t> cuts = {}) {
+        pieces_ = pieces;
+        cuts_ = std::move(cuts);
+    }
     // This service converts one video per run beside other services of one batch (stampora-cli
     // --jobs): the end of its queue is not the end of the batch, which `logRunEnd` tells.
     void setPartOfBatch(bool part) { partOfBatch_ = part; }
@@ -202,6 +208,7 @@ class BatchService : public QObject {
     bool startQueue();
     void onTaskEnd(const ffpack::TaskEndReport& report);
     void waitForFonts() const;
+    bool forkHooks(int64_t start, int64_t step, ffpack::VideoHooks& hooks, QString& why) const;
 
     ffpack::Encoder& encoder_;
     MediaApi& media_;
@@ -209,6 +216,11 @@ class BatchService : public QObject {
     std::atomic<bool>& wavBusy_;
     std::unique_ptr<TForm_WAVEFILE> wav_;
     std::unique_ptr<LayerPainter> burn_;  // the encoder thread's copy of the watermark
+    // The watermark as the run took it, never painted: each piece of a video converted in
+    // pieces paints a copy of its own.
+    std::unique_ptr<LayerPainter> pristine_;
+    int pieces_ = 0;
+    std::vector<int64_t> cuts_;
     EffectsStage* stage_ = nullptr;
     std::shared_future<void> fontsReady_;
     BuildContext context_;

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include "encoder_pieces.h"
 #include "ffpack/wave_input.h"
 #include "post_call.h"
 
@@ -60,6 +61,11 @@ void EncoderEngine::setVideoHookRegion(VideoHookRegion region) {
 void EncoderEngine::setVideoHookRows(VideoHookRows rows) {
     std::lock_guard lock(mutex_);
     hookRows_ = std::move(rows);
+}
+
+void EncoderEngine::setVideoHookFork(VideoHookFork fork) {
+    std::lock_guard lock(mutex_);
+    hookFork_ = std::move(fork);
 }
 
 void EncoderEngine::registerWaveInput(TWaveInputAdapter* adapter) {
@@ -142,6 +148,13 @@ int EncoderEngine::setOutput(int task, const QString& outputFile, const QString&
 void EncoderEngine::setVideoInputHookSwitch(int task, bool on) {
     std::lock_guard lock(mutex_);
     if (task >= 0 && task < int(tasks_.size())) tasks_[size_t(task)].hookSwitch = on;
+}
+
+void EncoderEngine::setPieces(int task, int pieces, const std::vector<int64_t>& cuts) {
+    std::lock_guard lock(mutex_);
+    if (task < 0 || task >= int(tasks_.size())) return;
+    tasks_[size_t(task)].pieces = std::max(0, pieces);
+    tasks_[size_t(task)].cuts = cuts;
 }
 
 void EncoderEngine::removeTask(int task) {
@@ -257,12 +270,14 @@ void EncoderEngine::workerMain() {
     VideoInputHook hook;
     VideoHookRegion hookRegion;
     VideoHookRows hookRows;
+    VideoHookFork hookFork;
     {
         std::lock_guard lock(mutex_);
         events = events_;
         hook = hook_;
         hookRegion = hookRegion_;
         hookRows = hookRows_;
+        hookFork = hookFork_;
     }
     bool stopped = false;
     for (int i = 0;; ++i) {
@@ -288,6 +303,8 @@ void EncoderEngine::workerMain() {
             job.output = task.output;
             job.options = task.options;
             job.hookSwitch = task.hookSwitch;
+            job.pieces = task.pieces;
+            job.cuts = task.cuts;
             for (const JobInput& in : job.inputs) {
                 if (sameFile(in.file, job.output)) {
                     error = QString("The output file %1 is also an input").arg(job.output);
@@ -302,6 +319,7 @@ void EncoderEngine::workerMain() {
                 control.hook = hook;
                 control.hookRegion = hookRegion;
                 control.hookRows = hookRows;
+                control.hookFork = hookFork;
                 control.progress = [this, i, &events](int64_t done, int64_t total) {
                     if (!events.progress) return;
                     ProgressReport r{i, done, total};
@@ -326,7 +344,7 @@ void EncoderEngine::workerMain() {
                     return !stop_;
                 };
                 if (events.taskBegins) events.taskBegins(i);
-                result = RunJob(job, control, &error);
+                result = RunTask(job, control, &error);
             }
         }
         end.finished = result == JobResult::Finished;

@@ -25,6 +25,7 @@ class EncoderEngine : public Encoder {
     void setVideoInputHook(VideoInputHook hook) override;
     void setVideoHookRegion(VideoHookRegion region) override;
     void setVideoHookRows(VideoHookRows rows) override;
+    void setVideoHookFork(VideoHookFork fork) override;
     int addTask(const QString& inputFile, const QString& inputOptions) override;
     int addInput(int task, const QString& file, const QString& inputOptions) override;
     int setOutput(int task, const QString& outputFile, const QString& outputOptions) override;
@@ -42,6 +43,7 @@ class EncoderEngine : public Encoder {
     void setThreadPriority(int priority) override;
     void holdOutput(bool hold) override;
     void setVideoInputHookSwitch(int task, bool on) override;
+    void setPieces(int task, int pieces, const std::vector<int64_t>& cuts) override;
     void registerWaveInput(TWaveInputAdapter* adapter) override;
 
     // Applies a priority 0..5 to the calling thread; returns the level it got (a raise that
@@ -55,6 +57,8 @@ class EncoderEngine : public Encoder {
         ParsedOptions options;
         bool outputSet = false;
         bool hookSwitch = true;
+        int pieces = 0;
+        std::vector<int64_t> cuts;
     };
 
     int fail(const QString& message);
@@ -71,6 +75,7 @@ class EncoderEngine : public Encoder {
     VideoInputHook hook_;
     VideoHookRegion hookRegion_;
     VideoHookRows hookRows_;
+    VideoHookFork hookFork_;
     std::set<TWaveInputAdapter*> waveInputs_;
 
     std::thread worker_;

@@ -140,6 +140,22 @@ struct OutStream {
     bool finished = false;
     int64_t endPts = AV_NOPTS_VALUE;  // where the last frame given to the filters ends
     int64_t lastVideoPts = AV_NOPTS_VALUE;
+
+    // The join of a video converted in pieces: the video's packets come from the pieces, in
+    // this time base.
+    bool pieced = false;
+    AVRational packetTb{0, 1};
+};
+
+// The time base of the packets a stream writes.
+static AVRational packetTimeBase(const OutStream& s) {
+    return s.pieced ? s.packetTb : s.copy ? s.ist->time_base : s.enc->time_base;
+}
+
+// A packet of a piece as its file keeps it, followed by its bytes.
+struct PieceRecord {
+    int64_t pts, dts, duration;
+    int32_t flags, size;
 };
 
 static void keepDtsIncreasing(OutStream& s, AVPacket* pkt);
@@ -235,8 +251,8 @@ class ItemQueue {
 
 class Job {
   public:
-    Job(const JobSpec& description, const JobControl& control)
-        : spec_(description), control_(control) {}
+    Job(const JobSpec& description, const JobControl& control, const JobPart& part)
+        : spec_(description), control_(control), part_(part) {}
     ~Job();
     JobResult run(QString* error);
 
@@ -291,6 +307,13 @@ class Job {
     bool writePacket(OutStream& s, AVPacket* pkt);
     QString uncopyableStream() const;
     bool writeHeaderIfReady();
+    // A piece: where the decoder starts; whether a frame at `us` is given to the filters.
+    bool seekPiece();
+    bool piecePassesFrame(OutStream& s, int64_t us);
+    bool writePieceRecord(const AVPacket* pkt);
+    // The join: the next packet of the pieces, or the video's end after the last.
+    bool readPiecePacket();
+    bool decideHookWay(OutStream& s, bool cut);
     void reportProgress(bool force);
     bool fail(const QString& message) {
         std::lock_guard lock(errorMutex_);
@@ -310,6 +333,12 @@ class Job {
 
     const JobSpec& spec_;
     const JobControl& control_;
+    const JobPart& part_;
+    FILE* pieceFile_ = nullptr;  // a piece's packets being written, or the join's being read
+    size_t pieceIndex_ = 0;      // the join: the piece being read
+    int pieceStream_ = -1;       // the join: the output stream of the pieces' video
+    int64_t pieceLastUs_ = 0;
+    std::vector<uint8_t> pieceBytes_;
     std::vector<InputFile> inputs_;
     std::vector<std::unique_ptr<OutStream>> streams_;
     std::map<std::pair<int, int>, QString> leftOutWhy_;  // (input, stream): why it cannot go
@@ -342,6 +371,7 @@ Job::~Job() {
         avformat_free_context(oc_);
     }
     for (auto& in : inputs_) avformat_close_input(&in.ctx);
+    if (pieceFile_) fclose(pieceFile_);
 }
 
 bool Job::openInputs() {
@@ -501,6 +531,24 @@ bool Job::addStream(int inFile, int index) {
     }
     s->st = avformat_new_stream(oc_, nullptr);
     if (!s->st) return fail("Out of memory");
+    if (part_.kind == JobPart::Join && s->type == AVMEDIA_TYPE_VIDEO) {
+        // The pieces encoded it; its input packets are not read.
+        const PieceVideo& v = *part_.video;
+        s->copy = true;
+        s->pieced = true;
+        s->packetTb = v.timeBase;
+        if (avcodec_parameters_copy(s->st->codecpar, v.parameters) < 0)
+            return fail("Out of memory");
+        s->st->time_base = v.timeBase;
+        s->st->avg_frame_rate = v.frameRate;
+        s->st->sample_aspect_ratio = v.parameters->sample_aspect_ratio;
+        if (copyMetadata) av_dict_copy(&s->st->metadata, ist->metadata, 0);
+        av_dict_set(&s->st->metadata, "encoder", nullptr, 0);
+        av_dict_set(&s->st->metadata, "rotate", nullptr, 0);
+        pieceStream_ = int(streams_.size());
+        streams_.push_back(std::move(s));
+        return true;
+    }
     // Default and forced tracks, commentary and the like stay what they were.
     if (s->type != AVMEDIA_TYPE_VIDEO) s->st->disposition = ist->disposition;
     if (s->subtitles) {
@@ -586,7 +634,8 @@ bool Job::addStream(int inFile, int index) {
 }
 
 void Job::noteLeftOut() {
-    if (!control_.note) return;
+    // A piece leaves the sound to the join, which tells what it leaves out.
+    if (!control_.note || part_.kind == JobPart::Piece) return;
     const ParsedOptions& o = spec_.options;
     const AVOutputFormat* of = oc_->oformat;
     const QString format = QString::fromUtf8(of->name);
@@ -598,6 +647,7 @@ void Job::noteLeftOut() {
         for (unsigned k = 0; k < in.ctx->nb_streams; ++k) {
             if (in.streamToOut[k] >= 0) continue;
             const AVStream* st = in.ctx->streams[k];
+            if (pieceStream_ >= 0 && streams_[size_t(pieceStream_)]->ist == st) continue;
             QString why;
             if (auto found = leftOutWhy_.find({int(i), int(k)}); found != leftOutWhy_.end()) {
                 why = found->second;
@@ -946,6 +996,27 @@ bool Job::keepOneSize(OutStream& s, AVFrame* frame) {
     return true;
 }
 
+// The two ways differ in the pixels the hook leaves alone (a whole frame goes through RGB and
+// back), so every piece of a video converted in pieces goes the way its first frame chose.
+bool Job::decideHookWay(OutStream& s, bool cut) {
+    const auto way = cut ? OutStream::HookWay::Regions : OutStream::HookWay::WholeFrames;
+    if (part_.kind != JobPart::Piece || !part_.drawWay) {
+        s.hookWay = way;
+        return true;
+    }
+    PieceDrawWay& shared = *part_.drawWay;
+    std::unique_lock lock(shared.lock);
+    if (part_.first) {
+        shared.way = int(way);
+        shared.decided.notify_all();
+    } else {
+        // The first piece decides on its first frame, or gives up (a failure, a stop).
+        shared.decided.wait(lock, [&] { return shared.way >= 0; });
+    }
+    s.hookWay = OutStream::HookWay(shared.way);
+    return s.hookWay != OutStream::HookWay::Undecided || fail("The first piece ended early");
+}
+
 bool Job::hookFrame(OutStream& s, FramePtr& frame) {
     const int w = frame->width, h = frame->height;
     if (control_.hookRegion && s.hookWay != OutStream::HookWay::WholeFrames) {
@@ -956,7 +1027,7 @@ bool Job::hookFrame(OutStream& s, FramePtr& frame) {
             // threaded whole-frame way; so is a source a region cannot be cut from.
             int cw = 0, ch = 0;
             const bool cut = regionFormat(frame->format, cw, ch) && region != QRegion(0, 0, w, h);
-            s.hookWay = cut ? OutStream::HookWay::Regions : OutStream::HookWay::WholeFrames;
+            if (!decideHookWay(s, cut)) return false;
         }
         if (s.hookWay == OutStream::HookWay::Regions) {
             if (region.isEmpty()) return true;
@@ -1045,6 +1116,10 @@ bool Job::readerSend(int os, AVPacket* pkt) {
         if (pastEnd(startUs)) {
             s.readerDone = true;
             break;
+        }
+        if (part_.kind == JobPart::Piece && !piecePassesFrame(s, startUs)) {
+            if (s.readerDone) break;
+            continue;
         }
         int64_t length = 0;
         if (s.type == AVMEDIA_TYPE_AUDIO) {
@@ -1147,6 +1222,11 @@ void Job::readerLoop() {
                 next = &in;
                 nextIndex = int(i);
             }
+        }
+        if (pieceStream_ >= 0 && !streams_[size_t(pieceStream_)]->readerDone &&
+            (!next || pieceLastUs_ <= next->lastUs)) {
+            if (!readPiecePacket()) return;
+            continue;
         }
         if (!next) break;
         const int ret = av_read_frame(next->ctx, pkt.get());
@@ -1617,6 +1697,16 @@ bool Job::openEncoder(OutStream& s) {
                         0);
     }
     if (s.type == AVMEDIA_TYPE_VIDEO) limitEncoderMemory(e, s.codec, &codecOptions);
+    if (part_.kind == JobPart::Piece && e->bit_rate > 0 &&
+        std::strcmp(s.codec->name, "libx264") == 0) {
+        // x264's average bit rate starts below the target and comes up to it over a long
+        // video: a piece is short, so its rate is held closer to it, and the pieces together
+        // keep the asked rate.
+        const AVDictionaryEntry* given = av_dict_get(codecOptions, "x264-params", nullptr, 0);
+        const QByteArray params =
+            (given ? QByteArray(given->value) + ":" : QByteArray()) + "ratetol=0.1";
+        av_dict_set(&codecOptions, "x264-params", params.constData(), 0);
+    }
     ClearLibraryError();
     const int ret = avcodec_open2(e, s.codec, &codecOptions);
     // What the encoder took is no longer in the dictionary.
@@ -1659,6 +1749,24 @@ bool Job::writeHeaderIfReady() {
                 QString("no encoder of this output takes -%1: it was left out").arg(name));
     }
     if (control_.mayCreateOutput && !control_.mayCreateOutput()) return false;
+    if (part_.kind == JobPart::Piece) {
+        // A piece writes its packets, for the join, and what its encoder made of the settings.
+        pieceFile_ = fopen(part_.file.toUtf8().constData(), "wb");
+        if (!pieceFile_) {
+            return fail(QString("Cannot create %1: %2").arg(part_.file, errText(AVERROR(errno))));
+        }
+        const OutStream& s = *streams_.front();
+        PieceVideo& v = *part_.video;
+        if (avcodec_parameters_copy(v.parameters, s.st->codecpar) < 0) return fail("Out of memory");
+        v.timeBase = s.enc->time_base;
+        v.frameRate = s.enc->framerate;
+        headerWritten_ = true;
+        for (auto& p : pending_) {
+            if (!writePieceRecord(p.get())) return false;
+        }
+        pending_.clear();
+        return true;
+    }
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
         ClearLibraryError();
         const int ret = avio_open(&oc_->pb, spec_.output.toUtf8().constData(), AVIO_FLAG_WRITE);
@@ -1700,8 +1808,7 @@ bool Job::writeHeaderIfReady() {
     headerWritten_ = true;
     for (auto& p : pending_) {
         OutStream& s = *streams_[size_t(p->stream_index)];
-        av_packet_rescale_ts(p.get(), s.copy ? s.ist->time_base : s.enc->time_base,
-                             s.st->time_base);
+        av_packet_rescale_ts(p.get(), packetTimeBase(s), s.st->time_base);
         keepDtsIncreasing(s, p.get());
         ClearLibraryError();
         const int r = av_interleaved_write_frame(oc_, p.get());
@@ -1750,7 +1857,7 @@ QString Job::uncopyableStream() const {
 }
 
 bool Job::writePacket(OutStream& s, AVPacket* pkt) {
-    const AVRational from = s.copy ? s.ist->time_base : s.enc->time_base;
+    const AVRational from = packetTimeBase(s);
     pkt->stream_index = s.st->index;
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
@@ -1759,6 +1866,11 @@ bool Job::writePacket(OutStream& s, AVPacket* pkt) {
     }
     if (!headerWritten_) {
         pending_.emplace_back(av_packet_clone(pkt));
+        return true;
+    }
+    if (part_.kind == JobPart::Piece) {
+        if (!writePieceRecord(pkt)) return false;
+        reportProgress(false);
         return true;
     }
     av_packet_rescale_ts(pkt, from, s.st->time_base);
@@ -1811,6 +1923,18 @@ bool Job::drainSink(OutStream& s) {
         if (ret < 0) return fail(QString("Filtering failed: %1").arg(errText(ret)));
         const AVRational tb = av_buffersink_get_time_base(s.sink);
         if (out->pts != AV_NOPTS_VALUE) out->pts = av_rescale_q(out->pts, tb, s.enc->time_base);
+        if (part_.kind == JobPart::Piece && out->pts != AV_NOPTS_VALUE) {
+            // The frames about the cuts were made only to get these the same as in one piece:
+            // the piece keeps its own.
+            const AVRational etb = s.enc->time_base;
+            const int64_t first = av_rescale_q(part_.startUs, AV_TIME_BASE_Q, etb);
+            const int64_t end =
+                part_.endUs >= 0 ? av_rescale_q(part_.endUs, AV_TIME_BASE_Q, etb) : INT64_MAX;
+            if (out->pts < first || out->pts >= end) {
+                av_frame_unref(out.get());
+                continue;
+            }
+        }
         const bool ok = encode(s, out.get());
         av_frame_unref(out.get());
         if (!ok) return false;
@@ -1878,6 +2002,84 @@ bool Job::writerHandle(Item& item) {
     return drainSink(s);
 }
 
+bool Job::seekPiece() {
+    if (part_.kind != JobPart::Piece || part_.feedFromUs <= 0) return true;
+    for (auto& sp : streams_) {
+        OutStream& s = *sp;
+        if (s.type != AVMEDIA_TYPE_VIDEO) continue;
+        const InputFile& in = inputs_[size_t(s.inFile)];
+        // The key frame at or before the first frame wanted, by the stream's own clock.
+        const int64_t ts =
+            av_rescale_q(in.startUs + part_.feedFromUs, AV_TIME_BASE_Q, s.ist->time_base);
+        const int ret = av_seek_frame(in.ctx, s.ist->index, ts, AVSEEK_FLAG_BACKWARD);
+        if (ret < 0) return fail(QString("Cannot seek in %1: %2").arg(in.ctx->url, errText(ret)));
+        return true;
+    }
+    return true;
+}
+
+bool Job::piecePassesFrame(OutStream& s, int64_t us) {
+    if (s.type != AVMEDIA_TYPE_VIDEO) return true;
+    if (part_.feedToUs >= 0 && us >= part_.feedToUs) {
+        s.readerDone = true;
+        return false;
+    }
+    return us >= part_.feedFromUs;
+}
+
+bool Job::writePieceRecord(const AVPacket* pkt) {
+    const PieceRecord r{pkt->pts, pkt->dts, pkt->duration, pkt->flags, pkt->size};
+    if (fwrite(&r, sizeof r, 1, pieceFile_) != 1 ||
+        (pkt->size > 0 && fwrite(pkt->data, size_t(pkt->size), 1, pieceFile_) != 1)) {
+        return fail(QString("Cannot write %1: %2").arg(part_.file, errText(AVERROR(errno))));
+    }
+    return true;
+}
+
+bool Job::readPiecePacket() {
+    OutStream& s = *streams_[size_t(pieceStream_)];
+    const std::vector<QString>& files = part_.video->files;
+    for (;;) {
+        if (!pieceFile_) {
+            if (pieceIndex_ >= files.size()) return endOfStream(s, pieceStream_);
+            pieceFile_ = fopen(files[pieceIndex_].toUtf8().constData(), "rb");
+            if (!pieceFile_) {
+                return fail(
+                    QString("Cannot read %1: %2").arg(files[pieceIndex_], errText(AVERROR(errno))));
+            }
+        }
+        PieceRecord r;
+        if (fread(&r, sizeof r, 1, pieceFile_) == 1) {
+            if (r.size < 0) return fail(QString("%1 is damaged").arg(files[pieceIndex_]));
+            PacketPtr p(av_packet_alloc());
+            if (!p || av_new_packet(p.get(), r.size) < 0) return fail("Out of memory");
+            if (r.size > 0 && fread(p->data, size_t(r.size), 1, pieceFile_) != 1)
+                return fail(QString("%1 is damaged").arg(files[pieceIndex_]));
+            p->pts = r.pts;
+            p->dts = r.dts;
+            p->duration = r.duration;
+            p->flags = r.flags;
+            const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            if (ts != AV_NOPTS_VALUE) {
+                const int64_t us = av_rescale_q(ts, s.packetTb, AV_TIME_BASE_Q);
+                if (pastEnd(us)) return endOfStream(s, pieceStream_);
+                const int64_t dtsUs = p->dts != AV_NOPTS_VALUE
+                                          ? av_rescale_q(p->dts, s.packetTb, AV_TIME_BASE_Q)
+                                          : us;
+                pieceLastUs_ = dtsUs;
+                const int64_t length =
+                    p->duration > 0 ? av_rescale_q(p->duration, s.packetTb, AV_TIME_BASE_Q) : 0;
+                s.readEndUs = std::max(s.readEndUs, us + length);
+            }
+            return queue_.push(Item{pieceStream_, nullptr, std::move(p), false}, halt_);
+        }
+        if (ferror(pieceFile_)) return fail(QString("Cannot read %1").arg(files[pieceIndex_]));
+        fclose(pieceFile_);
+        pieceFile_ = nullptr;
+        ++pieceIndex_;
+    }
+}
+
 void Job::reportProgress(bool force) {
     if (!control_.progress) return;
     const auto now = std::chrono::steady_clock::now();
@@ -1891,7 +2093,8 @@ JobResult Job::run(QString* error) {
         if (error) *error = r == JobResult::Failed ? error_ : QString();
         return r;
     };
-    if (!openInputs() || !openOutput() || !selectStreams()) return result(JobResult::Failed);
+    if (!openInputs() || !openOutput() || !selectStreams() || !seekPiece())
+        return result(JobResult::Failed);
     lastProgress_ = std::chrono::steady_clock::now();
     reportProgress(true);
 
@@ -1948,7 +2151,11 @@ JobResult Job::run(QString* error) {
     if (!headerWritten_ && !failed_ && !control_.stop->load()) {
         fail(QString("Nothing could be written to %1").arg(spec_.output));
     }
-    if (headerWritten_) {
+    if (part_.kind == JobPart::Piece) {
+        if (pieceFile_ && fclose(pieceFile_) != 0 && !failed_)
+            fail(QString("Cannot write %1: %2").arg(part_.file, errText(AVERROR(errno))));
+        pieceFile_ = nullptr;
+    } else if (headerWritten_) {
         ClearLibraryError();
         const int ret = av_write_trailer(oc_);
         if (ret < 0 && !failed_ && !control_.stop->load()) {
@@ -1974,8 +2181,23 @@ JobResult Job::run(QString* error) {
 }  // namespace
 
 JobResult RunJob(const JobSpec& description, const JobControl& control, QString* error) {
-    Job job(description, control);
-    return job.run(error);
+    return RunJobPart(description, control, JobPart(), error);
 }
+
+JobResult RunJobPart(const JobSpec& description, const JobControl& control, const JobPart& part,
+                     QString* error) {
+    Job job(description, control, part);
+    const JobResult r = job.run(error);
+    if (part.kind == JobPart::Piece && part.first && part.drawWay) {
+        // Pieces still waiting for the first one's way of drawing learn that it has ended.
+        std::lock_guard lock(part.drawWay->lock);
+        if (part.drawWay->way < 0) part.drawWay->way = 0;
+        part.drawWay->decided.notify_all();
+    }
+    return r;
+}
+
+PieceVideo::PieceVideo() : parameters(avcodec_parameters_alloc()) {}
+PieceVideo::~PieceVideo() { avcodec_parameters_free(&parameters); }
 
 }  // namespace ffpack

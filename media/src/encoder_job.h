@@ -7,8 +7,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/codec_par.h>
+}
 
 #include "ffpack/encoder.h"
 #include "ffpack/wave_input.h"
@@ -26,6 +31,8 @@ struct JobSpec {
     QString output;
     ParsedOptions options;
     bool hookSwitch = true;
+    int pieces = 0;             // Encoder::setPieces
+    std::vector<int64_t> cuts;  // microseconds of the source
 };
 
 struct JobControl {
@@ -34,6 +41,7 @@ struct JobControl {
     VideoInputHook hook;                        // empty: no hook
     VideoHookRegion hookRegion;                 // empty: the hook gets whole frames
     VideoHookRows hookRows;                     // empty: region frames go to the hook whole
+    VideoHookFork hookFork;                     // empty: a drawn video is converted whole
     // Time done and total time in microseconds, about every 500 ms.
     std::function<void(int64_t, int64_t)> progress;
     std::function<TWaveInputAdapter*(const QString&)> findWaveInput;
@@ -52,5 +60,48 @@ struct JobControl {
 enum class JobResult { Finished, Failed, Stopped };
 
 JobResult RunJob(const JobSpec& description, const JobControl& control, QString* error);
+
+// What the pieces of a video converted in pieces hand on to the join that writes the output.
+struct PieceVideo {
+    PieceVideo();
+    ~PieceVideo();
+    PieceVideo(const PieceVideo&) = delete;
+    PieceVideo& operator=(const PieceVideo&) = delete;
+    AVCodecParameters* parameters = nullptr;  // of the piece's encoder
+    AVRational timeBase{0, 1};                // of its packets
+    AVRational frameRate{0, 1};
+    std::vector<QString> files;  // Join: the pieces' packets, in order
+};
+
+// How the region of the first frame decides the way every piece draws, as it decides it for
+// a video converted whole: the first piece tells the others.
+struct PieceDrawWay {
+    std::mutex lock;
+    std::condition_variable decided;
+    int way = -1;  // -1 not yet
+};
+
+// One part of a video converted in pieces.
+struct JobPart {
+    enum Kind { Whole, Piece, Join } kind = Whole;
+    // Piece: the output frames from startUs up to endUs (microseconds of the source from its
+    // start, -1: its end). The frame-rate filter is given the source frames from feedFromUs up
+    // to feedToUs (-1: the end), a few frames more on each side, so that the frames it makes
+    // about a cut are those it makes converting the whole; decoding starts at the key frame
+    // before feedFromUs.
+    int64_t startUs = 0;
+    int64_t endUs = -1;
+    int64_t feedFromUs = 0;
+    int64_t feedToUs = -1;
+    QString file;  // Piece: where its packets go
+    std::shared_ptr<PieceVideo> video;
+    std::shared_ptr<PieceDrawWay> drawWay;
+    bool first = false;  // the piece that decides the draw way
+};
+
+// A piece (the video alone, its packets in `part.file`) or the join (the output, its video
+// taken from the pieces' files, everything else as in a whole conversion).
+JobResult RunJobPart(const JobSpec& description, const JobControl& control, const JobPart& part,
+                     QString* error);
 
 }  // namespace ffpack

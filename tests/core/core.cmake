@@ -12,3 +12,6 @@ stampora_gtest(NAME test_core_share SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_core_
 # A copy for every recipient: the CSV, the copies' names and codes, the manifest line.
 stampora_gtest(NAME test_recipients SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_recipients.cpp
   LIBS stampora_core TIMEOUT 60)
+# A video converted in pieces side by side against the same video converted whole.
+stampora_gtest(NAME test_pieces SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_pieces.cpp TIMEOUT 300)
+add_dependencies(test_pieces stampora-cli)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -55,6 +56,20 @@ using VideoHookRegion = std::function<QRegion(int width, int height, int64_t tim
 // still go to the hook.
 using VideoHookRows = std::function<void(QImage& band, int64_t time, int top, int frameHeight)>;
 
+// The hooks of one piece of a video converted in pieces side by side, each piece on threads
+// of its own: they must share nothing that changes with the hooks of the other pieces.
+struct VideoHooks {
+    VideoInputHook hook;
+    VideoHookRegion region;
+    VideoHookRows rows;
+};
+// Makes the hooks of a piece whose first frame drawn is at `startTime` or later (the source's
+// time, as the hooks get it), brought to where hooks that had drawn every frame before it at
+// steps of `frameStep` would stand. False with `why` when the drawing cannot be split into
+// pieces (a look that carries on from frame to frame): the video is converted whole.
+using VideoHookFork =
+    std::function<bool(int64_t startTime, int64_t frameStep, VideoHooks& hooks, QString& why)>;
+
 class Encoder {
   public:
     virtual ~Encoder() = default;
@@ -63,6 +78,9 @@ class Encoder {
     virtual void setVideoInputHook(VideoInputHook hook) = 0;
     virtual void setVideoHookRegion(VideoHookRegion region) = 0;
     virtual void setVideoHookRows(VideoHookRows rows) = 0;
+    // Hooks for the pieces of a video converted in pieces; without it, a video whose frames
+    // are drawn into is converted whole.
+    virtual void setVideoHookFork(VideoHookFork fork) = 0;
 
     // Each returns the task index (AddTask) or 0, negative on failure; lastError() tells why.
     virtual int addTask(const QString& inputFile, const QString& inputOptions) = 0;
@@ -89,6 +107,13 @@ class Encoder {
     // The output's video input hook switch: off runs the task without calling the hook
     // (and without the picture conversions it needs). On by default.
     virtual void setVideoInputHookSwitch(int task, bool on) = 0;
+    // A long video may be cut into pieces encoded side by side and joined into one output
+    // (the same frames, times and bit rate as one piece; the sound encoded whole), when the
+    // output and its encoder allow it and the task has the cores. `pieces` 0 (the default)
+    // leaves that to the encoder, 1 keeps the video whole, more asks for that many; `cuts`,
+    // when given, are where the pieces begin (microseconds of the source, the first at 0 left
+    // out) instead of cuts the encoder chooses near key frames.
+    virtual void setPieces(int task, int pieces, const std::vector<int64_t>& cuts = {}) = 0;
     // Makes an adapter readable as an input "-f waveinput" named adapter->Identity(); the
     // adapter must outlive every task that reads it.
     virtual void registerWaveInput(TWaveInputAdapter* adapter) = 0;
