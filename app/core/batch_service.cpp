@@ -63,26 +63,40 @@ BatchService::BatchService(ffpack::Encoder& encoder, MediaApi& media, const QStr
     // The layers, then the effects, on the encoding thread. Only the part of each frame the
     // layers change is turned into a picture; the effects change every pixel.
     encoder_.setVideoHookRegion([this](int width, int height, int64_t time) {
-        if (!burn_) return QRegion();
-        waitForFonts();
-        return PrepareLayerFrame(burn_->layers(), width, height, time, burn_->effects().Any());
+        return burn_ ? drawnRegion(*burn_, width, height, time) : QRegion();
     });
     encoder_.setVideoInputHook([this](QImage& frame, int64_t time) {
-        if (!burn_) return;
-        waitForFonts();
-        PaintPreparedLayers(burn_->layers(), frame, time);
-        // The output always gets the effects: wait for the preview's run instead of skipping.
-        const EffectSettings& effects = burn_->effects();
-        if (stage_ && effects.Any()) stage_->ApplyEffects(frame, true, effects);
+        if (burn_) draw(*burn_, stage_, frame, time);
+    });
+    encoder_.setVideoHookRows([this](QImage& band, int64_t time, int top, int frameHeight) {
+        if (burn_) drawRows(*burn_, band, time, top, frameHeight);
     });
     encoder_.setVideoHookFork([this](int64_t start, int64_t step, ffpack::VideoHooks& hooks,
                                      QString& why) { return forkHooks(start, step, hooks, why); });
-    // Frames with effects answer the whole frame above and so never come by bands.
-    encoder_.setVideoHookRows([this](QImage& band, int64_t time, int top, int frameHeight) {
-        if (!burn_) return;
-        waitForFonts();
-        PaintPreparedLayerRows(burn_->layers(), band, time, top, frameHeight);
-    });
+}
+
+// The layers, then the effects, on an encoding thread. Only the part of each frame the layers
+// change is turned into a picture; the effects change every pixel.
+QRegion BatchService::drawnRegion(const LayerPainter& painter, int width, int height,
+                                  int64_t time) const {
+    waitForFonts();
+    return PrepareLayerFrame(painter.layers(), width, height, time, painter.effects().Any());
+}
+
+void BatchService::draw(const LayerPainter& painter, EffectsStage* stage, QImage& frame,
+                        int64_t time) const {
+    waitForFonts();
+    PaintPreparedLayers(painter.layers(), frame, time);
+    // The output always gets the effects: wait for the preview's run instead of skipping.
+    const EffectSettings& effects = painter.effects();
+    if (stage && effects.Any()) stage->ApplyEffects(frame, true, effects);
+}
+
+// Frames with effects answer the whole frame in drawnRegion and so never come by bands.
+void BatchService::drawRows(const LayerPainter& painter, QImage& band, int64_t time, int top,
+                            int frameHeight) const {
+    waitForFonts();
+    PaintPreparedLayerRows(painter.layers(), band, time, top, frameHeight);
 }
 
 namespace {
@@ -142,17 +156,13 @@ bool BatchService::forkHooks(int64_t start, int64_t step, ffpack::VideoHooks& ho
     PlayLayersUntil(painter->layers(), start, step);
     const auto stage = effects.Any() ? std::make_shared<EffectsStage>() : nullptr;
     hooks.region = [this, painter](int width, int height, int64_t time) {
-        waitForFonts();
-        return PrepareLayerFrame(painter->layers(), width, height, time, painter->effects().Any());
+        return drawnRegion(*painter, width, height, time);
     };
     hooks.hook = [this, painter, stage](QImage& frame, int64_t time) {
-        waitForFonts();
-        PaintPreparedLayers(painter->layers(), frame, time);
-        if (stage) stage->ApplyEffects(frame, true, painter->effects());
+        draw(*painter, stage.get(), frame, time);
     };
     hooks.rows = [this, painter](QImage& band, int64_t time, int top, int frameHeight) {
-        waitForFonts();
-        PaintPreparedLayerRows(painter->layers(), band, time, top, frameHeight);
+        drawRows(*painter, band, time, top, frameHeight);
     };
     return true;
 }

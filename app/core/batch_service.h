@@ -209,6 +209,10 @@ class BatchService : public QObject {
     void onTaskEnd(const ffpack::TaskEndReport& report);
     void waitForFonts() const;
     bool forkHooks(int64_t start, int64_t step, ffpack::VideoHooks& hooks, QString& why) const;
+    QRegion drawnRegion(const LayerPainter& painter, int width, int height, int64_t time) const;
+    void draw(const LayerPainter& painter, EffectsStage* stage, QImage& frame, int64_t time) const;
+    void drawRows(const LayerPainter& painter, QImage& band, int64_t time, int top,
+                  int frameHeight) const;
 
     ffpack::Encoder& encoder_;
     MediaApi& media_;

@@ -30,8 +30,7 @@ Burn BurnWith(const QString& input, const QString& output, const QString& option
               const QByteArray& json, int pieces, const std::vector<int64_t>& cuts = {}) {
     WatermarkSnapshot watermark;
     QString error;
-    EXPECT_TRUE(ReadWatermarkTemplate(json, TempDir(), watermark.Layers, watermark.Effects,
-                                      &error))
+    EXPECT_TRUE(ReadWatermarkTemplate(json, TempDir(), watermark.Layers, watermark.Effects, &error))
         << error.toStdString();
     MediaApi media = LinkedMedia();
     std::unique_ptr<ffpack::Encoder> encoder = media.encoder();
@@ -81,8 +80,8 @@ QImage Reference(const QString& source, const QString& templatePath, int64_t us)
     const QString in = source + ".still.png";
     if (!QFileInfo(in).isFile()) FrameNumber(source, 0).save(in);
     const QString out = source + QString(".reference%1.png").arg(us);
-    const CliResult r = RunCli({"render", "--template", templatePath, "--time",
-                                QString::number(us), "--frame", in, "-o", out});
+    const CliResult r = RunCli({"render", "--template", templatePath, "--time", QString::number(us),
+                                "--frame", in, "-o", out});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     return made[us] = QImage(out);
 }
@@ -116,16 +115,35 @@ double Distance(const QImage& a, const QImage& b, QRect area = QRect()) {
 TEST(Pieces, APieceWiseBurnIsTheWholeBurn) {
     // Key frames every second; a still dark picture with a grey bar, so that the watermark shows
     // and one source frame serves the still renderer for every time.
-    const QString source = MakeClip(
-        "pieces_source.mp4",
-        {"-f", "lavfi", "-i", "color=c=0x202020:s=320x240:r=25:d=4,drawbox=x=0:y=200:w=320:h=20:c=gray:t=fill",
-         "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=48000:d=4", "-c:v", "libx264",
-         "-g", "25", "-keyint_min", "25", "-sc_threshold", "0", "-bf", "2", "-pix_fmt",
-         "yuv420p", "-c:a", "aac", "-shortest"});
+    const QString source =
+        MakeClip("pieces_source.mp4",
+                 {"-f",
+                  "lavfi",
+                  "-i",
+                  "color=c=0x202020:s=320x240:r=25:d=4,drawbox=x=0:y=200:w=320:h=20:c=gray:t=fill",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=frequency=500:sample_rate=48000:d=4",
+                  "-c:v",
+                  "libx264",
+                  "-g",
+                  "25",
+                  "-keyint_min",
+                  "25",
+                  "-sc_threshold",
+                  "0",
+                  "-bf",
+                  "2",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:a",
+                  "aac",
+                  "-shortest"});
     // Ten images of a fifth of a second each, each of another colour, played once.
-    const QString gif = MakeClip(
-        "pieces_anim.gif",
-        {"-f", "lavfi", "-i", "color=c=red:s=48x48:r=5:d=2,hue=h=t*170", "-loop", "-1"});
+    const QString gif =
+        MakeClip("pieces_anim.gif",
+                 {"-f", "lavfi", "-i", "color=c=red:s=48x48:r=5:d=2,hue=h=t*170", "-loop", "-1"});
     ASSERT_FALSE(source.isEmpty() || gif.isEmpty());
     // A text that crosses the picture in four seconds, and the animation.
     const QByteArray json = QString(R"({"layers": [
@@ -145,7 +163,8 @@ TEST(Pieces, APieceWiseBurnIsTheWholeBurn) {
         const Burn five = BurnWith(source, pieced, options, json, 5, cuts);
         ASSERT_TRUE(one.finished) << one.log.toStdString();
         ASSERT_TRUE(five.finished) << five.log.toStdString();
-        EXPECT_TRUE(five.log.contains("converted in 5 pieces side by side")) << five.log.toStdString();
+        EXPECT_TRUE(five.log.contains("converted in 5 pieces side by side"))
+            << five.log.toStdString();
         EXPECT_FALSE(one.log.contains("side by side")) << one.log.toStdString();
 
         // Every frame at the same time (the pieces' frames are stored in another order: each
@@ -163,8 +182,10 @@ TEST(Pieces, APieceWiseBurnIsTheWholeBurn) {
                 SCOPED_TRACE(testing::Message() << "frame " << n);
                 const QImage out = FrameNumber(pieced, n), same = FrameNumber(whole, n);
                 const double here = Distance(out, Reference(source, templatePath, n * 40000));
-                const double before = Distance(out, Reference(source, templatePath, (n - 1) * 40000));
-                const double after = Distance(out, Reference(source, templatePath, (n + 1) * 40000));
+                const double before =
+                    Distance(out, Reference(source, templatePath, (n - 1) * 40000));
+                const double after =
+                    Distance(out, Reference(source, templatePath, (n + 1) * 40000));
                 EXPECT_LT(here, before);
                 EXPECT_LT(here, after);
                 EXPECT_LT(Distance(out, same), 2.0);
@@ -176,14 +197,14 @@ TEST(Pieces, APieceWiseBurnIsTheWholeBurn) {
 }
 
 // The rate control of each piece keeps the asked bit rate over the whole file (pieces of ten
-// seconds, the shortest the encoder cuts by itself); cuts chosen by the encoder near key frames. An output that cannot be joined from pieces is made whole, and
-// the activity log says why.
+// seconds, the shortest the encoder cuts by itself); cuts chosen by the encoder near key frames. An
+// output that cannot be joined from pieces is made whole, and the activity log says why.
 TEST(Pieces, BitRateAndOutputsThatStayWhole) {
-    const QString source = MakeClip(
-        "pieces_busy.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=30",
-                            "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:d=30",
-                            "-c:v", "libx264", "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                            "-shortest"});
+    const QString source =
+        MakeClip("pieces_busy.mp4",
+                 {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=30", "-f", "lavfi",
+                  "-i", "sine=frequency=300:sample_rate=48000:d=30", "-c:v", "libx264", "-g", "50",
+                  "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     ASSERT_FALSE(source.isEmpty());
     const QByteArray json =
         R"({"layers": [{"kind": "text", "Lines": ["Stampora"], "X": 5, "Y": 80}]})";
@@ -191,7 +212,8 @@ TEST(Pieces, BitRateAndOutputsThatStayWhole) {
     const QString pieced = dir + "/pieced.mp4";
     const Burn three = BurnWith(source, pieced, "-c:v libx264 -b:v 250k -c:a aac", json, 3);
     ASSERT_TRUE(three.finished) << three.log.toStdString();
-    EXPECT_TRUE(three.log.contains("converted in 3 pieces side by side")) << three.log.toStdString();
+    EXPECT_TRUE(three.log.contains("converted in 3 pieces side by side"))
+        << three.log.toStdString();
     const double rate = Probe(pieced, "stream=bit_rate", "v:0").toDouble();
 
     EXPECT_NEAR(rate, 250000, 0.02 * 250000);
@@ -200,8 +222,8 @@ TEST(Pieces, BitRateAndOutputsThatStayWhole) {
     const QString avi = dir + "/whole.avi";
     const Burn mpeg4 = BurnWith(source, avi, "-c:v mpeg4 -c:a mp2", json, 3);
     ASSERT_TRUE(mpeg4.finished) << mpeg4.log.toStdString();
-    EXPECT_TRUE(mpeg4.log.contains(
-        "converted whole: only H.264 in MP4, MOV or MKV is joined from pieces"))
+    EXPECT_TRUE(
+        mpeg4.log.contains("converted whole: only H.264 in MP4, MOV or MKV is joined from pieces"))
         << mpeg4.log.toStdString();
     EXPECT_EQ(Lines(Probe(avi, "packet=pts_time", "v:0")).size(), 750);
 }
