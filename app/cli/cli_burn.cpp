@@ -506,16 +506,11 @@ int RunBurn(const QStringList& args) {
     bool manifestFailed = false;
     const auto record = [&](const BatchFile& f) {
         if (f.row < 0) return;
-        const QString output = f.job.output.outputPath;
-        const QString folder = !output.isEmpty()      ? QFileInfo(output).path()
-                               : settings.toNewFolder ? settings.outputFolder
-                                                      : QFileInfo(f.input).path();
-        const QString sha = f.state == FileState::Done ? FileSha256(output) : QString();
+        const RecipientCopy copy{
+            f.input, f.row + 1, f.copy, f.job.output.outputPath,
+            settings.toNewFolder ? settings.outputFolder : QFileInfo(f.input).path()};
         QString why;
-        if (!AppendManifest(folder,
-                            ManifestLine(f.input, output, f.row + 1, f.copy, sha,
-                                         QString::fromLatin1(stateName(f.state))),
-                            why)) {
+        if (!RecordCopy(copy, QString::fromLatin1(stateName(f.state)), why)) {
             out.note("the manifest cannot be written: " + why);
             manifestFailed = true;
         }

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -221,6 +222,13 @@ bool AppendManifest(const QString& folder, const QByteArray& line, QString& erro
         return false;
     }
     return true;
+}
+
+bool RecordCopy(const RecipientCopy& copy, const QString& state, QString& error) {
+    const QString folder = copy.output.isEmpty() ? copy.folder : QFileInfo(copy.output).path();
+    const QString sha = state == QLatin1String("done") ? FileSha256(copy.output) : QString();
+    return AppendManifest(
+        folder, ManifestLine(copy.input, copy.output, copy.row, copy.code, sha, state), error);
 }
 
 QString FileSha256(const QString& path) {

@@ -48,6 +48,18 @@ bool IsFileNamePattern(const QString& pattern);
 // counts the recipients from 1; an empty `sha256` is written as null.
 QByteArray ManifestLine(const QString& input, const QString& output, int row, const QString& copy,
                         const QString& sha256, const QString& state);
+// One copy of a run that makes a copy for each recipient, as the manifest records it.
+struct RecipientCopy {
+    QString input;
+    int row = 0;  // from 1
+    QString code;
+    QString output;  // empty when it was never named
+    QString folder;  // where its manifest is when it has no output
+};
+// Adds the copy's line to the manifest beside its output, with the output's SHA-256 when
+// `state` is "done". False with `error` when the manifest cannot be written.
+bool RecordCopy(const RecipientCopy& copy, const QString& state, QString& error);
+
 // Appends `line` to the manifest of `folder` in one write, so runs side by side never mix
 // their lines. False with `error` when it cannot.
 bool AppendManifest(const QString& folder, const QByteArray& line, QString& error);

@@ -52,7 +52,7 @@ void pumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20)
 }  // namespace
 
 TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
-    : skin::SkinDialog(QStringLiteral("Output Process"), 444, 598, parent),
+    : skin::SkinDialog(QStringLiteral("Output Process"), 444, 650, parent),
       state_(state),
       dialogs_(dialogs) {
     using form_look::Caption;
@@ -98,40 +98,54 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     openfolderbutton->setGeometry(384, 48, 36, 28);
     openfolderbutton->setToolTip(QStringLiteral("Choose the output folder"));
 
-    Label20 = Caption(QStringLiteral("Current Clip [1/1]:"), this, 16, 424, 412);
-    Caption(QStringLiteral("Current Progress:"), this, 16, 450, 104);
+    // A copy of every video for each recipient of a list.
+    CopiesCheck = new QCheckBox(QStringLiteral("One copy for each row of..."), this);
+    CopiesCheck->setGeometry(16, 422, 190, 24);
+    CopiesEdit = new QLineEdit(this);
+    CopiesEdit->setGeometry(208, 422, 176, 24);
+    CopiesEdit->setPlaceholderText(QStringLiteral("people.csv"));
+    CopiesEdit->setToolTip(QStringLiteral(
+        "A CSV file with a header row: the text fields {recipient.COLUMN} read each row, "
+        "{copy} a code of each copy's own; manifest.jsonl beside the outputs lists them"));
+    copiesButton = new skin::ImageButton(skin::Glyph::Browse, QString(), this);
+    copiesButton->setGeometry(392, 420, 36, 28);
+    copiesButton->setToolTip(QStringLiteral("Choose the list of recipients"));
+    CopiesCount = Caption(QString(), this, 16, 448, 412);
+
+    Label20 = Caption(QStringLiteral("Current Clip [1/1]:"), this, 16, 476, 412);
+    Caption(QStringLiteral("Current Progress:"), this, 16, 502, 104);
     Gauge = new QProgressBar(this);
-    Gauge->setGeometry(122, 450, 306, 18);
-    Caption(QStringLiteral("Total Progress:"), this, 16, 474, 104);
+    Gauge->setGeometry(122, 502, 306, 18);
+    Caption(QStringLiteral("Total Progress:"), this, 16, 526, 104);
     Main_Gauge = new QProgressBar(this);
-    Main_Gauge->setGeometry(122, 474, 306, 18);
+    Main_Gauge->setGeometry(122, 526, 306, 18);
     for (QProgressBar* g : {Gauge, Main_Gauge}) {
         g->setRange(0, 100);
         SetGauge(g, 0);
     }
     // The elapsed clock only feeds the tray hint; it is not shown.
-    elapsedCaption_ = Caption(QStringLiteral("Elapsed time:"), this, 16, 498, 90);
-    Label16 = Caption(QStringLiteral("00:00:00"), this, 106, 498, 70);
-    slashLabel_ = Caption(QStringLiteral("/"), this, 176, 498, 10);
+    elapsedCaption_ = Caption(QStringLiteral("Elapsed time:"), this, 16, 550, 90);
+    Label16 = Caption(QStringLiteral("00:00:00"), this, 106, 550, 70);
+    slashLabel_ = Caption(QStringLiteral("/"), this, 176, 550, 10);
     for (QWidget* w : {static_cast<QWidget*>(elapsedCaption_), static_cast<QWidget*>(Label16),
                        static_cast<QWidget*>(slashLabel_)})
         w->hide();
-    Caption(QStringLiteral("Remaining time:"), this, 16, 498, 104);
-    Label19 = Caption(QStringLiteral("00:00:00"), this, 122, 498, 100);
+    Caption(QStringLiteral("Remaining time:"), this, 16, 550, 104);
+    Label19 = Caption(QStringLiteral("00:00:00"), this, 122, 550, 100);
 
     back_button = new skin::ImageButton(skin::Glyph::Tray, QStringLiteral("To Tray"), this);
-    back_button->setGeometry(16, 530, 100, 52);
+    back_button->setGeometry(16, 582, 100, 52);
     back_button->setEnabled(false);
     log_button = new skin::ImageButton(skin::Glyph::Info, QStringLiteral("Log"), this);
-    log_button->setGeometry(348, 496, 80, 24);
+    log_button->setGeometry(348, 548, 80, 24);
     log_button->setToolTip(QStringLiteral("The activity log of the conversions"));
     run_button = new skin::ImageButton(skin::Glyph::Run, QStringLiteral("Start"), this, true);
-    run_button->setGeometry(162, 524, 120, 62);
+    run_button->setGeometry(162, 576, 120, 62);
     pause = new skin::ImageButton(skin::Glyph::Pause, QStringLiteral("Pause"), this, true);
-    pause->setGeometry(162, 524, 120, 62);
+    pause->setGeometry(162, 576, 120, 62);
     pause->hide();
     VynButton2 = new skin::ImageButton(skin::Glyph::Stop, QStringLiteral("Stop"), this);
-    VynButton2->setGeometry(328, 530, 100, 52);
+    VynButton2->setGeometry(328, 582, 100, 52);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -146,6 +160,9 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     connect(VynButton2, &QAbstractButton::clicked, this, [this] { VynButton2Click(); });
     connect(back_button, &QAbstractButton::clicked, this, [this] { back_buttonClick(); });
     connect(log_button, &QAbstractButton::clicked, this, [this] { LogButtonClick(); });
+    connect(copiesButton, &QAbstractButton::clicked, this, [this] { copiesButtonClick(); });
+    connect(CopiesCheck, &QCheckBox::toggled, this, [this] { updateCopies(); });
+    connect(CopiesEdit, &QLineEdit::editingFinished, this, [this] { updateCopies(); });
     OpenLog = [](const QString& path) { platform::ShellOpen(path); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
@@ -218,6 +235,7 @@ void TOutPut_form::FormActivate() {
         "quality.\nDisadvantages: the file size cannot be known in advance, and some old "
         "players and devices handle it poorly."));
     VBR_CHECK->setToolTipDuration(5000);
+    updateCopies();
 }
 
 void TOutPut_form::setSettingsEnabled(bool on) {
@@ -231,6 +249,55 @@ void TOutPut_form::setSettingsEnabled(bool on) {
           grpAudioChannels, AudioBitrate, Audio_Encoder, Audio_SampleRate, AudioVolume})
         c->setEnabled(on);
     VideoBitrate->setEnabled(on && !VBR_CHECK->isChecked());
+    for (QWidget* w : {static_cast<QWidget*>(CopiesCheck), static_cast<QWidget*>(CopiesEdit),
+                       static_cast<QWidget*>(copiesButton)})
+        w->setEnabled(on);
+}
+
+void TOutPut_form::copiesButtonClick() {
+    const QStringList chosen =
+        dialogs_.openFiles(this, QStringLiteral("Recipients"),
+                           QStringLiteral("CSV files (*.csv);;All files (*)"), 0, false);
+    if (chosen.isEmpty()) return;
+    CopiesEdit->setText(chosen.front());
+    CopiesCheck->setChecked(true);
+    updateCopies();
+}
+
+void TOutPut_form::updateCopies() {
+    if (!CopiesCheck->isChecked()) {
+        CopiesCount->clear();
+        return;
+    }
+    if (CopiesEdit->text().isEmpty()) {
+        CopiesCount->setText(QStringLiteral("Choose the list of recipients."));
+        return;
+    }
+    RecipientList people;
+    QString why;
+    if (!ReadRecipients(CopiesEdit->text(), people, why)) {
+        CopiesCount->setText(why);
+        return;
+    }
+    const qsizetype videos = qsizetype(state_.VideoList.size());
+    const qsizetype rows = qsizetype(people.Rows.size());
+    CopiesCount->setText(QStringLiteral("%1 outputs: %2 video(s), one copy for each of %3 "
+                                        "recipients")
+                             .arg(videos * rows)
+                             .arg(videos)
+                             .arg(rows));
+}
+
+void TOutPut_form::recordCopies(int task, const QString& state) {
+    for (size_t i = 0; i < copies_.size(); ++i) {
+        if (recorded_[i] || (task >= 0 && size_t(task) != i)) continue;
+        recorded_[i] = true;
+        QString why;
+        if (!RecordCopy(copies_[i], state, why) && !std::exchange(manifestFailed_, true))
+            dialogs_.message(this, QStringLiteral("The manifest cannot be written: ") + why,
+                             QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Warning);
+    }
 }
 
 void TOutPut_form::ComboBox_formatChange() {
@@ -276,6 +343,13 @@ void TOutPut_form::setBatch(BatchService* batch) {
     // A video queued after its silent track failed: the run does not start.
     connect(batch_, &BatchService::queueFailed, this,
             [this](int, const BatchFailure& failure) { showQueueFailure(failure); });
+    connect(batch_, &BatchService::taskEnded, this, [this](const ffpack::TaskEndReport& r) {
+        // The queue's end leaves the copies it never reached: stopped.
+        recordCopies(r.taskIndex, r.taskIndex < 0 ? QStringLiteral("stopped")
+                                  : r.finished    ? QStringLiteral("done")
+                                  : r.failed      ? QStringLiteral("failed")
+                                                  : QStringLiteral("stopped"));
+    });
 }
 
 void TOutPut_form::run_buttonClick() {
@@ -296,24 +370,49 @@ void TOutPut_form::run_buttonClick() {
         }
         const int n = int(state_.VideoList.size());
         if (n == 0) return;
+        // With a list of recipients every video gives one copy a row.
+        RecipientList people;
+        const bool copies = CopiesCheck->isChecked();
+        if (QString why; copies && !ReadRecipients(CopiesEdit->text(), people, why)) {
+            dialogs_.message(this, QStringLiteral("The recipients cannot be read: ") + why,
+                             QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Information);
+            return;
+        }
+        const int rows = copies ? int(people.Rows.size()) : 1;
         SetGauge(Gauge, 0);
+        copies_.clear();
+        recorded_.clear();
+        manifestFailed_ = false;
+        QSet<QString> codes;
         // The layers as they are now are what this run burns, whatever changes afterwards.
         if (BeginRun) BeginRun();
-        for (int i = 0; i < n; ++i) {
-            const TList_item item = *state_.VideoList[size_t(i)];
+        for (int k = 0; k < n * rows; ++k) {
+            const TList_item item = *state_.VideoList[size_t(k / rows)];
             BatchJob job;
             job.input = item.SourcePath;
-            job.output = batch_->plan(settings(), item);
-            job.video = batch_->videoOf(item);
+            const std::shared_ptr<VideoContext> video = batch_->videoOf(item);
+            if (copies) {
+                video->Copy = NewCopyCode(codes);
+                video->Recipient = RecipientRow(people, size_t(k % rows));
+                job.output =
+                    batch_->planNamed(settings(), item, CopyFileName(DefaultCopyPattern(), *video));
+                copies_.push_back({item.SourcePath, k % rows + 1, video->Copy,
+                                   job.output.outputPath, job.output.outputFolder});
+                recorded_.push_back(false);
+            } else {
+                job.output = batch_->plan(settings(), item);
+            }
+            job.video = video;
             job.addSilentTrackIfMute(item,
-                                     state_.DataFolder + "temp" + QString::number(i) + ".wav");
+                                     state_.DataFolder + "temp" + QString::number(k) + ".wav");
             if (RadioButton2->isChecked()) Edit1->setText(job.output.outputFolder);
             BatchFailure failure;
             if (!batch_->queue(job, &failure)) {
                 showQueueFailure(failure);
                 return;
             }
-            SetGauge(Gauge, i * (100 / n));
+            SetGauge(Gauge, k * (100 / (n * rows)));
             pumpMessages();
             // Closed meanwhile: nothing of this run may start.
             if (!OutputWindowActive) {

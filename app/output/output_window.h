@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "core/output_options.h"
+#include "core/recipients.h"
 #include "platform/dialogs.h"
 #include "ui/skin/skin.h"
 
@@ -67,6 +68,10 @@ class TOutPut_form : public skin::SkinDialog {
     void RadioButton2Click();
     void VBR_CHECKClick();
     void openfolderbuttonClick();
+    // "One copy for each row of...": the list chosen through the dialogs, and the number of
+    // outputs a run makes with it, shown before Run.
+    void copiesButtonClick();
+    void updateCopies();
     void run_buttonClick();
     void pauseClick();
     void VynButton2Click();
@@ -104,6 +109,10 @@ class TOutPut_form : public skin::SkinDialog {
     QComboBox* Audio_Encoder = nullptr;
     QComboBox* AudioVolume = nullptr;
     QCheckBox* text_check = nullptr;
+    QCheckBox* CopiesCheck = nullptr;
+    QLineEdit* CopiesEdit = nullptr;
+    skin::ImageButton* copiesButton = nullptr;
+    QLabel* CopiesCount = nullptr;
     QLabel* Label20 = nullptr;
     QProgressBar* Gauge = nullptr;
     QProgressBar* Main_Gauge = nullptr;
@@ -144,6 +153,8 @@ class TOutPut_form : public skin::SkinDialog {
     void showRunning();
     // A video that could not be queued: the message of the step that failed.
     void showQueueFailure(const BatchFailure& failure);
+    // A copy's task has ended (or, with -1, the queue): its line in the manifest.
+    void recordCopies(int task, const QString& state);
 
     AppState& state_;
     platform::Dialogs& dialogs_;
@@ -158,4 +169,8 @@ class TOutPut_form : public skin::SkinDialog {
     int64_t clockBefore_ = 0;  // microseconds run before the last pause
     QLabel* elapsedCaption_ = nullptr;
     QLabel* slashLabel_ = nullptr;
+    // The copies of this run by task, and whether each has its manifest line.
+    std::vector<RecipientCopy> copies_;
+    std::vector<bool> recorded_;
+    bool manifestFailed_ = false;
 };

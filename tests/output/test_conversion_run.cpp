@@ -2,8 +2,11 @@
 // encoder, scripted answers and a recorder in place of the power service.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -525,4 +528,52 @@ TEST(BatchLog, AFailedTaskIsLoggedWithItsError) {
         RunCli({"burn", "--options", "-c:v mpeg4", "--output", dir + "/z.avi", good});
     EXPECT_EQ(quiet.status, 0) << quiet.err.toStdString();
     EXPECT_FALSE(quiet.err.contains("Queued: ")) << quiet.err.toStdString();
+}
+
+// "One copy for each row of...": the list chosen through the dialogs, the number of outputs
+// shown before Run, one output a recipient with its own code, and the manifest beside them
+// whose checksums are those of the files.
+TEST_F(ConversionRunTest, OneCopyForEachRowOfAList) {
+    AddClips({{"copies.mp4", true}});
+    state.Document.insertLayer(0, std::make_unique<RedSquare>());
+    form->setAfterDone(2);
+    const QString people = WriteFile(data.path() + "/people.csv",
+                                     "Name,Email\n\"Zo\xC3\xAB, Ltd.\",zoe@example.org\n"
+                                     "../x,x@example.org\n");
+    out->show();
+    dialogs.fileAnswers.push_back({people});
+    out->copiesButton->click();
+    EXPECT_TRUE(out->CopiesCheck->isChecked());
+    EXPECT_EQ(out->CopiesCount->text(), "2 outputs: 1 video(s), one copy for each of 2 recipients");
+    out->run_button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !out->isVisible(); }, 120000));
+
+    QFile manifest(outDir + "/manifest.jsonl");
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << Messages().join('\n').toStdString();
+    const QList<QByteArray> lines = manifest.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    QStringList names;
+    for (const QByteArray& line : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QString output = o["output"].toString();
+        EXPECT_EQ(o["state"].toString(), "done");
+        EXPECT_EQ(QFileInfo(output).path(), outDir);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(o["sha256"].toString(),
+                  QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(QFileInfo(output).fileName(), "copies_(new)_" + o["copy"].toString() + ".avi");
+        names << output;
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(QDir(outDir).entryList(QDir::Files).size(), 3);
+
+    // A list that cannot be read is said before anything is queued.
+    out->show();
+    out->CopiesEdit->setText(data.path() + "/missing.csv");
+    out->run_button->click();
+    EXPECT_TRUE(Messages().join('\n').contains("The recipients cannot be read:"))
+        << Messages().join('\n').toStdString();
+    EXPECT_EQ(state.FFEncoder->taskCount(), 0);
+    out->hide();
 }
