@@ -61,6 +61,8 @@ constexpr int kMaxLayers = 200;
 constexpr int kMaxKeys = 1000;
 constexpr int kMaxPointsPerShape = 1000;
 constexpr int kMaxPoints = 20000;  // in all shapes and their keys together
+// Each character's outline is made once for the run: two screenfuls of text, in all layers.
+constexpr qsizetype kMaxTemplateText = 2 * kMaxTextLength;
 
 const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
     using T = TMyTEXT_LAYER;
@@ -157,7 +159,8 @@ const std::set<QString>& IgnoredNames() {
 
 struct Reader {
     QString error;
-    int pointsRead = 0;  // shape points read so far
+    int pointsRead = 0;      // shape points read so far
+    qsizetype textRead = 0;  // characters of text layers read so far
 
     bool fail(const QString& path, const QString& message) {
         error = path + ": " + message;
@@ -349,6 +352,13 @@ struct Reader {
             }
             if (TextLength(lines) > kMaxTextLength) {
                 fail(path + ".Lines", TextTooLongMessage(TextLength(lines)));
+                return nullptr;
+            }
+            textRead += TextLength(lines);
+            if (textRead > kMaxTemplateText) {
+                fail(path + ".Lines",
+                     QString("a template holds at most %L1 characters of text in all its layers")
+                         .arg(kMaxTemplateText));
                 return nullptr;
             }
             auto layer = std::make_unique<TTextLayer>(lines);

@@ -438,3 +438,59 @@ TEST(ImagePaint, KeptTurnedPictureFollowsFramesAndChanges) {
     }
     EXPECT_GT(colours, 2 * int(std::size(steps)));  // the GIF moved on within the steps
 }
+
+// Played up to a far time, an animation shows the frame a conversion's paints would reach
+// there, found from its period instead of paint by paint; at the end of time it still
+// answers at once.
+TEST(ImageAnimation, FarTimesShowWhatEveryPaintOnTheWayWouldShow) {
+    const std::vector<GifFrame> primes = {{qRgb(1, 0, 0), 7},  {qRgb(2, 0, 0), 11},
+                                          {qRgb(3, 0, 0), 13}, {qRgb(4, 0, 0), 97},
+                                          {qRgb(5, 0, 0), 89}, {qRgb(6, 0, 0), 3}};
+    const struct {
+        const char* what;
+        std::vector<GifFrame> frames;
+        bool loop;
+        bool keys;  // hidden (opacity 0) until 2 s, then shown from a key at 3 s
+    } cases[] = {
+        {"mixed delays", kMixedDelays, true, false},
+        {"mixed delays, once", kMixedDelays, false, false},
+        {"mixed delays after keys", kMixedDelays, true, true},
+        {"delays with a long period", primes, true, false},
+    };
+    const int64_t step = 40000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString gif = WriteGif(TempDir() + "/far.gif", QSize(8, 6), c.frames);
+        const auto make = [&] {
+            auto layer = std::make_unique<TImageLayer>(QImage(), gif, QImage());
+            layer->Settings = DefaultImageSettings();
+            layer->KeepLooping = c.loop;
+            if (c.keys) {
+                layer->Settings.Opacity = 0;
+                layer->AddKey();
+                layer->Keys.back()->KeyTime = 2000000;
+                layer->Settings.Opacity = 255;
+                layer->AddKey();
+                layer->Keys.back()->KeyTime = 3000000;
+            }
+            return layer;
+        };
+        const auto stepped = make();
+        int64_t t = 0;
+        for (const int64_t paints : {int64_t(250), int64_t(90001), int64_t(4000003)}) {
+            for (; t < paints * step; t += step) stepped->StepAnimation(t);
+            TLayerList list;
+            list.push_back(make());
+            PlayLayersUntil(list, paints * step, step);
+            EXPECT_EQ(static_cast<TImageLayer&>(*list.front()).CurrentFrame, stepped->CurrentFrame)
+                << paints << " paints";
+        }
+        TLayerList list;
+        list.push_back(make());
+        QElapsedTimer clock;
+        clock.start();
+        PlayLayersUntil(list, std::numeric_limits<int64_t>::max(), step);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_LT(static_cast<TImageLayer&>(*list.front()).CurrentFrame, int(c.frames.size()));
+    }
+}

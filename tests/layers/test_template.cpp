@@ -455,6 +455,9 @@ TEST(HostileTemplates, AreRefusedOrCostABoundedMultipleOfAFrame) {
          0, ""},
         {"2000 text layers", Layers(Copies(QJsonObject{{"kind", "text"}, {"Lines", "a"}}, 2000)),
          burn, 2, "layers: a template has at most 200 layers; this one has 2000"},
+        {"text layers full to the brim",
+         Layers(Copies(QJsonObject{{"kind", "text"}, {"Lines", QString(9000, 'W')}}, 3)), render, 2,
+         "layers[2].Lines: a template holds at most 20,000 characters of text in all its layers"},
         {"100000 shape points",
          Layers(
              {QJsonObject{{"kind", "shape"}, {"ShapeKind", 1}, {"Points", ShapePoints(100000)}}}),
