@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -474,7 +475,23 @@ bool BatchService::startSilentTrack(const BatchJob& job) {
         wav_ = std::move(writer);
         connect(wav_.get(), &TForm_WAVEFILE::written, this, [this] { trackWritten(); });
     }
-    return wav_->WriteSilentWav(job.silentTrackPath, job.silentSeconds);
+    return wav_->WriteSilentWav(job.silentTrackPath, silentTrackSeconds(job));
+}
+
+// A small file whose clock jumped by hours "lasts" hours, and its track would fill the disk,
+// while the encoder closes such gaps up: the track then lasts as long as the pictures do.
+// Telling that reads the whole file, so it is done only where that costs less than the track.
+QString BatchService::silentTrackSeconds(const BatchJob& job) const {
+    constexpr double kBytesPerSecond = 44100.0 * 2 * 2;
+    constexpr double kLongestSeconds = TForm_WAVEFILE::MaxBlocks * 1024.0 / 44100.0;
+    const double seconds = job.silentSeconds.toDouble();
+    if (double(QFileInfo(job.input).size()) >= std::min(seconds, kLongestSeconds) * kBytesPerSecond)
+        return job.silentSeconds;
+    const std::unique_ptr<ffpack::Decoder> decoder = media_.decoder();
+    const int64_t present = decoder ? decoder->presentDuration(job.input) : -1;
+    if (present < 0) return job.silentSeconds;
+    const QString shorter = SilentWavSeconds(present);
+    return shorter.toDouble() < seconds ? shorter : job.silentSeconds;
 }
 
 // The writer has ended: the video that waited for its track is queued, then those after it up

@@ -201,6 +201,9 @@ class BatchService : public QObject {
     bool fail(BatchFailure* failure, BatchFailure::Step step, const QString& input,
               const QString& what, const QString& error);
     bool startSilentTrack(const BatchJob& job);
+    // How long the silent track of `job` is written: its video's length, or less when the
+    // video's pictures, their gaps closed up, last less.
+    QString silentTrackSeconds(const BatchJob& job) const;
     void trackWritten();
     bool enqueue(const BatchJob& job, BatchFailure* failure);
     void dropQueue();

@@ -5,11 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "time_gaps.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -477,6 +480,46 @@ VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
 int64_t FfmpegDecoder::fileDuration() const {
     if (!format_ || format_->duration == AV_NOPTS_VALUE || format_->duration < 0) return -1;
     return format_->duration;
+}
+
+int64_t FfmpegDecoder::presentDuration(const QString& path) {
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) < 0) return -1;
+    int64_t result = -1;
+    const int k = avformat_find_stream_info(ctx, nullptr) >= 0
+                      ? av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                      : -1;
+    AVPacket* pkt = av_packet_alloc();
+    if (k >= 0 && pkt) {
+        // Only the pictures' packets are wanted: the others are not even read into memory.
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            if (int(i) != k) ctx->streams[i]->discard = AVDISCARD_ALL;
+        AVStream* st = ctx->streams[k];
+        const AVRational rate = av_guess_frame_rate(ctx, st, nullptr);
+        TimeGapCloser gaps;
+        int64_t first = AV_NOPTS_VALUE;
+        while (av_read_frame(ctx, pkt) >= 0) {
+            if (pkt->stream_index == k &&
+                (pkt->pts != AV_NOPTS_VALUE || pkt->dts != AV_NOPTS_VALUE)) {
+                const int64_t pts = av_rescale_q(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts,
+                                                 st->time_base, AV_TIME_BASE_Q);
+                const int64_t dts = av_rescale_q(pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts,
+                                                 st->time_base, AV_TIME_BASE_Q);
+                int64_t length = pkt->duration > 0
+                                     ? av_rescale_q(pkt->duration, st->time_base, AV_TIME_BASE_Q)
+                                     : 0;
+                if (length == 0 && rate.num > 0 && rate.den > 0)
+                    length = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+                gaps.feed(pts, dts, length);
+                first = first == AV_NOPTS_VALUE ? gaps.map(pts) : std::min(first, gaps.map(pts));
+            }
+            av_packet_unref(pkt);
+        }
+        if (first != AV_NOPTS_VALUE) result = std::max<int64_t>(0, gaps.end() - first);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return result;
 }
 
 QString FfmpegDecoder::informationText() const { return info_; }

@@ -31,6 +31,7 @@ class FfmpegDecoder : public Decoder {
     AudioStreamFacts audioStreamFacts() const override;
     VideoStreamFacts videoStreamFacts() const override;
     int64_t fileDuration() const override;
+    int64_t presentDuration(const QString& path) override;
     bool seek(int64_t time) override;
     int64_t frameTime() const override;
     bool copyPicture(QImage& picture) override;

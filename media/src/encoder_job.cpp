@@ -39,6 +39,7 @@ extern "C" {
 #include "region_convert.h"
 #include "stream_plan.h"
 #include "subtitle_convert.h"
+#include "time_gaps.h"
 #include "upright.h"
 #include "wave_input.h"
 
@@ -87,6 +88,10 @@ struct InputFile {
     // is due (microseconds, after that addition).
     int64_t restartUs = 0;
     std::vector<int64_t> lastDtsUs, nextDtsUs;
+    // A file that gives the output pictures but no sound of its own keeps no time but its
+    // pictures': jumps in their stamps are closed up, the stream `gapStream` telling them.
+    int gapStream = -1;
+    TimeGapCloser gaps;
 };
 
 struct OutStream {
@@ -276,6 +281,8 @@ class Job {
     const AVCodec* chooseEncoder(AVMediaType type, const QString& name);
     void readerLoop();
     void continueRestartedClock(InputFile& in, AVPacket* pkt);
+    // Takes the jumps out of a packet's time stamps in a file that closes them up.
+    void closeGaps(InputFile& in, AVStream* st, AVPacket* pkt);
     bool readerSend(int os, AVPacket* pkt);
     bool keepOneSize(OutStream& s, AVFrame* frame);
     bool hookFrame(OutStream& s, FramePtr& frame);
@@ -793,6 +800,18 @@ bool Job::selectStreams() {
         return fail(QString("%1 has no stream that can be written to %2")
                         .arg(spec_.inputs.front().file, spec_.output));
     }
+    // A file whose pictures go out without sound of its own closes up jumps in their stamps.
+    for (InputFile& in : inputs_) {
+        int video = -1;
+        bool audio = false;
+        for (size_t k = 0; k < in.streamToOut.size(); ++k) {
+            if (in.streamToOut[k] < 0) continue;
+            const AVMediaType t = in.ctx->streams[k]->codecpar->codec_type;
+            if (t == AVMEDIA_TYPE_VIDEO && video < 0) video = int(k);
+            audio = audio || t == AVMEDIA_TYPE_AUDIO;
+        }
+        if (!audio) in.gapStream = video;
+    }
     return true;
 }
 
@@ -1196,6 +1215,41 @@ void Job::continueRestartedClock(InputFile& in, AVPacket* pkt) {
     in.nextDtsUs[k] = dtsUs + lengthUs;
 }
 
+void Job::closeGaps(InputFile& in, AVStream* st, AVPacket* pkt) {
+    const AVRational tb = st->time_base;
+    if (pkt->stream_index == in.gapStream) {
+        if (pkt->pts == AV_NOPTS_VALUE && pkt->dts == AV_NOPTS_VALUE) return;
+        const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        int64_t length = 0;
+        if (pkt->duration > 0) {
+            length = av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q);
+        } else {
+            const AVRational rate = av_guess_frame_rate(in.ctx, st, nullptr);
+            if (rate.num > 0 && rate.den > 0)
+                length = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+        }
+        const int64_t before = in.gaps.end();
+        const int64_t jumped = in.gaps.feed(av_rescale_q(pts, tb, AV_TIME_BASE_Q),
+                                            av_rescale_q(dts, tb, AV_TIME_BASE_Q), length);
+        if (jumped > 0 && control_.note) {
+            control_.note(
+                QString("the pictures' time stamps jump %1 s ahead after %2 s, with "
+                        "nothing in between: the gap is closed up")
+                    .arg(double(jumped) / 1e6, 0, 'f', 3)
+                    .arg(double(std::max<int64_t>(0, before - in.startUs)) / 1e6, 0, 'f', 3));
+        }
+    }
+    if (!in.gaps.anyGap()) return;
+    auto map = [&](int64_t& t) {
+        if (t == AV_NOPTS_VALUE) return;
+        const int64_t us = av_rescale_q(t, tb, AV_TIME_BASE_Q);
+        t -= av_rescale_q(us - in.gaps.map(us), AV_TIME_BASE_Q, tb);
+    };
+    map(pkt->pts);
+    map(pkt->dts);
+}
+
 void Job::readerLoop() {
     PacketPtr pkt(av_packet_alloc());
     for (;;) {
@@ -1244,6 +1298,7 @@ void Job::readerLoop() {
         if (os >= 0) {
             AVStream* st = next->ctx->streams[pkt->stream_index];
             continueRestartedClock(*next, pkt.get());
+            if (next->gapStream >= 0) closeGaps(*next, st, pkt.get());
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
             if (ts != AV_NOPTS_VALUE)
                 next->lastUs = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -180,5 +181,34 @@ TEST(CliRules, ExpertOptionsReachTheOutput) {
         const auto d = Burn({"--options", r.options, "--output", avi, src});
         EXPECT_NE(d.status, 0) << r.options;
         EXPECT_TRUE(d.err.contains(r.said)) << d.err.toStdString();
+    }
+}
+
+// A mute clip whose time stamps jump by ten hours, or by 31 years, after half a second: the
+// burn ends in seconds with an output as long as its frames (and a silent track to match),
+// where it used to write gigabytes of silence and run for minutes, or without end.
+TEST(CliRules, GapsInAMuteClipAreClosedUp) {
+    const QString dir = MakeFolder("gaps");
+    for (const char* gap : {"36000", "977616000"}) {
+        const QString src =
+            MakeClip(QString("gap_%1.mkv").arg(gap),
+                     {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-vf",
+                      QString("setpts='if(gte(N,13),PTS+%1/TB,PTS)'").arg(gap), "-fps_mode",
+                      "passthrough", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        ASSERT_FALSE(src.isEmpty());
+        for (const char* profile : {"mp4", "avi"}) {
+            SCOPED_TRACE(std::string(gap) + " s into " + profile);
+            QElapsedTimer clock;
+            clock.start();
+            const auto b = Burn({"--profile", profile, "--output-dir", dir, src});
+            ASSERT_EQ(b.status, 0) << b.err.toStdString();
+            EXPECT_LT(clock.elapsed(), 30000);
+            EXPECT_TRUE(b.err.contains("the gap is closed up")) << b.err.toStdString();
+            const QString out = dir + "/" + QFileInfo(src).completeBaseName() + "_(new)." + profile;
+            EXPECT_NEAR(Probe(out, "format=duration").toDouble(), 1.0, 0.4);
+            EXPECT_NEAR(Probe(out, "stream=duration", "a:0").toDouble(), 1.0, 0.4);
+            EXPECT_LT(QFileInfo(out).size(), 1 << 20);
+            EXPECT_EQ(DecodeErrors(out), "");
+        }
     }
 }

@@ -47,6 +47,13 @@ class Decoder {
     virtual VideoStreamFacts videoStreamFacts() const = 0;
     // Duration of the file in microseconds, -1 when the file does not tell.
     virtual int64_t fileDuration() const = 0;
+    // How long the pictures of `path` (any file, not the one open) last once every gap in
+    // their time stamps is closed up, as the encoder closes them in a video without sound of
+    // its own; microseconds, -1 when it cannot be told. Reads the whole file's packets.
+    virtual int64_t presentDuration(const QString& path) {
+        (void)path;
+        return -1;
+    }
     // Positions the next decode near `time` (microseconds from the start of the file).
     virtual bool seek(int64_t time) = 0;
     // Time stamp of the last decoded frame in microseconds from the start of the file.
