@@ -110,8 +110,11 @@ PictureColour ColourOf(int width, int height, int format, AVColorSpace matrix, A
                                transfer != AVCOL_TRC_UNSPECIFIED &&
                                transfer != AVCOL_TRC_RESERVED && transfer < AVCOL_TRC_NB;
     c.transfer = namedTransfer ? transfer : row.transfer;
-    c.range =
-        range == AVCOL_RANGE_JPEG || FullRangeFormat(format) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    // An RGB picture has no range of its own: the YUV made of it is limited, as usual.
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    const bool rgb = d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+    c.range = !rgb && (range == AVCOL_RANGE_JPEG || FullRangeFormat(format)) ? AVCOL_RANGE_JPEG
+                                                                             : AVCOL_RANGE_MPEG;
     return c;
 }
 

@@ -29,7 +29,8 @@ struct PictureColour {
 
 // The colour of a picture of `width` x `height` in `format` with the given tags (unspecified
 // ones are guessed): BT.709 from 1280 pixels wide or more than 576 lines up, BT.601 below;
-// full range only where the tags or a full-range pixel format (yuvj) say so.
+// full range only where the tags or a full-range pixel format (yuvj) say so, and never for
+// an RGB picture.
 PictureColour ColourOf(int width, int height, int format, AVColorSpace matrix, AVColorRange range,
                        AVColorPrimaries primaries, AVColorTransferCharacteristic transfer);
 PictureColour ColourOf(const AVFrame* frame);
