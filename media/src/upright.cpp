@@ -53,8 +53,9 @@ QString ToneMapFilters() {
     // Möbius's curve keeps the light levels SDR can show as they are and rolls only the
     // brighter ones off towards white, so the picture keeps its contrast and colours (desat=0)
     // where another curve would darken all of it to make room for the highlights.
+    // Linear light and BT.709 primaries come in one pass: the same pictures as two.
     return QStringLiteral(
-        "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:desat=0,"
+        "zscale=t=linear:npl=100:p=bt709,format=gbrpf32le,tonemap=tonemap=mobius:desat=0,"
         "zscale=t=bt709:m=bt709:r=tv,format=yuv420p");
 }
 
