@@ -61,8 +61,7 @@ EditorPlayback::EditorPlayback(std::unique_ptr<ffpack::Decoder> decoder, QWidget
 
     Label10 = editor_look::Caption(QStringLiteral("00:00:00"), window, QRect(15, 450, 58, 16));
     Label10->setStyleSheet(QStringLiteral("color: #7cff5a;"));
-    Label12 =
-        editor_look::Caption(QStringLiteral("/ 00:00:00"), window, QRect(70, 450, 66, 16));
+    Label12 = editor_look::Caption(QStringLiteral("/ 00:00:00"), window, QRect(70, 450, 66, 16));
     Label12->setStyleSheet(QStringLiteral("color: #3fbf3f;"));
 
     connect(scrubber_, &FrameScrubber::playStopped, this, [this] { pause(); });

@@ -312,7 +312,6 @@ class Job {
     bool drainSink(OutStream& s);
     bool encode(OutStream& s, AVFrame* frame);
     bool writePacket(OutStream& s, AVPacket* pkt);
-    QString uncopyableStream() const;
     bool writeHeaderIfReady();
     // A piece: where the decoder starts; whether a frame at `us` is given to the filters.
     bool seekPiece();
@@ -1856,9 +1855,7 @@ bool Job::writeHeaderIfReady() {
     const int ret = avformat_write_header(oc_, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        const QString why = uncopyableStream();
-        return fail(
-            QString("Cannot write %1: %2").arg(spec_.output, why.isEmpty() ? errText(ret) : why));
+        return fail(QString("Cannot write %1: %2").arg(spec_.output, errText(ret)));
     }
     headerWritten_ = true;
     for (auto& p : pending_) {
@@ -1883,32 +1880,6 @@ static void keepDtsIncreasing(OutStream& s, AVPacket* pkt) {
         pkt->dts = dts;
     }
     s.lastMuxDts = pkt->dts;
-}
-
-// A stream copied as it is that the container cannot hold is the source's doing, most often
-// a file whose name promises another container than it is: said as such, not as the muxer's
-// bare error code.
-QString Job::uncopyableStream() const {
-    for (const auto& s : streams_) {
-        if (!s->copy || !s->st ||
-            avformat_query_codec(oc_->oformat, s->st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) !=
-                0)
-            continue;
-        const AVFormatContext* in = inputs_[size_t(s->inFile)].ctx;
-        const QString input = QString::fromUtf8(in->url);
-        QString why = QString("the %1 %2 of %3 cannot be copied into the %4 container")
-                          .arg(QString::fromUtf8(avcodec_get_name(s->st->codecpar->codec_id)),
-                               s->type == AVMEDIA_TYPE_VIDEO   ? QStringLiteral("video")
-                               : s->type == AVMEDIA_TYPE_AUDIO ? QStringLiteral("sound")
-                                                               : QStringLiteral("stream"),
-                               input, QString::fromUtf8(oc_->oformat->name));
-        const QString inFormat = QString::fromUtf8(in->iformat->name);
-        const QString suffix = QFileInfo(input).suffix().toLower();
-        if (!suffix.isEmpty() && !inFormat.split(',').contains(suffix))
-            why += QString(": it is a %1 file, whatever its name says").arg(inFormat);
-        return why;
-    }
-    return {};
 }
 
 bool Job::writePacket(OutStream& s, AVPacket* pkt) {

@@ -333,9 +333,10 @@ TEST(CliSafety, ARunAfterASigkillRemovesWhatTheKilledRunLeft) {
     }
 }
 
-// A file named .avi that is a WebM (its header spliced onto an AVI) is copied as an AVI's
-// streams, which an AVI cannot hold: the failure says it is the source, not the writing.
-TEST(CliSafety, ASourceThatIsNotWhatItsNameSaysIsNamedAsTheFault) {
+// A file named .avi that is a WebM (its header spliced onto an AVI) has streams an AVI
+// cannot hold as they are: they are converted, not copied into a failure the muxer words as
+// "Operation not permitted".
+TEST(CliSafety, ASourceThatIsNotWhatItsNameSaysStillConverts) {
     const QString webm =
         MakeClip("safety_header.webm",
                  {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:d=1", "-f", "lavfi", "-i",
@@ -348,13 +349,10 @@ TEST(CliSafety, ASourceThatIsNotWhatItsNameSaysIsNamedAsTheFault) {
     const QString dir = MakeFolder("safety_spliced");
     const QString spliced = WriteFile(dir + "/spliced.avi", head.readAll() + body.readAll());
     const QByteArray before = Digest(spliced);
-    const CliResult r = Burn({"--profile", "avi", "--output-dir", dir, spliced});
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("the opus sound of " + spliced +
-                               " cannot be copied into the avi container: it is a matroska,webm "
-                               "file, whatever its name says"))
-        << r.err.toStdString();
+    const CliResult r = Burn({"--verbose", "--profile", "avi", "--output-dir", dir, spliced});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("Operation not permitted")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("cannot be copied into the avi format")) << r.err.toStdString();
     EXPECT_EQ(Digest(spliced), before);
-    EXPECT_EQ(Names(dir), "spliced.avi");
+    EXPECT_EQ(Probe(dir + "/spliced_(new).avi", "stream=codec_name", "a:0"), "mp3");
 }
