@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -146,6 +147,61 @@ void QtDialogs::applyLook(QWidget& dialog) const {
     if (palette_) dialog.setPalette(*palette_);
     // On the dialog itself: it then wins over the style sheet of the window it opens from.
     if (!styleSheet_.isEmpty()) dialog.setStyleSheet(styleSheet_);
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlatform, "stampora.platform", QtInfoMsg)
+
+const char* AnswerName(MsgResult r) {
+    switch (r) {
+        case MsgResult::Ok:
+            return "OK";
+        case MsgResult::Cancel:
+            return "Cancel";
+        case MsgResult::Yes:
+            return "Yes";
+        case MsgResult::No:
+            return "No";
+        case MsgResult::Withdrawn:
+            return "withdrawn";
+    }
+    return "?";
+}
+
+// Written before the box shows, so that what a box said is there even if the program never
+// comes back from it; a question's answer follows when it comes.
+void LogBox(const QString& caption, const QString& text, MsgIcon icon) {
+    const QString line = QStringLiteral("Message box \"%1\": %2").arg(caption, text);
+    if (icon == MsgIcon::Warning || icon == MsgIcon::Error) {
+        qCWarning(lcPlatform).noquote() << line;
+    } else {
+        qCInfo(lcPlatform).noquote() << line;
+    }
+}
+
+void LogAnswer(const QString& caption, MsgButtons buttons, MsgResult answer) {
+    if (buttons == MsgButtons::Ok && answer == MsgResult::Ok) return;
+    qCInfo(lcPlatform).noquote() << QStringLiteral("Message box \"%1\" answered %2")
+                                        .arg(caption, QLatin1String(AnswerName(answer)));
+}
+
+}  // namespace
+
+MsgResult LoggedDialogs::message(QWidget* parent, const QString& text, const QString& caption,
+                                 MsgButtons buttons, MsgIcon icon) {
+    LogBox(caption, text, icon);
+    const MsgResult answer = inner_.message(parent, text, caption, buttons, icon);
+    LogAnswer(caption, buttons, answer);
+    return answer;
+}
+
+MsgResult LoggedDialogs::ask(Question& question, QWidget* parent, const QString& text,
+                             const QString& caption, MsgButtons buttons, MsgIcon icon) {
+    LogBox(caption, text, icon);
+    const MsgResult answer = inner_.ask(question, parent, text, caption, buttons, icon);
+    LogAnswer(caption, buttons, answer);
+    return answer;
 }
 
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,

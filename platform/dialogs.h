@@ -91,6 +91,36 @@ class QtDialogs : public Dialogs {
     QString styleSheet_;
 };
 
+// Every message box of `inner`, logged under "stampora.platform" with its caption, text and
+// answer (a warning for a warning or an error box); the other dialogs only pass through.
+class LoggedDialogs : public Dialogs {
+  public:
+    explicit LoggedDialogs(Dialogs& inner) : inner_(inner) {}
+
+    MsgResult message(QWidget* parent, const QString& text, const QString& caption,
+                      MsgButtons buttons, MsgIcon icon) override;
+    MsgResult ask(Question& question, QWidget* parent, const QString& text, const QString& caption,
+                  MsgButtons buttons, MsgIcon icon) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
+                          int filterIndex, bool multiple) override {
+        return inner_.openFiles(parent, title, filter, filterIndex, multiple);
+    }
+    QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& start) override {
+        return inner_.saveFile(parent, title, filter, start);
+    }
+    QString folder(QWidget* parent, const QString& title, const QString& start) override {
+        return inner_.folder(parent, title, start);
+    }
+    std::optional<QColor> color(QWidget* parent, const QColor& initial) override {
+        return inner_.color(parent, initial);
+    }
+    void beep() override { inner_.beep(); }
+
+  private:
+    Dialogs& inner_;
+};
+
 // Converts "AVI *.avi|*.avi;*.avm|All Files *.*|*.*" into Qt's name filters, in the form the
 // file dialog keeps them (blanks simplified), so that each can be selected by its text. The
 // patterns a caption repeats are left out of it ("AVI (*.avi *.avm)"): the dialogs show only

@@ -4,12 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-ActivityLog::ActivityLog(const QString& dataFolder)
-    : path_(dataFolder + QStringLiteral("Activity.log")) {}
-
-bool ActivityLog::append(const QString& line) const {
+bool RotatedLog::append(const QString& line) const {
     if (QFileInfo(path_).size() > kLimit) {
-        const QString old = QFileInfo(path_).path() + QStringLiteral("/Activity.old.log");
+        const QFileInfo info(path_);
+        const QString old =
+            info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".old.log");
         QFile::remove(old);
         QFile::rename(path_, old);
     }

@@ -1,6 +1,7 @@
 #include "core/file_prober.h"
 
 #include <QMetaObject>
+#include <exception>
 
 #include "core/probe.h"
 #include "ffpack/decoder.h"
@@ -49,11 +50,16 @@ void FileProber::run() {
             r.path = queue_.front().second;
             queue_.pop_front();
         }
+        if (!decoder_) r.why = QStringLiteral("no media library");
         if (decoder_) {
             try {
-                r.item = ProbeFile(*decoder_, r.path);
+                r.item = ProbeFile(*decoder_, r.path, r.why);
+            } catch (const std::exception& e) {
+                r.threw = true;
+                r.why = QString::fromLocal8Bit(e.what());
             } catch (...) {
                 r.threw = true;
+                r.why = QStringLiteral("the decoder failed");
             }
             // The next file starts with the decoder closed, whatever this one did.
             if (!r.item) decoder_->closeFile();
@@ -82,7 +88,7 @@ void FileProber::deliver() {
         // A cancel during an earlier record's call drops the rest.
         if (r.generation != generation || pending_ <= 0) continue;
         --pending_;
-        emit probed(r.path, r.item.get(), r.threw);
+        emit probed(r.path, r.item.get(), r.threw, r.why);
         {
             std::lock_guard lock(mutex_);
             generation = generation_;

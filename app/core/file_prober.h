@@ -37,8 +37,9 @@ class FileProber : public QObject {
 
   signals:
     // One file's record; `item` is null when the file is refused (it does not open or is no
-    // video) and lives only for the call. `threw` says the decoder failed on it outright.
-    void probed(const QString& path, const TList_item* item, bool threw);
+    // video), `why` then says why in a few words; the item lives only for the call. `threw`
+    // says the decoder failed on it outright.
+    void probed(const QString& path, const TList_item* item, bool threw, const QString& why);
     void finished();
 
   private:
@@ -47,6 +48,7 @@ class FileProber : public QObject {
         QString path;
         std::unique_ptr<TList_item> item;
         bool threw = false;
+        QString why;
     };
     void run();
     void deliver();

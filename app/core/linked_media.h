@@ -13,6 +13,7 @@ inline MediaApi LinkedMedia() {
     api.createPlayer = &ffpack_create_player;
     api.createEncoder = &ffpack_create_encoder;
     api.playSound = &ffpack_play_sound;
+    api.setWarningSink = &ffpack_set_warning_sink;
     return api;
 }
 

@@ -39,6 +39,8 @@ bool LoadMediaLibrary(const QString& dataFolder, MediaApi& api) {
         dlsym(pack, "ffpack_default_encoder_name"));
     loaded.encoderAvailable =
         reinterpret_cast<bool (*)(const QString&)>(dlsym(pack, "ffpack_encoder_available"));
+    loaded.setWarningSink = reinterpret_cast<void (*)(void (*)(int, const QString&))>(
+        dlsym(pack, "ffpack_set_warning_sink"));
     if (!loaded.loaded()) return false;
     api = loaded;
     return true;

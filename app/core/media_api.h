@@ -18,6 +18,8 @@ struct MediaApi {
     // Encoder names for the output options; optional (null: no names are found).
     QString (*defaultEncoderName)(const QString& fileName, bool video) = nullptr;
     bool (*encoderAvailable)(const QString& name) = nullptr;
+    // Where FFmpeg's warnings and errors go besides its own printing; optional.
+    void (*setWarningSink)(void (*sink)(int level, const QString& line)) = nullptr;
 
     bool loaded() const { return createDecoder && createPlayer && createEncoder && playSound; }
     std::unique_ptr<ffpack::Decoder> decoder() const {

@@ -6,10 +6,12 @@
 #include <QTimer>
 
 #include "core/app_state.h"
+#include "core/diagnostic_log.h"
 #include "core/probe.h"
 #include "editors/image_editor.h"
 #include "editors/shape_editor.h"
 #include "editors/text_editor.h"
+#include "main/main_log.h"
 #include "main/main_window.h"
 #include "main/preview.h"
 #include "main/program_windows.h"
@@ -32,17 +34,26 @@ int main(int argc, char** argv) {
     if (!guard.acquire(names)) return 0;
     platform::EndOnTerminationSignals();
 
-    platform::QtDialogs dialogs;
-    dialogs.setLook(skin::DialogPalette(), skin::DialogStyleSheet());
+    platform::QtDialogs boxes;
+    boxes.setLook(skin::DialogPalette(), skin::DialogStyleSheet());
+    // Every message box is written to the diagnostic log as well.
+    platform::LoggedDialogs dialogs(boxes);
     AppState state;
     state.ProgramFolder = platform::ProgramFolder();
-    if (!LoadMediaLibrary(state.ProgramFolder + QStringLiteral("Data/"), state.Media)) {
+    state.DataFolder = platform::DataFolder(state.ProgramFolder);
+    const bool mediaLoaded =
+        LoadMediaLibrary(state.ProgramFolder + QStringLiteral("Data/"), state.Media);
+    // From here on the program's messages, FFmpeg's warnings among them, are kept.
+    DiagnosticLog diagnostics(state.DataFolder, state.Media);
+    qCInfo(lcMain) << "Started from" << state.ProgramFolder;
+    if (!mediaLoaded) {
+        qCCritical(lcMain) << "The media libraries could not be loaded from"
+                           << state.ProgramFolder + QStringLiteral("Data/");
         static_cast<platform::Dialogs&>(dialogs).message(
             nullptr, QStringLiteral("Can not find required files, please reinstall!"),
             QStringLiteral("Tips"));
         return 1;
     }
-    state.DataFolder = platform::DataFolder(state.ProgramFolder);
     state.FFDecoder = state.Media.decoder();
     state.FFPlayer = state.Media.player();
     state.FFEncoder = state.Media.encoder();

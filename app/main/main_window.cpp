@@ -19,6 +19,7 @@
 #include "main/conversion_run.h"
 #include "main/effect_window.h"
 #include "main/info_window.h"
+#include "main/main_log.h"
 #include "main/preview.h"
 #include "main/video_list.h"
 #include "platform/settings.h"
@@ -645,6 +646,7 @@ void TForm1::AddVideoFiles(const QStringList& names, AddWay way) {
             continue;
         }
         if (way == AddWay::Folder && !videolist::ExtensionAccepted(name)) {
+            qCInfo(lcMain).noquote() << "Not listed:" << name << "- not a video file name";
             adding_.unrecognised.add(name);
             continue;
         }
@@ -663,12 +665,16 @@ void TForm1::AddVideoFiles(const QStringList& names, AddWay way) {
     prober_->probe(asked);
 }
 
-void TForm1::FileProbed(const QString& path, const TList_item* item, bool threw) {
+void TForm1::FileProbed(const QString& path, const TList_item* item, bool threw,
+                        const QString& why) {
     const AddWay way = pendingAdds_.take(path);
     if (item) {
         State.VideoList.push_back(std::make_unique<TList_item>(*item));
         RepaintList();
-    } else if (threw && way == AddWay::Folder) {
+        return;
+    }
+    qCWarning(lcMain).noquote() << "Not listed:" << path << "-" << why;
+    if (threw && way == AddWay::Folder) {
         // A file the decoder fails on outright, met while reading a folder, is only beeped.
         Dialogs.beep();
     } else {

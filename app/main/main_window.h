@@ -211,7 +211,7 @@ class TForm1 : public QWidget {
     void OpenLink(const QString& target);
 
     void addPendingFiles();
-    void FileProbed(const QString& path, const TList_item* item, bool threw);
+    void FileProbed(const QString& path, const TList_item* item, bool threw, const QString& why);
     void AddFinished();
 
     QStringList pendingFiles_;  // handed over by a later start while a window was modal

@@ -15,6 +15,7 @@
 #include "core/layer_painter.h"
 #include "core/probe.h"
 #include "main/effect_window.h"
+#include "main/main_log.h"
 #include "main/main_window.h"
 #include "main/tips_window.h"
 #include "platform/settings.h"
@@ -427,6 +428,7 @@ void Preview::snap_buttonClick() {
     const QString path = SnapshotFolder(settings, s.DataFolder, s.ProgramFolder) +
                          SnapshotFileName(name, now(), jpeg);
     if (picture.isNull() || !SaveSnapshot(picture, path, jpeg)) {
+        qCWarning(lcMain).noquote() << "Snapshot not written:" << path;
         Form.Dialogs.message(&Form, QStringLiteral("Error, picture has not been saved."),
                              QStringLiteral("Tips"), platform::MsgButtons::Ok,
                              platform::MsgIcon::Information);

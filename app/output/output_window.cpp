@@ -12,6 +12,7 @@
 #include "core/activity_log.h"
 #include "core/app_state.h"
 #include "core/batch_service.h"
+#include "output/output_log.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "ui/skin/form_style.h"
@@ -441,6 +442,7 @@ void TOutPut_form::showRunning() {
 
 void TOutPut_form::setPaused(bool paused) {
     ffpack::Encoder* enc = state_.FFEncoder.get();
+    qCInfo(lcOutput) << (paused ? "Run paused" : "Run resumed");
     if (!paused) {
         if (enc) enc->resume();
         showRunning();
@@ -496,6 +498,8 @@ void TOutPut_form::showRunEnded(bool sayFinished) {
 }
 
 void TOutPut_form::showQueueFailure(const BatchFailure& failure) {
+    qCWarning(lcOutput).noquote() << "Run not started, step" << int(failure.step)
+                                  << "failed:" << failure.error;
     QString text;
     switch (failure.step) {
         case BatchFailure::OpenInput:
@@ -535,6 +539,7 @@ void TOutPut_form::VynButton2Click() {
                            "file in some formats cannot be played properly.   ")))
         return;
     stopRequested_ = true;
+    qCInfo(lcOutput) << "Run stopped by the user";
     if (enc) enc->stop(true);
     close();
 }

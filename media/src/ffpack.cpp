@@ -21,4 +21,8 @@ ffpack::Encoder* ffpack_create_encoder() {
 bool ffpack_play_sound(const QString& path) { return ffpack::PlayWaveFile(path); }
 int ffpack_sounds_playing() { return ffpack::SoundsPlaying(); }
 void ffpack_set_log_sink(void (*sink)(const QString& line)) { ffpack::SetLibraryLogSink(sink); }
+
+void ffpack_set_warning_sink(void (*sink)(int level, const QString& line)) {
+    ffpack::SetLibraryWarningSink(sink);
+}
 }

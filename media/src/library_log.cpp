@@ -16,6 +16,7 @@ namespace ffpack {
 namespace {
 
 std::atomic<void (*)(const QString&)> logSink{nullptr};
+std::atomic<void (*)(int, const QString&)> warningSink{nullptr};
 thread_local std::string lastError;
 thread_local std::string pendingError;
 
@@ -34,6 +35,22 @@ void handler(void* object, int level, const char* format, va_list args) {
             pendingError.clear();
             while (!line.empty() && (line.back() == '.' || line.back() == ' ')) line.pop_back();
             if (!line.empty()) lastError = line;
+        }
+    }
+    void (*warnings)(int, const QString&) = warningSink.load();
+    if (warnings && level <= AV_LOG_WARNING) {
+        va_list copy;
+        va_copy(copy, args);
+        thread_local std::string pending;
+        thread_local int printPrefix = 1;
+        char piece[1024];
+        av_log_format_line2(object, level, format, copy, piece, sizeof piece, &printPrefix);
+        va_end(copy);
+        pending += piece;
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!line.empty()) warnings(level, QString::fromStdString(line));
         }
     }
     void (*sink)(const QString&) = logSink.load();
@@ -61,6 +78,11 @@ void install() {
 
 void SetLibraryLogSink(void (*sink)(const QString& line)) {
     logSink = sink;
+    install();
+}
+
+void SetLibraryWarningSink(void (*sink)(int level, const QString& line)) {
+    warningSink = sink;
     install();
 }
 

@@ -10,6 +10,10 @@ namespace ffpack {
 // Installs the log handler once; `sink` (null: FFmpeg's own printing) gets whole lines.
 void SetLibraryLogSink(void (*sink)(const QString& line));
 
+// Installs the log handler once; `sink` (null: none) gets each whole line of a warning or an
+// error with its level, whatever else happens to the line.
+void SetLibraryWarningSink(void (*sink)(int level, const QString& line));
+
 // Forgets this thread's last error line, before a call whose failure is to be explained.
 void ClearLibraryError();
 

@@ -28,4 +28,8 @@ FFPACK_EXPORT bool ffpack_encoder_available(const QString& name);
 // thread wrote it, instead of to stderr (a caller whose stderr is read by a program); null
 // sends them to stderr again. The level FFmpeg shows stays as it is.
 FFPACK_EXPORT void ffpack_set_log_sink(void (*sink)(const QString& line));
+// Sends every warning and error the FFmpeg libraries log to `sink` as well, a whole line at a
+// time with FFmpeg's level (AV_LOG_WARNING 24 and below), from whichever thread wrote it,
+// whatever the level FFmpeg shows or where its other lines go; null stops it.
+FFPACK_EXPORT void ffpack_set_warning_sink(void (*sink)(int level, const QString& line));
 }
