@@ -21,7 +21,7 @@ namespace browse_rules {
 
 namespace {
 
-// The formats the picture dialog has always offered.
+// The formats the picture dialog has always offered, in its order.
 const char* const kListed[] = {"bay",   "bmp", "cr2", "crw",  "cur", "dcm", "dcr",  "dcx", "dib",
                                "dic",   "emf", "fax", "g3f",  "g3n", "gif", "icb",  "ico", "j2k",
                                "jp2",   "jpc", "jpe", "jpeg", "jpg", "mrw", "nef",  "orf", "pcx",
@@ -29,12 +29,16 @@ const char* const kListed[] = {"bay",   "bmp", "cr2", "crw",  "cur", "dcm", "dcr
                                "targa", "tga", "tif", "tiff", "vda", "vst", "wbmp", "wmf", "x3f"};
 
 QStringList Extensions() {
+    // Only what this system's image reader takes: a listed format without its plugin (camera
+    // raw files, PSD) would be offered and then shown as a broken cell.
+    QStringList readable;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+        readable << QString::fromLatin1(f).toLower();
     QStringList out;
-    for (const char* e : kListed) out << QString::fromLatin1(e);
-    for (const QByteArray& f : QImageReader::supportedImageFormats()) {
-        const QString e = QString::fromLatin1(f).toLower();
+    for (const char* e : kListed)
+        if (readable.contains(QLatin1String(e))) out << QString::fromLatin1(e);
+    for (const QString& e : readable)
         if (!out.contains(e)) out << e;
-    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <cerrno>
@@ -162,6 +163,7 @@ struct TImageLayer::Cache {
     // entries not decoded yet).
     QString framesOf;
     QByteArray bytes;
+    QByteArray format;  // the reader's format; empty: found from the bytes
     QString error;
     std::vector<Frame> frames;
     std::vector<int> gifDelays;  // per image, from the file itself (empty: not a GIF)
@@ -216,6 +218,7 @@ void TImageLayer::ShareFileOf(const TImageLayer& from) {
     c.buffer.close();
     c.framesOf = f.framesOf;
     c.bytes = f.bytes;
+    c.format = f.format;
     c.error = f.error;
     c.gifDelays = f.gifDelays;
     c.count = f.count;
@@ -227,14 +230,14 @@ namespace {
 
 // Opens the file's bytes for reading from the first frame: the number of frames (0 when it
 // cannot be read, `why` says why).
-int OpenFrames(QByteArray* bytes, QBuffer& buffer, std::unique_ptr<QImageReader>& reader,
-               QString& why) {
+int OpenFrames(QByteArray* bytes, const QByteArray& format, QBuffer& buffer,
+               std::unique_ptr<QImageReader>& reader, QString& why) {
     reader.reset();
     buffer.close();
     buffer.setBuffer(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return 0;
-    reader = std::make_unique<QImageReader>(&buffer);
-    reader->setDecideFormatFromContent(true);
+    reader = std::make_unique<QImageReader>(&buffer, format);
+    reader->setDecideFormatFromContent(format.isEmpty());
     if (!reader->canRead()) {
         why = QStringLiteral("not a picture");
         return 0;
@@ -268,6 +271,19 @@ int OpenFrames(QByteArray* bytes, QBuffer& buffer, std::unique_ptr<QImageReader>
     return count;
 }
 
+// The format to read a picture's bytes in: the one its file name says when the bytes are of
+// that format, else the one its first bytes show. Some formats have no mark of their own at
+// the start: an uncompressed TGA begins as a cursor does.
+QByteArray PictureFormat(const QString& fileName, QByteArray* bytes) {
+    const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix)) return {};
+    QBuffer buffer(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer, suffix);
+    reader.setDecideFormatFromContent(false);
+    return reader.canRead() ? suffix : QByteArray();
+}
+
 }  // namespace
 
 bool TImageLayer::LoadFrame(int32_t index) {
@@ -287,7 +303,8 @@ bool TImageLayer::LoadFrame(int32_t index) {
         if (ReadPictureFile(FileName, c.bytes, c.error)) {
             c.gifDelays =
                 GifDelays(reinterpret_cast<const uchar*>(c.bytes.constData()), c.bytes.size());
-            c.count = OpenFrames(&c.bytes, c.buffer, c.reader, c.error);
+            c.format = PictureFormat(FileName, &c.bytes);
+            c.count = OpenFrames(&c.bytes, c.format, c.buffer, c.reader, c.error);
             c.readNext = 0;
         }
         if (c.count == 0) {
@@ -311,7 +328,7 @@ bool TImageLayer::LoadFrame(int32_t index) {
     const int count = c.count;
     if (wanted >= count) return false;
     if (!c.reader || wanted < c.readNext) {
-        if (OpenFrames(&c.bytes, c.buffer, c.reader, c.error) == 0) return false;
+        if (OpenFrames(&c.bytes, c.format, c.buffer, c.reader, c.error) == 0) return false;
         c.readNext = 0;
     }
     QImageReader& reader = *c.reader;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QSignalSpy>
 
 #include "editors/browse_window.h"
@@ -116,7 +117,16 @@ TEST(BrowseRules, StripGeometryThumbnailsAndNames) {
         EXPECT_TRUE(IsPictureName(yes)) << yes;
     for (const char* no : {"notes.txt", "noextension", "x.pg", "movie.mp4"})
         EXPECT_FALSE(IsPictureName(no)) << no;
-    EXPECT_TRUE(PictureFilter().startsWith("Pictures|*.bay;*.bmp;"));
+    EXPECT_TRUE(PictureFilter().startsWith("Pictures|*.bmp;*.cur;"))
+        << PictureFilter().toStdString();
+    // Every format offered reads.
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (QString pattern : PictureFilter().section('|', 1).split(';')) {
+        const QByteArray format = pattern.remove("*.").toLatin1();
+        EXPECT_TRUE(readable.contains(format)) << format.constData();
+    }
+    for (const char* format : {"tif", "tiff", "tga", "webp"})
+        EXPECT_TRUE(IsPictureName(QString("a.") + format)) << format;
 
     const QString user = MakeFolder("names");
     WriteFile(user + "/01.png", "x");

@@ -62,6 +62,36 @@ TEST(ImageLoad, AlphaBecomesAGreyMaskOverWhite) {
     EXPECT_EQ(layer.AlphaMask.constScanLine(0)[2], 0);
 }
 
+// The formats users bring besides PNG, through the system's image plugins.
+TEST(ImageLoad, TiffTgaAndWebPPicturesLoad) {
+    QImage argb(4, 2, QImage::Format_ARGB32);
+    argb.fill(qRgba(200, 100, 50, 255));
+    argb.setPixel(3, 1, qRgba(0, 0, 0, 0));
+    // Qt reads TGA but does not write it: an uncompressed 32-bit TrueVision 2.0 one, top row
+    // first. Its first bytes are also a cursor's.
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = char(argb.width());
+    tga[14] = char(argb.height());
+    tga[16] = 32;
+    tga[17] = 0x28;
+    for (int y = 0; y < argb.height(); ++y)
+        tga.append(reinterpret_cast<const char*>(argb.constScanLine(y)), argb.width() * 4);
+    tga.append(QByteArray(8, '\0') + "TRUEVISION-XFILE." + QByteArray(1, '\0'));
+    testing_support::WriteFile(TempDir() + "/picture.tga", tga);
+    for (const char* format : {"tif", "tga", "webp"}) {
+        SCOPED_TRACE(format);
+        const QString name = TempDir() + "/picture." + format;
+        // Lossless, so the colours come back as they were written.
+        if (QByteArray(format) != "tga") ASSERT_TRUE(argb.save(name, format, 100));
+        TImageLayer layer(QImage(), name, QImage());
+        ASSERT_EQ(layer.Picture.size(), QSize(4, 2));
+        EXPECT_EQ(layer.Picture.pixel(0, 0), qRgb(200, 100, 50));
+        EXPECT_EQ(layer.AlphaMask.constScanLine(1)[3], 0);
+        EXPECT_EQ(layer.AlphaMask.constScanLine(0)[0], 255);
+    }
+}
+
 TEST(ImageLoad, MissingOrBrokenFilesKeepTheGivenPictures) {
     const QString broken = TempDir() + "/broken.png";
     QFile f(broken);
