@@ -595,15 +595,9 @@ int64_t Lcm(int64_t a, int64_t b) {
 }  // namespace
 
 void TImageLayer::PlayUntil(int64_t time, int64_t frameStep) {
-    if (frameStep <= 0 || !Visible || !Animated) return;
-    // While keys still change the settings, each paint in turn, as a conversion makes them.
-    const int64_t lastKey = Keys.empty() ? 0 : Keys.back()->KeyTime;
-    int64_t t = 0;
-    for (; t < time && t <= lastKey; t += frameStep) StepAnimation(t);
-    if (t >= time || !Animated || FrameCount < 2) return;
-    // From then on the settings stay, and a paint's frame follows from its time and the
-    // delay of the frame shown before it alone.
-    if (!ResolveKeys(t) || Settings.Opacity <= 0) return;
+    if (frameStep <= 0 || !Visible || !Animated || FrameCount < 2) return;
+    // The paints are played from the frames' delays alone; only the frame reached at the end
+    // is decoded.
     const int n = FrameCount;
     std::vector<int32_t> delays(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) delays[size_t(i)] = DelayOfFrame(i);
@@ -616,20 +610,34 @@ void TImageLayer::PlayUntil(int64_t time, int64_t frameStep) {
         if (v / n >= 1 && !KeepLooping) return -1;
         return int(v % n);
     };
+    int shown = CurrentFrame;
+    // While keys still change the settings, each paint in turn, as a conversion makes them.
+    const int64_t lastKey = Keys.empty() ? 0 : Keys.back()->KeyTime;
+    int64_t t = 0;
+    for (; t < time && t <= lastKey; t += frameStep) {
+        if (!ResolveKeys(t) || Settings.Opacity <= 0) continue;
+        if (const int v = next(t, shown); v >= 0) shown = v;
+    }
+    const auto show = [&] {
+        if (shown != CurrentFrame && LoadFrame(shown)) CurrentFrame = shown;
+    };
+    // From then on the settings stay, and a paint's frame follows from its time and the
+    // delay of the frame shown before it alone.
+    if (t >= time || !ResolveKeys(t) || Settings.Opacity <= 0) return show();
     // Paints at t, t + step, ... before `time`, started from `shown` at `from`.
-    const auto play = [&](int64_t from, int64_t paints, int shown) {
+    const auto play = [&](int64_t from, int64_t paints, int frame) {
         for (int64_t k = 0; k < paints; ++k) {
-            const int v = next(from + k * frameStep, shown);
+            const int v = next(from + k * frameStep, frame);
             if (v < 0) break;
-            shown = v;
+            frame = v;
         }
-        return shown;
+        return frame;
     };
     const int64_t paints = (time - t + frameStep - 1) / frameStep;
-    int shown = CurrentFrame;
     if (paints <= kMaxPaintsStepped || !KeepLooping) {
-        // A non-looping animation stays on its last frame within a few loops.
-        shown = play(t, std::min(paints, kMaxPaintsStepped), shown);
+        // A non-looping animation stays on a frame once its count passes the last one: at the
+        // latest after its longest delay times its frames.
+        shown = play(t, paints, shown);
     } else {
         // Every delay's count of frames passes whole loops after `period` paints: from
         // there the frames repeat as a function of the frame shown at its start.
@@ -660,7 +668,7 @@ void TImageLayer::PlayUntil(int64_t time, int64_t frameStep) {
             shown = play(t + (paints - kMaxPaintsStepped) * frameStep, kMaxPaintsStepped, shown);
         }
     }
-    if (shown != CurrentFrame && LoadFrame(shown)) CurrentFrame = shown;
+    show();
 }
 
 void PlayLayersUntil(const TLayerList& layers, int64_t time, int64_t frameStep) {
