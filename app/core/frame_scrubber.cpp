@@ -14,8 +14,9 @@ bool SeekAndDecode(ffpack::Decoder& decoder, int64_t time, int64_t duration) {
     return false;
 }
 
-FrameScrubber::FrameScrubber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent)
-    : QObject(parent), decoder_(std::move(decoder)) {
+FrameScrubber::FrameScrubber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent,
+                             FrameWork work)
+    : QObject(parent), decoder_(std::move(decoder)), work_(std::move(work)) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -38,6 +39,7 @@ void FrameScrubber::open(const QString& path, int64_t duration) {
         openDuration_ = duration;
         closeWanted_ = false;
         seekWanted_.reset();
+        reworkWanted_ = false;
         playWanted_ = false;
     }
     open_ = false;
@@ -51,6 +53,7 @@ void FrameScrubber::close() {
         ++generation_;
         openPath_.reset();
         seekWanted_.reset();
+        reworkWanted_ = false;
         playWanted_ = false;
         closeWanted_ = true;
     }
@@ -75,6 +78,15 @@ void FrameScrubber::seek(int64_t time) {
 }
 
 void FrameScrubber::stop() { seek(0); }
+
+void FrameScrubber::rework() {
+    {
+        std::lock_guard lock(mutex_);
+        request_ = ++asked_;
+        reworkWanted_ = true;
+    }
+    wake_.notify_one();
+}
 
 void FrameScrubber::play() {
     {
@@ -141,7 +153,7 @@ void FrameScrubber::deliver() {
         open_ = true;
         duration_ = d.duration;
     }
-    emit frame(d.picture, d.time, d.cause);
+    emit frame(d.picture, d.time, d.cause, d.worked);
 }
 
 void FrameScrubber::run() {
@@ -150,8 +162,9 @@ void FrameScrubber::run() {
     bool fileOpen = false;
     int64_t duration = 0;
     Clock::time_point nextAt = Clock::now();
+    Delivery last;  // the frame delivered last, for a rework
 
-    // One decoded frame as a picture of its own (the decoder reuses its buffer).
+    // One decoded frame as a picture of its own (the decoder reuses its buffer), worked on.
     auto take = [&](Cause cause, uint64_t generation) {
         Delivery d;
         d.cause = cause;
@@ -159,6 +172,8 @@ void FrameScrubber::run() {
         d.duration = duration;
         d.time = dec->frameTime();
         if (!dec->copyPicture(d.picture)) d.picture = QImage();
+        if (work_ && !d.picture.isNull()) d.worked = work_(d.picture);
+        last = d;
         return d;
     };
 
@@ -166,7 +181,7 @@ void FrameScrubber::run() {
     for (;;) {
         // Sleep until a request comes or, while playing, the next frame is due.
         for (;;) {
-            if (quit_ || openPath_ || closeWanted_ || seekWanted_) break;
+            if (quit_ || openPath_ || closeWanted_ || seekWanted_ || reworkWanted_) break;
             if (playWanted_ && fileOpen) {
                 if (Clock::now() >= nextAt) break;
                 wake_.wait_until(lock, nextAt);
@@ -184,6 +199,7 @@ void FrameScrubber::run() {
             if (dec) dec->closeFile();
             lock.lock();
             fileOpen = false;
+            last = Delivery{};
             continue;
         }
         if (openPath_) {
@@ -229,6 +245,24 @@ void FrameScrubber::run() {
             d.answers = answers;
             publish(std::move(d));
             nextAt = Clock::now() + interval;
+            continue;
+        }
+
+        if (reworkWanted_) {
+            reworkWanted_ = false;
+            const uint64_t answers = request_;
+            Delivery d;
+            d.generation = generation;
+            if (fileOpen && !last.picture.isNull()) {
+                lock.unlock();
+                d = last;
+                d.cause = Cause::Sought;
+                d.generation = generation;
+                if (work_) d.worked = work_(d.picture);
+                lock.lock();
+            }
+            d.answers = answers;
+            publish(std::move(d));
             continue;
         }
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,8 +38,14 @@ class FrameScrubber : public QObject {
     enum class Cause { Opened, Sought, Played };
     Q_ENUM(Cause)
 
-    // Takes the decoder it reads with (null: every open fails).
-    explicit FrameScrubber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent = nullptr);
+    // What is done to each frame on the scrubber's thread before it is delivered (the effects
+    // window runs its effects there); its answer comes with the frame as `worked`.
+    using FrameWork = std::function<QImage(const QImage& picture)>;
+
+    // Takes the decoder it reads with (null: every open fails) and the work on each frame
+    // (none: `worked` is null).
+    explicit FrameScrubber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent = nullptr,
+                           FrameWork work = {});
     ~FrameScrubber() override;
 
     // Opens `path` and delivers its first frame (Cause::Opened) or says `openFailed`. The
@@ -58,6 +65,9 @@ class FrameScrubber : public QObject {
     void stop();
     // The pace of playback; takes effect with the next frame.
     void setInterval(int intervalMs);
+    // The work done again on the frame shown last (Cause::Sought), when what the work does
+    // changed while nothing plays.
+    void rework();
 
     // The window's view of the scrubber, on the thread it was made on.
     bool isOpen() const { return open_; }
@@ -67,7 +77,8 @@ class FrameScrubber : public QObject {
     bool settled() const { return answered_ == asked_; }
 
   signals:
-    void frame(const QImage& picture, int64_t time, FrameScrubber::Cause cause);
+    void frame(const QImage& picture, int64_t time, FrameScrubber::Cause cause,
+               const QImage& worked);
     void openFailed();
     void playStopped();
 
@@ -75,6 +86,7 @@ class FrameScrubber : public QObject {
     enum class Job { None, Open, Close, Seek, Next };
     struct Delivery {
         QImage picture;
+        QImage worked;
         int64_t time = 0;
         Cause cause = Cause::Sought;
         uint64_t generation = 0;
@@ -91,6 +103,7 @@ class FrameScrubber : public QObject {
     void publish(Delivery d);
 
     std::unique_ptr<ffpack::Decoder> decoder_;
+    const FrameWork work_;
 
     // Shared with the thread, under mutex_.
     std::mutex mutex_;
@@ -102,6 +115,7 @@ class FrameScrubber : public QObject {
     int64_t openDuration_ = -1;
     bool closeWanted_ = false;
     std::optional<int64_t> seekWanted_;
+    bool reworkWanted_ = false;
     bool playWanted_ = false;
     int intervalMs_ = 33;
     std::optional<Delivery> waiting_;

@@ -278,14 +278,15 @@ Teffect_form::Teffect_form(TForm1& form)
     connect(OKButton, &QAbstractButton::clicked, this, [this] { OKClick(); });
     connect(CancelButton, &QAbstractButton::clicked, this, [this] { CancelClick(); });
 
-    scrubber_ = new FrameScrubber(Form.State.Media.decoder(), this);
+    // The grain clip is opened once, with the window and its own stage, which runs on the
+    // scrubber's thread with each frame.
+    stage_ = MakeEffectsStage(Form.State.Media.decoder(), Form.State.ProgramFolder);
+    clipOk_ = stage_->clipOpen();
+    scrubber_ = new FrameScrubber(Form.State.Media.decoder(), this,
+                                  [this](const QImage& picture) { return applyEffects(picture); });
     scrubber_->setInterval(30);
     connect(scrubber_, &FrameScrubber::frame, this, &Teffect_form::frameArrived);
     connect(scrubber_, &FrameScrubber::openFailed, this, [this] { openFailed(); });
-
-    // The grain clip is opened once, with the window and its own stage.
-    stage_ = MakeEffectsStage(Form.State.Media.decoder(), Form.State.ProgramFolder);
-    clipOk_ = stage_->clipOpen();
     if (!clipOk_) {
         Form.Dialogs.message(this, QStringLiteral("Can not find required files, please reinstall!"),
                              QStringLiteral("Tips"), platform::MsgButtons::Ok,
@@ -294,7 +295,10 @@ Teffect_form::Teffect_form(TForm1& form)
     showFlips();
 }
 
-Teffect_form::~Teffect_form() = default;
+Teffect_form::~Teffect_form() {
+    // Its thread runs the stage: it ends before the stage goes.
+    delete scrubber_;
+}
 
 int Teffect_form::SliderPosition() const { return Slider->knobLeft(); }
 int Teffect_form::SeekPosition() const { return SeekBar->knobLeft(); }
@@ -319,7 +323,11 @@ void Teffect_form::FormShow() {
         openFailed();
         return;
     }
-    stage_->rewindClip();
+    {
+        std::lock_guard lock(workMutex_);
+        rewindWanted_ = true;
+        workSettings_ = state.Document.effects();
+    }
     SeekBar->setKnobLeft(kSeekLeft);
     // Everything changed in one showing of the window is one undo step.
     state.Document.closeMerge();
@@ -338,7 +346,8 @@ void Teffect_form::FormShow() {
     scrubber_->open(state.VideoList[size_t(state.CurrentIndex)]->SourcePath);
 }
 
-void Teffect_form::frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause) {
+void Teffect_form::frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause,
+                                const QImage& worked) {
     if (cause == FrameScrubber::Cause::Opened) {
         duration_ = scrubber_->duration();
         videoOk_ = true;
@@ -349,15 +358,35 @@ void Teffect_form::frameArrived(const QImage& picture, int64_t time, FrameScrubb
     // A played frame moves the knob; a sought one shows where the knob was put.
     if (cause == FrameScrubber::Cause::Played)
         SeekBar->setKnobLeft(SeekKnobPosition(time, duration_));
-    redraw();
+    Image1->setPicture(before_);
+    if (!worked.isNull()) Image2->setPicture(worked);
 }
 
-void Teffect_form::redraw() {
-    if (before_.isNull()) return;
-    Image1->setPicture(before_);
-    QImage frame = before_;
-    if (stage_->TryApplyEffects(frame, false, Form.State.Document.effects()))
-        Image2->setPicture(stage_->preview().copy());
+void Teffect_form::redraw(int scratchLines) {
+    {
+        std::lock_guard lock(workMutex_);
+        workSettings_ = Form.State.Document.effects();
+        if (scratchLines >= 0) linesWanted_ = scratchLines;
+    }
+    // The frame shown comes again with the new settings (a playing one comes anyway).
+    if (videoOk_) scrubber_->rework();
+}
+
+QImage Teffect_form::applyEffects(const QImage& picture) {
+    EffectSettings settings;
+    int lines = -1;
+    bool rewind = false;
+    {
+        std::lock_guard lock(workMutex_);
+        settings = workSettings_;
+        std::swap(lines, linesWanted_);
+        std::swap(rewind, rewindWanted_);
+    }
+    if (rewind) stage_->rewindClip();
+    if (lines >= 0) stage_->ResetScratchLines(lines, picture.width());
+    QImage frame = picture;
+    if (!stage_->TryApplyEffects(frame, false, settings)) return QImage();
+    return stage_->preview().copy();
 }
 
 void Teffect_form::showValue() {
@@ -395,10 +424,9 @@ void Teffect_form::SliderMoved(int position) {
     AppState& state = Form.State;
     const int value = EffectValueFromPosition(selected_, Slider->knobLeft());
     change([&](EffectSettings& s) { EffectValue(s, selected_) = value; });
-    if (selected_ == tagOldFilm)
-        stage_->ResetScratchLines(value, before_.isNull() ? 1 : before_.width());
     showValue();
-    redraw();
+    // For the old film the scratch lines start again, as many as the value.
+    redraw(selected_ == tagOldFilm ? value : -1);
 }
 
 void Teffect_form::FlipHorizontalClick() {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "core/frame_scrubber.h"
 #include "layers/effects.h"
@@ -116,8 +118,13 @@ class Teffect_form : public skin::SkinDialog {
     void openFailed();
     void showFlips();
     void showValue();
-    void redraw();
-    void frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause);
+    // The settings changed: the frame shown is worked on again (and `scratchLines` new lines
+    // made when it is not negative).
+    void redraw(int scratchLines = -1);
+    void frameArrived(const QImage& picture, int64_t time, FrameScrubber::Cause cause,
+                      const QImage& worked);
+    // On the scrubber's thread: the effects on `picture`, as the preview on the right shows.
+    QImage applyEffects(const QImage& picture);
     // Changes the document's effect settings; the changes of one showing merge into one step.
     void change(const std::function<void(EffectSettings&)>& edit);
     static constexpr int kWindowMergeKey = 1;
@@ -134,4 +141,9 @@ class Teffect_form : public skin::SkinDialog {
     // `Timer1` it replaces.
     FrameScrubber* scrubber_ = nullptr;
     std::unique_ptr<EffectsStage> stage_;
+    // What the scrubber's thread applies next, given by the window.
+    std::mutex workMutex_;
+    EffectSettings workSettings_;
+    int linesWanted_ = -1;
+    bool rewindWanted_ = false;
 };

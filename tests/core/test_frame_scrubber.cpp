@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "core/frame_scrubber.h"
@@ -212,4 +214,46 @@ TEST(FrameScrubber, FilesThatDoNotOpen) {
     QObject::connect(&none, &FrameScrubber::openFailed, [&] { ++failed; });
     none.open(Clip());
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed == 1; }, 5000));
+}
+
+// The work on each frame runs on the scrubber's thread and comes with the frame; a rework does
+// it again on the frame shown last, with what the work reads now.
+TEST(FrameScrubber, WorksOnEachFrameOffTheWindowsThreadAndAgainOnRequest) {
+    const QString clip = Clip();
+    ASSERT_FALSE(clip.isEmpty());
+    std::atomic<int> shade{0};
+    std::atomic<bool> onWindowThread{false};
+    const std::thread::id window = std::this_thread::get_id();
+    FrameScrubber scrubber(std::unique_ptr<ffpack::Decoder>(ffpack_create_decoder()), nullptr,
+                           [&](const QImage& picture) {
+                               if (std::this_thread::get_id() == window) onWindowThread = true;
+                               QImage out(picture.size(), QImage::Format_RGB32);
+                               out.fill(qRgb(shade, shade, shade));
+                               return out;
+                           });
+    std::vector<std::pair<Delivered, QImage>> got;
+    QObject::connect(&scrubber, &FrameScrubber::frame,
+                     [&](const QImage& p, int64_t t, FrameScrubber::Cause c, const QImage& w) {
+                         got.push_back({{p, t, c}, w});
+                     });
+    // Nothing open: a rework is answered with nothing.
+    scrubber.rework();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrubber.settled(); }, 5000));
+    EXPECT_TRUE(got.empty());
+
+    scrubber.open(clip, 2 * kSec);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrubber.settled(); }, 10000));
+    scrubber.seek(kSec);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrubber.settled(); }, 10000));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(qRed(got[1].second.pixel(5, 5)), 0);
+    shade = 90;
+    scrubber.rework();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrubber.settled(); }, 10000));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].first.cause, FrameScrubber::Cause::Sought);
+    EXPECT_EQ(got[2].first.time, got[1].first.time);  // the same frame...
+    EXPECT_EQ(got[2].first.picture, got[1].first.picture);
+    EXPECT_EQ(qRed(got[2].second.pixel(5, 5)), 90);  // ...worked on again
+    EXPECT_FALSE(onWindowThread);
 }

@@ -217,6 +217,7 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     window.EffectButtonClick(tagOldFilm);
     window.SliderMoved(EffectPositionFromValue(tagOldFilm, 7));
     EXPECT_EQ(effects().OldFilm, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     EXPECT_EQ(window.Stage().ScratchLines.size(), 7u);
     for (const auto& line : window.Stage().ScratchLines) EXPECT_LT(line->X, 160);
 
@@ -246,6 +247,7 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     window.FlipVerticalClick();
     window.EffectButtonClick(tagSaturation);
     window.SliderMoved(108);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     EXPECT_EQ(effects().Saturation, -255);
     // The right pane is the left one after the effects: grey and upside down.
     const QImage after = window.AfterPicture();
@@ -265,6 +267,7 @@ TEST_F(EffectWindow, SliderButtonsFlipsResetsOkAndCancel) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     window.ResetAllClick();
     EXPECT_FALSE(effects().Any());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Settled(); }, 10000));
     EXPECT_EQ(window.AfterPicture(), window.Before());
     window.OKClick();
 }
