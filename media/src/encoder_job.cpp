@@ -1593,7 +1593,8 @@ void Job::chooseColour(OutStream& s, int width, int height) {
     const bool tagged = holdsColourTags(oc_->oformat, s.codec->id);
     s.writtenColour = OutputColour(s.readColour, width, height, tagged);
     s.scaleColour = ScaleColourOptions(s.writtenColour);
-    if (!control_.note || !s.colourRead) return;
+    // A video converted in pieces is read alike by each: the first one tells.
+    if (!control_.note || !s.colourRead || (part_.kind == JobPart::Piece && !part_.first)) return;
     QString text = QStringLiteral("colours read as ") + DescribeColour(s.decodedColour);
     const QString hdr = HdrName(s.decodedColour.transfer);
     if (!hdr.isEmpty() && !IsHdr(s.readColour.transfer))
