@@ -23,8 +23,8 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         writing = true;
         std::lock_guard lock(logMutex);
         if (current) {
-            current->append(DiagnosticLog::Line(type, context.category, message,
-                                                QDateTime::currentDateTime()));
+            current->append(
+                DiagnosticLog::Line(type, context.category, message, QDateTime::currentDateTime()));
         }
         writing = false;
     }

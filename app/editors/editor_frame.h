@@ -3,6 +3,11 @@
 // freeze), the position slider with Play / Pause / Stop, the time line with the selected
 // layer's key frames, the key-frame buttons, and the opacity and rotation knobs.
 //
+// Its parts are widgets of their own that show what they are told and signal what the user
+// did: EditorDisplay, EditorTimeLine, EditorLayerList, EditorKnob (every knob's drag) and
+// EditorPlayback (the position bar, the buttons, the speed and the clock over the frame
+// scrubber). The frame decides what a press or a drag means for the document.
+//
 // How an editor builds on it
 // --------------------------
 // Derive from EditorFrameForm, pass the layer kind and a FramePlaces (where the frame's
