@@ -688,12 +688,13 @@ int RunBurn(const QStringList& args) {
                 // Resuming, a file there from the earlier run keeps its name.
                 job.output.outputPath =
                     !copyName.isNull()
-                        ? planner.reserveNamed(folder, copyName, ext)
+                        ? planner.reserveNamed(folder, copyName, ext, burn.skipExisting)
                         : planner.reserveUnique(QDir(folder).filePath(fi.completeBaseName()), ext,
                                                 burn.skipExisting);
             }
         } else {
-            job.output = !copyName.isNull()  ? planner.planNamed(settings, *item, copyName)
+            job.output = !copyName.isNull()
+                             ? planner.planNamed(settings, *item, copyName, burn.skipExisting)
                          : burn.skipExisting ? planner.planResumed(settings, *item)
                                              : planner.plan(settings, *item);
             job.addSilentTrackIfMute(*item, wavDir.filePath(QString("temp%1.wav").arg(i)));

@@ -229,21 +229,24 @@ OutputOptions BatchService::plan(const OutputSettings& settings, const TList_ite
 }
 
 OutputOptions BatchService::planNamed(const OutputSettings& settings, const TList_item& item,
-                                      const QString& name) {
+                                      const QString& name, bool resumed) {
     // Planned as if no name were taken, so only the folder and the extension are read off it.
     BuildContext free = context_;
     free.exists = [](const QString&) { return false; };
     OutputOptions o = BuildOutputOptions(settings, item, free);
     const qsizetype mark = o.outputPath.lastIndexOf(QLatin1String("_(new)"));
     const QString ext = mark >= 0 ? o.outputPath.mid(mark + 6) : QString();
-    o.outputPath = reserveNamed(QFileInfo(o.outputPath).path(), name, ext);
+    o.outputPath = reserveNamed(QFileInfo(o.outputPath).path(), name, ext, resumed);
     return o;
 }
 
-QString BatchService::reserveNamed(const QString& folder, const QString& name, const QString& ext) {
+QString BatchService::reserveNamed(const QString& folder, const QString& name, const QString& ext,
+                                   bool resumed) {
+    const auto exists = resumed ? resumedExists() : context_.exists;
     const QString base = QDir(folder).filePath(name);
     QString path = base + ext;
-    for (int n = 1; context_.exists(path); ++n) path = base + '_' + QString::number(n) + ext;
+    for (int n = 1; exists(path); ++n) path = base + '_' + QString::number(n) + ext;
+    if (resumed) takeResumed(path);
     return path;
 }
 

@@ -111,12 +111,14 @@ class BatchService : public QObject {
     OutputOptions planResumed(const OutputSettings& settings, const TList_item& item);
     // The output of `item` as plan() makes it, but named `name` + the profile's extension in
     // the folder plan() would use (one copy of several of a video); when that is taken,
-    // `name` + "_1", "_2" and so on. Taken for this run at once.
+    // `name` + "_1", "_2" and so on. Taken for this run at once; `resumed` as planResumed
+    // names it.
     OutputOptions planNamed(const OutputSettings& settings, const TList_item& item,
-                            const QString& name);
+                            const QString& name, bool resumed = false);
     // The first free name of `folder`/`name` + ext, `folder`/`name` + "_1" + ext, ..., taken
-    // for this run at once.
-    QString reserveNamed(const QString& folder, const QString& name, const QString& ext);
+    // for this run at once; `resumed` as planResumed names it.
+    QString reserveNamed(const QString& folder, const QString& name, const QString& ext,
+                         bool resumed = false);
     // The first free name of base + "_(new)" + ext, base + "_(new_1)" + ext, ..., taken for
     // this run at once; `resumed` as planResumed names it.
     QString reserveUnique(const QString& base, const QString& ext, bool resumed = false);

@@ -256,4 +256,22 @@ TEST(CliFields, BurnMakesACopyForEachRecipientWithAManifest) {
     EXPECT_EQ(FilesBelow(out).size(), 4);
 }
 
+// --name without recipients names each output by its fields, and a burn run again with
+// --skip-existing finds those outputs under the same names instead of making new ones.
+TEST(CliFields, NamedOutputsAreFoundAgainWhenABatchIsRunAgain) {
+    const QString out = MakeFolder("fields_named");
+    const QString clip = MakeClip("fields_named.mp4",
+                                  {"-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=25:d=0.4"});
+    ASSERT_FALSE(clip.isEmpty());
+    const QStringList args{
+        "burn", "--output-dir", out, "--name", "{name}_{width}x{height}", "--skip-existing", clip};
+    const auto first = RunCli(args);
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"fields_named_160x90.avi"});
+    const auto again = RunCli(args);
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains("is there already: skipped")) << again.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"fields_named_160x90.avi"});
+}
+
 }  // namespace
