@@ -18,6 +18,7 @@
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
 #include "layers/blend.h"
+#include "layers/layer.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 
@@ -280,6 +281,15 @@ void TADD_IMAGE_FORM::paintPanel(QPainter& p) {
 // ---- the current picture ---------------------------------------------------------------------
 
 bool TADD_IMAGE_FORM::loadCurrentPicture(const QString& path, QString* why) {
+    // What a layer could not show is refused here, with the layer's reason; its reading also
+    // never waits on a pipe nor reads a file without end.
+    const TImageLayer probe(QImage(), path);
+    if (probe.Picture.isNull()) {
+        if (why)
+            *why =
+                probe.LoadError().isEmpty() ? QStringLiteral("not a picture") : probe.LoadError();
+        return false;
+    }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     QImage first;

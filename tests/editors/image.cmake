@@ -5,5 +5,5 @@ stampora_gtest(NAME test_browse_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_br
 target_include_directories(test_browse_window PRIVATE ${CMAKE_SOURCE_DIR}/assets)
 add_dependencies(test_browse_window clipart)
 stampora_gtest(NAME test_image_editor SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_image_editor.cpp
-  TIMEOUT 600)
+  ${CMAKE_SOURCE_DIR}/tests/support/gif_writer.cpp TIMEOUT 600)
 add_dependencies(test_image_editor clipart stampora-cli)

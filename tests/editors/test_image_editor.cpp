@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "support/fixtures.h"
+#include "support/gif_writer.h"
 
 using namespace image_rules;
 using namespace testing_support;
@@ -291,14 +292,19 @@ TEST(ImageEditor, TileAutoSizeAndUnreadablePictures) {
         truncated = f.read(60);
     }
     WriteFile(user + "02.png", truncated);
+    // A few kilobytes asking for 300 pictures of 4000 x 4000: what a layer refuses.
+    WriteFile(user + "03.gif", testing_support::OnePixelFramesGif(QSize(4000, 4000), 300));
     const TMyIMAGE_LAYER before = rig.layer().Settings;
     const QImage picture = ed.currentPicture();
-    for (int cell : {0, 1}) {
+    for (int cell : {0, 1, 2}) {
         rig.dialogs.shown.clear();
         rig.pick(10, cell);
         ASSERT_EQ(rig.dialogs.messages().size(), 1u) << cell;
         EXPECT_TRUE(rig.dialogs.messages()[0].text.contains(user))
             << rig.dialogs.messages()[0].text.toStdString();
+        if (cell == 2)
+            EXPECT_TRUE(rig.dialogs.messages()[0].text.contains("an animation of 4000x4000 pixels"))
+                << rig.dialogs.messages()[0].text.toStdString();
         EXPECT_EQ(rig.layer().FileName, good);
         EXPECT_EQ(rig.layer().Settings.WidthPercent, before.WidthPercent);
         EXPECT_EQ(ed.currentPicture(), picture);

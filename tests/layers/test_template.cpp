@@ -17,11 +17,13 @@
 #include "layers/blend.h"
 #include "layers/template.h"
 #include "support/fixtures.h"
+#include "support/gif_writer.h"
 
 namespace {
 
 using testing_support::BuildDir;
 using testing_support::MakeFolder;
+using testing_support::OnePixelFramesGif;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -354,22 +356,6 @@ TEST(RenderCommand, RefusesBadInputWithAMessage) {
     EXPECT_EQ(f.readAll(), frameBytes);  // the source picture is never touched
 }
 
-// A GIF of `frames` one-pixel images on a canvas of `canvas`, a few bytes each: what makes a
-// small file cost a big picture a frame.
-QByteArray OnePixelGif(QSize canvas, int frames, const std::vector<int>& delays = {3}) {
-    auto word = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
-    QByteArray b = "GIF89a" + word(canvas.width()) + word(canvas.height());
-    b += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);
-    b += QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
-    for (int i = 0; i < frames; ++i) {
-        b += QByteArray("\x21\xf9\x04\x00", 4) + word(delays[size_t(i) % delays.size()]) +
-             QByteArray(2, '\0');
-        b += "\x2c" + word(i % canvas.width()) + word(0) + word(1) + word(1) + QByteArray(1, '\0');
-        b += QByteArray("\x02\x02\x44\x01\x00", 5);
-    }
-    return b + "\x3b";
-}
-
 QByteArray Layers(const QJsonArray& layers) {
     return QJsonDocument(QJsonObject{{"layers", layers}}).toJson(QJsonDocument::Compact);
 }
@@ -395,10 +381,10 @@ TEST(HostileTemplates, AreRefusedOrCostABoundedMultipleOfAFrame) {
     QImage logo(64, 48, QImage::Format_ARGB32);
     logo.fill(qRgba(200, 0, 0, 255));
     ASSERT_TRUE(logo.save(dir + "/logo.png"));
-    WriteFile(dir + "/canvas.gif", OnePixelGif(QSize(4000, 4000), 300));
-    WriteFile(dir + "/frames.gif", OnePixelGif(QSize(64, 48), 2001));
-    WriteFile(dir + "/hd.gif", OnePixelGif(QSize(1920, 1080), 300));
-    WriteFile(dir + "/moving.gif", OnePixelGif(QSize(16, 16), 5, {3, 7, 10, 4, 5}));
+    WriteFile(dir + "/canvas.gif", OnePixelFramesGif(QSize(4000, 4000), 300));
+    WriteFile(dir + "/frames.gif", OnePixelFramesGif(QSize(64, 48), 2001));
+    WriteFile(dir + "/hd.gif", OnePixelFramesGif(QSize(1920, 1080), 300));
+    WriteFile(dir + "/moving.gif", OnePixelFramesGif(QSize(16, 16), 5, {3, 7, 10, 4, 5}));
     ::unlink(QFile::encodeName(dir + "/pipe.png").constData());
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.png").constData(), 0600), 0);
     const QString clip = testing_support::MakeTestClip("hostile.mp4", 320, 240, 1.0, true);

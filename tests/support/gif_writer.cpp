@@ -81,4 +81,18 @@ QString WriteGif(const QString& path, QSize size, const std::vector<GifFrame>& f
     return path;
 }
 
+QByteArray OnePixelFramesGif(QSize canvas, int frames, const std::vector<int>& delays) {
+    auto word = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+    QByteArray b = "GIF89a" + word(canvas.width()) + word(canvas.height());
+    b += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);
+    b += QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int i = 0; i < frames; ++i) {
+        b += QByteArray("\x21\xf9\x04\x00", 4) + word(delays[size_t(i) % delays.size()]) +
+             QByteArray(2, '\0');
+        b += "\x2c" + word(i % canvas.width()) + word(0) + word(1) + word(1) + QByteArray(1, '\0');
+        b += QByteArray("\x02\x02\x44\x01\x00", 5);
+    }
+    return b + "\x3b";
+}
+
 }  // namespace testing_support

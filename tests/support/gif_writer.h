@@ -17,6 +17,9 @@ struct GifFrame {
 
 // The bytes of a GIF89a of `size` with one image per entry of `frames`.
 QByteArray GifBytes(QSize size, const std::vector<GifFrame>& frames);
+// A GIF of `frames` one-pixel images (delays taken from `delays` in turn) on a canvas of
+// `canvas`, a few bytes each: a small file that asks for a big picture a frame.
+QByteArray OnePixelFramesGif(QSize canvas, int frames, const std::vector<int>& delays = {3});
 // Writes that GIF to `path` (failing the test when it cannot) and returns the path.
 QString WriteGif(const QString& path, QSize size, const std::vector<GifFrame>& frames);
 
