@@ -100,6 +100,19 @@ QRect ThumbnailPlace(const QSize& size) {
     return QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
 }
 
+QString UserPictureFolder(const QString& dataFolder) {
+    return dataFolder + QStringLiteral("Example/User/");
+}
+
+bool MakeUserPictureFolder(const QString& userFolder, const QString& programFolder) {
+    if (QFileInfo(userFolder).isDir()) return true;
+    if (!QDir().mkpath(userFolder)) return false;
+    const QDir earlier(programFolder + QStringLiteral("Example/User/"));
+    for (const QString& name : earlier.entryList(QDir::Files))
+        QFile::copy(earlier.filePath(name), userFolder + name);
+    return true;
+}
+
 QString NextUserName(const QString& folder, int count, const QString& extension) {
     int n = count + 1;
     const QDir dir(folder);
@@ -254,10 +267,12 @@ class Twatermark_browse::CategoryTab : public QAbstractButton {
 
 // ---- construction ----------------------------------------------------------------------------
 
-Twatermark_browse::Twatermark_browse(const QString& programFolder, QString& currentPicturePath,
-                                     platform::Dialogs& dialogs, QWidget* parent)
+Twatermark_browse::Twatermark_browse(const QString& programFolder, const QString& userFolder,
+                                     QString& currentPicturePath, platform::Dialogs& dialogs,
+                                     QWidget* parent)
     : skin::SkinDialog(QStringLiteral("Browse"), kVisibleWidth, 188, parent),
       programFolder_(programFolder),
+      userFolder_(userFolder),
       CurrentPicturePath(currentPicturePath),
       dialogs_(dialogs) {
     using skin::Glyph;
@@ -363,8 +378,13 @@ void Twatermark_browse::fail(const QString& text) {
 void Twatermark_browse::CategoryClick(int index) {
     if (index < 0 || index >= Categories().size()) return;
     category_ = index;
-    folder_ = programFolder_ + QStringLiteral("Example/") + Categories()[index] + QLatin1Char('/');
-    if (index == kUserCategory) QDir().mkpath(folder_);
+    if (index == kUserCategory) {
+        folder_ = userFolder_;
+        MakeUserPictureFolder(folder_, programFolder_);
+    } else {
+        folder_ =
+            programFolder_ + QStringLiteral("Example/") + Categories()[index] + QLatin1Char('/');
+    }
     for (int i = 0; i < int(tabs_.size()); ++i) tabs_[size_t(i)]->setEnabled(i != index);
     reload();
 }
@@ -531,7 +551,7 @@ void Twatermark_browse::BrowseClick() {
     if (picked.isEmpty() || picked.front().isEmpty()) return;
     const QString source = picked.front();
     CategoryClick(kUserCategory);
-    if (!QDir().mkpath(folder_)) {
+    if (!MakeUserPictureFolder(folder_, programFolder_)) {
         fail(
             QStringLiteral("Can not create the folder %1.").arg(QDir::toNativeSeparators(folder_)));
         return;

@@ -50,6 +50,12 @@ int CellAt(int x, int count);
 // Where a picture of `size` lands inside its 66 x 66 square: fitted with its proportions
 // kept and centred.
 QRect ThumbnailPlace(const QSize& size);
+// Where a user's own pictures are kept: in the data folder, never in the program folder.
+QString UserPictureFolder(const QString& dataFolder);
+// Makes the user folder when it is missing, taking over the pictures an earlier release kept
+// in the program folder's Example/User. False when it cannot be made.
+bool MakeUserPictureFolder(const QString& userFolder, const QString& programFolder);
+
 // The user folder's name for a new picture: the list's count + 1, two digits at least, with
 // `extension` (with its dot); the next number while that name is taken.
 QString NextUserName(const QString& folder, int count, const QString& extension);
@@ -66,8 +72,11 @@ class Twatermark_browse : public skin::SkinDialog {
   public:
     // `currentPicturePath` is the image editor's current picture: set when the user confirms
     // a picture, left alone otherwise.
-    Twatermark_browse(const QString& programFolder, QString& currentPicturePath,
-                      platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    // The clip art is under `programFolder` + "Example/"; the user's own pictures ("User") are
+    // in `userFolder`, which each user can write.
+    Twatermark_browse(const QString& programFolder, const QString& userFolder,
+                      QString& currentPicturePath, platform::Dialogs& dialogs,
+                      QWidget* parent = nullptr);
     ~Twatermark_browse() override;
 
     // The controls' handlers, for the window and for tests that drive it like a user.
@@ -118,6 +127,7 @@ class Twatermark_browse : public skin::SkinDialog {
     void fail(const QString& text);
 
     QString programFolder_;
+    QString userFolder_;  // with a trailing "/"
     QString& CurrentPicturePath;
     platform::Dialogs& dialogs_;
 

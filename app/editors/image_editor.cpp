@@ -177,8 +177,9 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(const EditorContext& context, QWidget* parent)
     using skin::ImageButton;
     random_ = std::make_unique<QRandomGenerator>(
         quint32(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
-    browse_ =
-        new Twatermark_browse(context.programFolder, CurrentPicturePath, context.dialogs, this);
+    browse_ = new Twatermark_browse(context.programFolder,
+                                    browse_rules::UserPictureFolder(context.dataFolder),
+                                    CurrentPicturePath, context.dialogs, this);
 
     // The picture.
     PaintBox1 = new PictureBox(*this, this);

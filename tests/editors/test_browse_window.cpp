@@ -59,12 +59,14 @@ QByteArray HeaderOnlyPng(quint32 width, quint32 height) {
 
 struct Rig {
     QString program;
+    QString user;  // the user's own pictures, in the data folder
     QString current = "/kept/as/it/was.png";
     platform::ScriptedDialogs dialogs;
     std::unique_ptr<Twatermark_browse> browser;
 
-    explicit Rig(const QString& name) : program(ProgramFolder(name)) {
-        browser = std::make_unique<Twatermark_browse>(program, current, dialogs);
+    explicit Rig(const QString& name)
+        : program(ProgramFolder(name)), user(UserPictureFolder(MakeFolder(name + "-data") + "/")) {
+        browser = std::make_unique<Twatermark_browse>(program, user, current, dialogs);
     }
     // Shows the window (which opens "Protection") and waits for its thumbnails.
     void open() {
@@ -254,7 +256,7 @@ TEST(BrowseWindow, FilesThatAreNoPicturesOrCannotBeRead) {
 TEST(BrowseWindow, AddingOwnPicturesToUserNeverOverwrites) {
     Rig rig("add");
     Twatermark_browse& b = *rig.browser;
-    const QString user = rig.program + "Example/User/";
+    const QString user = rig.user;
     QDir().mkpath(user);
     const QString own = MakeFolder("own");
     QImage logo(120, 60, QImage::Format_ARGB32);
@@ -343,4 +345,25 @@ TEST(BrowseWindow, DeletingAsksAndRemovesOnlyTheListedFile) {
     b.DeleteClick();
     EXPECT_FALSE(QFileInfo(love + "03.png").isSymLink() || QFileInfo::exists(love + "03.png"));
     EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+// The user's pictures live in the data folder, which a user can write when the program is
+// installed for everyone; those an earlier release kept beside the program come along.
+TEST(BrowseWindow, UserPicturesLiveInTheDataFolder) {
+    Rig rig("user-folder");
+    EXPECT_TRUE(rig.user.endsWith("-data/Example/User/")) << rig.user.toStdString();
+    EXPECT_FALSE(rig.user.startsWith(rig.program));
+    QDir().mkpath(rig.program + "Example/User");
+    QImage logo(30, 20, QImage::Format_RGB32);
+    logo.fill(qRgb(0, 0, 255));
+    ASSERT_TRUE(logo.save(rig.program + "Example/User/01.png"));
+    rig.open();
+    rig.category(kUserCategory);
+    EXPECT_EQ(rig.names(), QStringList{"01.png"});
+    EXPECT_TRUE(QFileInfo::exists(rig.user + "01.png"));
+    // Taken over once: what the user removes later stays removed.
+    ASSERT_TRUE(QFile::remove(rig.user + "01.png"));
+    rig.category(0);
+    rig.category(kUserCategory);
+    EXPECT_TRUE(rig.names().isEmpty());
 }

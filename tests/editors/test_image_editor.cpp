@@ -282,7 +282,7 @@ TEST(ImageEditor, TileAutoSizeAndUnreadablePictures) {
     EXPECT_TRUE(ed.heightKnobEnabled());
 
     // Pictures that cannot be read: a message, and nothing changes.
-    const QString user = rig.context.programFolder + "Example/User/";
+    const QString user = browse_rules::UserPictureFolder(rig.context.dataFolder);
     QDir().mkpath(user);
     WriteFile(user + "01.png", "");
     QByteArray truncated;
