@@ -222,6 +222,20 @@ QString LetterboxFilter(int sw, int sh, int tw, int th) {
     return RoundEven(th * srcAR) > tw ? topBars() : sideBars();
 }
 
+// The letterbox rule for the picture as it is shown: a source in pixels that are not square
+// (a 16:9 DVD's 720 x 480) is padded by its shown shape, which the rule's sizes alone would
+// stretch. Square pixels take the rule as it stands.
+QString shownLetterbox(const TList_item& src, int tw, int th) {
+    if (src.Width <= 0 || src.Height <= 0 || tw <= 0 || th <= 0) return {};
+    const double stored = double(src.Width) / double(src.Height);
+    const double shown = src.AspectRatio > 0 ? double(src.AspectRatio) : stored;
+    if (std::fabs(shown / stored - 1) < 0.005)
+        return LetterboxFilter(src.Width, src.Height, tw, th);
+    // The frame's shape in the source's own pixels.
+    const double frame = double(tw) / double(th) * stored / shown;
+    return LetterboxFilter(src.Width, src.Height, int(RoundEven(frame * kShapeScale)), kShapeScale);
+}
+
 QString DotDecimal(double x) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", x);
@@ -491,11 +505,9 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
             frame = shown >= std::sqrt(4.0 / 3.0 * 16.0 / 9.0) ? 16.0 / 9.0 : 4.0 / 3.0;
             append("-aspect " + DotDecimal(frame));
         }
-        if (frame > 0 && shown > 0 && src.Width > 0 && src.Height > 0) {
-            // The frame's shape in the source's own pixels, which may not be square.
-            const double stored = frame * src.Width / (shown * src.Height);
-            const QString pad = LetterboxFilter(src.Width, src.Height,
-                                                int(RoundEven(stored * kShapeScale)), kShapeScale);
+        if (frame > 0) {
+            const QString pad =
+                shownLetterbox(src, int(RoundEven(frame * kShapeScale)), kShapeScale);
             if (!pad.isEmpty()) addFilter(pad);
         }
     }
@@ -533,7 +545,7 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     // 24. Letterbox: pad to the target's shape first so the picture is never stretched.
     if (sizeChosen && !target && tw > 0 && th > 0) {
         aspect = DotDecimal(double(tw) / double(th));
-        const QString pad = LetterboxFilter(src.Width, src.Height, tw, th);
+        const QString pad = shownLetterbox(src, tw, th);
         if (!pad.isEmpty()) addFilter(pad);
         size = QString::number(tw) + "x" + QString::number(th);
     }

@@ -317,7 +317,7 @@ TEST(OutputOptions, ThreeGppAndDiscs) {
 
 // A disc's fixed size takes a picture of another shape fitted in, never stretched: shown at
 // 4:3 or 16:9, whichever is nearer (or the chosen aspect), with the bars that make up the
-// difference, in the source's own pixels.
+// difference, in the source's own pixels; a chosen size pads by the shown shape too.
 TEST(OutputOptions, DiscsFitThePictureIntoTheirShape) {
     struct Case {
         int format;
@@ -325,6 +325,7 @@ TEST(OutputOptions, DiscsFitThePictureIntoTheirShape) {
         float shown;         // the probed display aspect, -1 for square pixels
         const char* aspect;  // the chosen aspect entry, "" for Auto
         const char* options;
+        const char* size = "";  // the chosen size, "" for Keep Original
     };
     const Case cases[] = {
         {11, 720, 1280, -1, "",
@@ -344,11 +345,22 @@ TEST(OutputOptions, DiscsFitThePictureIntoTheirShape) {
         {10, 720, 1280, -1, "",
          " -b:v 1500k -target ntsc-vcd -aspect 1.33333333333333 -ac 2"
          " -vf \"pad=1704:1280:492:0:black\""},
+        // A chosen size pads by the shape the picture is shown at: a 16:9 DVD picture needs
+        // no bars for 1280x720, a 4:3 PAL one (720x576) its side bars.
+        {2, 720, 480, 1.7777778f, "",
+         " -b:v 1500k -b:a 128k -ac 2 -r 25 -c:a copy -aspect 1.77777777777778"
+         " -vf \"scale=1280:720\"",
+         "1280x720"},
+        {2, 720, 576, 1.3333334f, "",
+         " -b:v 1500k -b:a 128k -ac 2 -r 25 -c:a copy -aspect 1.77777777777778"
+         " -vf \"pad=960:576:120:0:black,scale=1280:720\"",
+         "1280x720"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.format << " " << c.width << "x" << c.height);
         OutputSettings s = Settings(c.format);
         if (*c.aspect) Choose(s.aspectRatio, AspectRatioEntries(), c.aspect);
+        if (*c.size) Choose(s.frameSize, ListsForProfile(c.format).frameSizes, c.size);
         TList_item src = Source();
         src.Width = c.width;
         src.Height = c.height;
