@@ -532,7 +532,8 @@ bool Job::addStream(int inFile, int index) {
     }
     if (s->copy && s->type == AVMEDIA_TYPE_AUDIO &&
         avformat_query_codec(oc_->oformat, ist->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
-        // A further sound track in a codec the container does not take is encoded instead.
+        // The copy was chosen for the sound the probe named (or for a name that promised
+        // another container): a track in a codec the container does not take is encoded.
         s->copy = false;
     }
     s->st = avformat_new_stream(oc_, nullptr);

@@ -974,3 +974,30 @@ TEST_F(EncoderTest, EncodersGetTheNearestSizeTheyTake) {
         }
     }
 }
+
+// The option text's copy was chosen for the first sound track: a further track in a codec the
+// container refuses (PCM in MP4) is encoded instead of failing the task, and the log says so.
+TEST_F(EncoderTest, AFurtherSoundTrackTheContainerRefusesIsEncoded) {
+    const QString src = MakeClip("two_tracks.mkv",
+                                 {"-f",     "lavfi", "-i",     "testsrc2=size=160x120:rate=25:d=1",
+                                  "-f",     "lavfi", "-i",     "sine=d=1",
+                                  "-f",     "lavfi", "-i",     "sine=f=880:d=1",
+                                  "-map",   "0",     "-map",   "1",
+                                  "-map",   "2",     "-c:v",   "libx264",
+                                  "-c:a:0", "aac",   "-c:a:1", "pcm_s16le"});
+    ASSERT_FALSE(src.isEmpty());
+    auto enc = NewEncoder(&context, ev);
+    const QString out = OutPath("two_tracks.mp4");
+    const int t = enc->addTask(src, "");
+    ASSERT_GE(enc->setOutput(t, out, "-c:v libx264 -c:a copy -threads 2"), 0);
+    ASSERT_TRUE(enc->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_EQ(Probe(out, "stream=codec_name", "a").split('\n'), QStringList({"aac", "aac"}));
+    EXPECT_EQ(ev.notes
+                  .filter("0: stream 0:2 (audio, pcm_s16le) cannot be copied into the mp4 "
+                          "format: encoded with aac")
+                  .size(),
+              1)
+        << ev.notes.join('\n').toStdString();
+}
