@@ -631,6 +631,14 @@ bool BatchService::start() {
     return startQueue();
 }
 
+bool BatchService::queueAndStart(const std::vector<BatchJob>& jobs, BatchFailure* failure) {
+    for (const BatchJob& job : jobs)
+        if (!queue(job, failure)) return false;
+    if (start()) return true;
+    if (failure) *failure = {BatchFailure::Start, encoder_.lastError()};
+    return false;
+}
+
 bool BatchService::startQueue() {
     if (encoder_.startTask(1)) {
         emit started();

@@ -151,6 +151,10 @@ class BatchService : public QObject {
     // Starts the queued tasks (`started`), once every video given to queue() is queued; more
     // may be queued while the first converts. False when the encoder refused to start now.
     bool start();
+    // The run in one call: every job queued in order, then start(). False at the first video
+    // that cannot be queued (`failure` as queue() fills it in, the queue cleared) or when the
+    // encoder refused to start (BatchFailure::Start with its error).
+    bool queueAndStart(const std::vector<BatchJob>& jobs, BatchFailure* failure = nullptr);
     // Gives up a run before it started (the window closed while its videos were being queued,
     // a silent track being written): the writer stops, nothing is converted and the names
     // taken for the run are given back.

@@ -48,8 +48,6 @@ void refill(QComboBox* c, const QStringList& entries, int index) {
 
 ListChoice choice(const QComboBox* c) { return {c->currentIndex(), c->currentText()}; }
 
-void pumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
-
 }  // namespace
 
 TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
@@ -388,6 +386,7 @@ void TOutPut_form::run_buttonClick() {
         QSet<QString> codes;
         // The layers as they are now are what this run burns, whatever changes afterwards.
         if (BeginRun) BeginRun();
+        std::vector<BatchJob> jobs;
         for (int k = 0; k < n * rows; ++k) {
             const TList_item item = *state_.VideoList[size_t(k / rows)];
             BatchJob job;
@@ -408,21 +407,12 @@ void TOutPut_form::run_buttonClick() {
             job.addSilentTrackIfMute(item,
                                      state_.DataFolder + "temp" + QString::number(k) + ".wav");
             if (RadioButton2->isChecked()) Edit1->setText(job.output.outputFolder);
-            BatchFailure failure;
-            if (!batch_->queue(job, &failure)) {
-                showQueueFailure(failure);
-                return;
-            }
-            SetGauge(Gauge, k * (100 / (n * rows)));
-            pumpMessages();
-            // Closed meanwhile: nothing of this run may start.
-            if (!OutputWindowActive) {
-                batch_->abandon();
-                return;
-            }
+            jobs.push_back(std::move(job));
         }
-        // Once the silent tracks are written: runStarted().
-        if (!batch_->start()) showQueueFailure({BatchFailure::Start, enc->lastError()});
+        // The videos are queued in one call and start once the silent tracks are written
+        // (runStarted); closing the window meanwhile gives the run up (FormClose).
+        BatchFailure failure;
+        if (!batch_->queueAndStart(jobs, &failure)) showQueueFailure(failure);
     }
 }
 
