@@ -83,6 +83,20 @@ std::vector<int> GifDelays(const uchar* data, qint64 size) {
 // Reads a picture file whole, once: opened without blocking (a FIFO), taken only as a regular
 // file of a size it states (/proc files say 0 and never end) and not larger than a picture
 // can be, its first bytes a picture's, and never read beyond that size.
+// What tells one content of a file from another without reading it: its inode, size and
+// change time (empty when it cannot be looked at).
+QByteArray FileVersion(const QString& fileName) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' +
+           QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
+
 bool ReadPictureFile(const QString& fileName, QByteArray& bytes, QString& why) {
     const int fd =
         ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -174,6 +188,8 @@ struct TImageLayer::Cache {
     std::unique_ptr<QImageReader> reader;
     int readNext = 0;
     int count = 0;
+    // The file as it was when read: a file changed under the same name is read again.
+    QByteArray version;
     // Scaled picture and mask.
     qint64 scaledPictureKey = -1, scaledMaskKey = -1;
     QSize scaledSize;
@@ -222,6 +238,7 @@ void TImageLayer::ShareFileOf(const TImageLayer& from) {
     c.error = f.error;
     c.gifDelays = f.gifDelays;
     c.count = f.count;
+    c.version = f.version;
     c.frames.clear();
     c.frameBytes = 0;
 }
@@ -291,7 +308,7 @@ bool TImageLayer::LoadFrame(int32_t index) {
     const int32_t wanted = Animated ? index : 0;
     if (wanted < 0) return false;
     Cache& c = *cache_;
-    if (c.framesOf != FileName) {
+    if (c.framesOf != FileName || (!c.version.isEmpty() && FileVersion(FileName) != c.version)) {
         c.framesOf = FileName;
         c.frames.clear();
         c.frameBytes = 0;
@@ -300,6 +317,7 @@ bool TImageLayer::LoadFrame(int32_t index) {
         c.bytes.clear();
         c.count = 0;
         c.gifDelays.clear();
+        c.version = FileVersion(FileName);
         if (ReadPictureFile(FileName, c.bytes, c.error)) {
             c.gifDelays =
                 GifDelays(reinterpret_cast<const uchar*>(c.bytes.constData()), c.bytes.size());

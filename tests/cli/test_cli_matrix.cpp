@@ -53,9 +53,10 @@ QString MakeSource(const Source& s) {
 // The frame shown at `seconds`, decoded from the start: SWF cannot be sought.
 QImage FrameFromStart(const QString& video, double seconds) {
     const QString png = video + ".png";
-    RunProgram("ffmpeg", {"-y", "-v", "error", "-i", video, "-ss", QString::number(seconds),
-                          "-frames:v", "1", png},
-               {}, {}, 60000);
+    RunProgram(
+        "ffmpeg",
+        {"-y", "-v", "error", "-i", video, "-ss", QString::number(seconds), "-frames:v", "1", png},
+        {}, {}, 60000);
     return QImage(png);
 }
 
@@ -97,7 +98,8 @@ TEST(CliMatrix, EveryProfileOnEverydaySources) {
     ASSERT_TRUE(logo.save(QFileInfo(sources[0]).absolutePath() + "/logo.png"));
     WriteGif(QFileInfo(sources[0]).absolutePath() + "/anim.gif", QSize(32, 32),
              {{qRgb(0, 255, 0), 10}, {qRgb(0, 0, 255), 10}});
-    const QString t = WriteFile(QFileInfo(sources[0]).absolutePath() + "/matrix.json", R"({"layers": [
+    const QString t =
+        WriteFile(QFileInfo(sources[0]).absolutePath() + "/matrix.json", R"({"layers": [
         {"kind": "image", "FileName": "logo.png", "X": 40, "Y": 40},
         {"kind": "image", "FileName": "anim.gif", "X": 2, "Y": 2, "KeepLooping": true},
         {"kind": "text", "Lines": ["Stampora"], "X": 50, "Y": 85}]})");
@@ -133,8 +135,9 @@ TEST(CliMatrix, EveryProfileOnEverydaySources) {
             EXPECT_FALSE(Probe(file, "stream=codec_name", "v:0").isEmpty());
             // A silent source gets a silent track: every output has sound.
             EXPECT_FALSE(Probe(file, "stream=codec_name", "a:0").isEmpty());
-            const auto d = RunProgram(
-                "ffmpeg", {"-v", "error", "-xerror", "-i", file, "-f", "null", "-"}, {}, {}, 120000);
+            const auto d =
+                RunProgram("ffmpeg", {"-v", "error", "-xerror", "-i", file, "-f", "null", "-"}, {},
+                           {}, 120000);
             EXPECT_EQ(d.status, 0) << d.err.toStdString();
             EXPECT_EQ(d.err.trimmed().toStdString(), "");
 

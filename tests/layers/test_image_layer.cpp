@@ -524,3 +524,16 @@ TEST(ImageAnimation, FarTimesShowWhatEveryPaintOnTheWayWouldShow) {
         EXPECT_LT(static_cast<TImageLayer&>(*list.front()).CurrentFrame, int(c.frames.size()));
     }
 }
+
+// The file is read once, but a picture saved again under the same name is read again.
+TEST(ImageLoad, APictureChangedUnderItsNameIsReadAgain) {
+    const QString path = SavePng("changing.png", Solid(6, 4, qRgb(255, 0, 0)));
+    TImageLayer layer(QImage(), path, QImage());
+    ASSERT_EQ(layer.Picture.size(), QSize(6, 4));
+    EXPECT_TRUE(layer.LoadFrame(0));
+    EXPECT_EQ(layer.Picture.size(), QSize(6, 4));
+    SavePng("changing.png", Solid(9, 5, qRgb(0, 255, 0)));
+    EXPECT_TRUE(layer.LoadFrame(0));
+    EXPECT_EQ(layer.Picture.size(), QSize(9, 5));
+    EXPECT_EQ(layer.Picture.pixel(0, 0), qRgb(0, 255, 0));
+}
