@@ -212,3 +212,54 @@ TEST(CliRules, GapsInAMuteClipAreClosedUp) {
         }
     }
 }
+
+// -map_chapters and -map_metadata steer what is copied by default: chapters from the first
+// input that has any, with their titles; -map_chapters -1 leaves them out, -map_metadata -1
+// keeps them without titles.
+TEST(CliRules, ChapterAndMetadataMapsSteerTheCopying) {
+    const QString dir = MakeFolder("chapters");
+    const QString meta = testing_support::WriteFile(dir + "/chapters.txt", R"(;FFMETADATA1
+title=Holiday
+[CHAPTER]
+TIMEBASE=1/1000
+START=0
+END=500
+title=Beach
+[CHAPTER]
+TIMEBASE=1/1000
+START=500
+END=1000
+title=Hotel
+)");
+    const QString src = MakeClip(
+        "chapters.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f",
+                         "lavfi", "-i", "sine=duration=1", "-i", meta, "-map_metadata", "2",
+                         "-map_chapters", "2", "-pix_fmt", "yuv420p", "-shortest"});
+    ASSERT_FALSE(src.isEmpty());
+    // "start,title|..." for each chapter of a file.
+    auto chapters = [](const QString& file) {
+        return QString::fromUtf8(RunProgram("ffprobe", {"-v", "error", "-show_entries",
+                                                        "chapter=start_time:chapter_tags=title",
+                                                        "-of", "csv=p=0", file})
+                                     .out)
+            .trimmed()
+            .split('\n', Qt::SkipEmptyParts)
+            .join('|');
+    };
+    struct Row {
+        const char* options;
+        const char* chapters;
+        const char* title;
+    };
+    for (const Row& r : {Row{"", "0.000000,Beach|0.500000,Hotel", "Holiday"},
+                         Row{"-map_chapters -1", "", "Holiday"},
+                         Row{"-map_metadata -1", "0.000000|0.500000", ""}}) {
+        SCOPED_TRACE(r.options);
+        const QString out = dir + "/out.mkv";
+        const auto b =
+            Burn({"--options", QString("-c:v libx264 %1").arg(r.options), "--output", out, src});
+        ASSERT_EQ(b.status, 0) << b.err.toStdString();
+        EXPECT_EQ(chapters(out).toStdString(), r.chapters);
+        EXPECT_EQ(Probe(out, "format_tags=title").toStdString(), r.title);
+    }
+}
