@@ -6,6 +6,13 @@
 
 #include "ffpack/decoder.h"
 
+namespace {
+std::mutex& HandOverMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
 bool SeekAndDecode(ffpack::Decoder& decoder, int64_t time, int64_t duration) {
     if (decoder.seek(time) && decoder.decodeNextFrame()) return true;
     for (int64_t t = duration, tries = 0; t >= 0 && tries < 1000; t -= 10000, ++tries) {
@@ -118,10 +125,17 @@ void FrameScrubber::publish(Delivery d) {
     waiting_ = std::move(d);
     if (posted_) return;
     posted_ = true;
-    // Posted under the mutex that deliver() takes first, so what the delivery carries is
-    // handed over through a lock the thread checker sees.
+    // The call Qt keeps for the window's thread is made here and read there inside Qt, out of
+    // the thread checker's sight; so it is posted under a lock that the call takes before it
+    // reads anything it carries. What the delivery carries goes through mutex_.
+    std::lock_guard handOver(HandOverMutex());
     QMetaObject::invokeMethod(
-        this, [this] { deliver(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            { std::lock_guard posted(HandOverMutex()); }
+            deliver();
+        },
+        Qt::QueuedConnection);
 }
 
 void FrameScrubber::deliver() {
