@@ -1653,9 +1653,10 @@ bool Job::buildGraph(OutStream& s, const QString& args, const QString& chain) {
 // x264 keeps every picture it holds with its half-pel planes and quarter-size copies, about
 // four times the picture, and by default holds some fifty: its look-ahead, B-frames and a
 // picture per thread. Past 1080p that grows into gigabytes, so there the pictures it holds are
-// bounded. Up to about 4K, fewer frame threads and a short look-ahead are enough: each thread
-// still codes whole pictures, so a thread slowed by other work on the machine holds up only its
-// own picture (sliced threads make every slice of a frame wait for the slowest thread).
+// bounded. Up to about 4K, at most eight frame threads (x264 takes one and a half a core) and a
+// short look-ahead are enough: each thread still codes whole pictures, so a thread slowed by
+// other work on the machine holds up only its own picture (sliced threads make every slice of
+// a frame wait for the slowest thread).
 // Larger pictures share each picture between the threads in slices, and beyond that they are
 // coded from one reference without B-frames or half-pel search.
 static void limitEncoderMemory(AVCodecContext* e, const AVCodec* codec, AVDictionary** opts) {
@@ -1663,7 +1664,7 @@ static void limitEncoderMemory(AVCodecContext* e, const AVCodec* codec, AVDictio
     const int64_t picture = av_image_get_buffer_size(e->pix_fmt, e->width, e->height, 1);
     if (picture <= int64_t(1920) * 1088 * 3 / 2) return;
     if (picture <= int64_t(4096) * 2304 * 3 / 2) {
-        constexpr int kFrameThreads = 4;
+        constexpr int kFrameThreads = 8;
         const int asked = e->thread_count > 0 ? e->thread_count : av_cpu_count();
         e->thread_count = std::clamp(asked, 1, kFrameThreads);
         av_dict_set_int(opts, "rc-lookahead", 2, AV_DICT_DONT_OVERWRITE);

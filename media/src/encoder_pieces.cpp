@@ -72,6 +72,9 @@ bool planPieces(const JobSpec& spec, const JobControl& control, Plan& plan, QStr
     if (spec.pieces == 1 || spec.inputs.empty() || o.noVideo || o.videoCodec == "copy")
         return false;
     const bool asked = spec.pieces > 1 || !spec.cuts.empty();
+    const int threads = o.threads > 0 ? o.threads : std::max(1, av_cpu_count());
+    // Too few threads for two pieces, however long the video: not worth opening it to see.
+    if (!asked && PieceCount(threads, 1, 1, INT64_MAX) < 2) return false;
     const JobInput& first = spec.inputs.front();
     if (first.options.format == "waveinput") return false;
     AVFormatContext* raw = nullptr;
@@ -86,7 +89,6 @@ bool planPieces(const JobSpec& spec, const JobControl& control, Plan& plan, QStr
     int64_t length = in->duration > 0 ? in->duration : 0;
     if (o.durationUs >= 0) length = std::min(length, o.durationUs);
     if (length <= 0) return false;
-    const int threads = o.threads > 0 ? o.threads : std::max(1, av_cpu_count());
     const int count = asked
                           ? std::max(spec.pieces, int(spec.cuts.size()) + 1)
                           : PieceCount(threads, st->codecpar->width, st->codecpar->height, length);
