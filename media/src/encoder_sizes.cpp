@@ -48,8 +48,10 @@ SizeRule ruleFor(int id) {
             r.sizeCount = int(std::size(kH263Sizes));
             break;
         case AV_CODEC_ID_MPEG1VIDEO:
-        case AV_CODEC_ID_MPEG2VIDEO:
             r.maxW = r.maxH = 4095;
+            break;
+        case AV_CODEC_ID_MPEG2VIDEO:
+            r.maxW = r.maxH = 16383;
             break;
         case AV_CODEC_ID_FLV1:
             r.maxW = r.maxH = 65535;

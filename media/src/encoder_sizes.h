@@ -1,7 +1,7 @@
 // The picture sizes an encoder takes. Some code pictures only in whole blocks, up to a number
-// of blocks, or in a short list of sizes (RealVideo, H.263); a picture they refuse is made
-// into the nearest size they take: scaled down, shape kept, to fit their limits and padded
-// with black to their blocks.
+// of blocks or a size, or in a short list of sizes (RealVideo, H.263, MPEG-1 and -2); a picture
+// they refuse is made into the nearest size they take: scaled down, shape kept, to fit their limits
+// and padded with black to their blocks.
 #pragma once
 
 #include <QString>

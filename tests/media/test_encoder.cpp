@@ -917,8 +917,9 @@ TEST_F(EncoderTest, PicturesChangingSizeMidwayKeepTheFirstSize) {
 
 // Encoders that take only some picture sizes get the nearest they take, and the log says
 // what was done: RealVideo 1 whole 16 x 16 blocks up to 4095 of them (1080p is scaled down),
-// RealVideo 2 blocks of 4, H.263 its five sizes. The RealMedia outputs of large and portrait
-// sources also finish (no picture over the 64 KB the container holds) and decode cleanly.
+// RealVideo 2 blocks of 4, H.263 its five sizes, MPEG-1 at most 4095 pixels a side. The RealMedia
+// outputs of large and portrait sources also finish (no picture over the 64 KB the container holds)
+// and decode cleanly.
 TEST_F(EncoderTest, EncodersGetTheNearestSizeTheyTake) {
     struct Row {
         int width, height;
@@ -938,6 +939,8 @@ TEST_F(EncoderTest, EncodersGetTheNearestSizeTheyTake) {
          "the rv20 encoder takes pictures in whole blocks of 4 x 4 pixels"},
         {320, 240, "h263.3gp", "-b:v 400k -c:v h263 -ac 1 -ar 8000 -b:a 12.2k", 352, 288,
          "the h263 encoder takes only the sizes 128 x 96, 176 x 144, 352 x 288"},
+        {4200, 120, "wide.mpg", "-b:v 800k", 4074, 116,
+         "the mpeg1video encoder takes pictures in at most 4095 x 4095 pixels in all"},
     };
     auto enc = NewEncoder(&context, ev);
     enc->setVideoInputHook(&RedBlock);
