@@ -1,7 +1,6 @@
 // "Video Info": the facts of one video.
 #include "main/info_window.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -145,7 +144,6 @@ void TINFO_form::Fill(const VideoInfoTexts& t) {
 }
 
 bool TINFO_form::LoadCurrent() {
-    QCoreApplication::processEvents();
     if (!State.FFDecoder || State.CurrentIndex < 0 ||
         State.CurrentIndex >= int(State.VideoList.size()))
         return false;

@@ -3,7 +3,7 @@
 // handed to who needs them; the splash; then the message loop.
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
+#include <QMetaObject>
 
 #include "core/app_state.h"
 #include "core/diagnostic_log.h"
@@ -91,7 +91,10 @@ int main(int argc, char** argv) {
 
     form->show();
     if (!names.isEmpty()) {
-        QTimer::singleShot(0, form, [form, names] { form->AddVideoFiles(names, AddWay::Drop); });
+        // Once the loop runs: the window is up before the files are read.
+        QMetaObject::invokeMethod(
+            form, [form, names] { form->AddVideoFiles(names, AddWay::Drop); },
+            Qt::QueuedConnection);
     }
     const int rc = QApplication::exec();
     windows.reset();

@@ -402,7 +402,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!firstShowDone_) {
         firstShowDone_ = true;
         // Pending messages run first: the counter is read once the window is up.
-        QTimer::singleShot(0, this, &TForm1::FirstShow);
+        QMetaObject::invokeMethod(this, &TForm1::FirstShow, Qt::QueuedConnection);
     }
 }
 
@@ -607,7 +607,8 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // The drop is finished before the files are probed, so the file manager is not held.
     if (!names.isEmpty())
-        QTimer::singleShot(0, this, [this, names] { AddVideoFiles(names, AddWay::Drop); });
+        QMetaObject::invokeMethod(
+            this, [this, names] { AddVideoFiles(names, AddWay::Drop); }, Qt::QueuedConnection);
 }
 
 void TForm1::ADD_ButtonClick() {

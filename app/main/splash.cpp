@@ -81,7 +81,6 @@ void TLOGO_FLASH::showEvent(QShowEvent* event) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorSet_ = true;
     }
-    QCoreApplication::processEvents();
     fade_.Show();
     Apply();
 }
