@@ -770,6 +770,9 @@ void EditorFrameForm::Redo() {
 }
 
 void EditorFrameForm::afterDocumentChange() {
+    // A closed editor lives on for the next opening, which shows everything afresh; until
+    // then the main window's changes cost it nothing.
+    if (!isVisible()) return;
     list_->update();
     PaintTimeLine();
     RefreshPreview();
