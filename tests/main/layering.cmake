@@ -28,8 +28,9 @@ foreach(_case ${_layering_cases})
   add_test(NAME layering_${_lib}_${_expect}_${_n}
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DTARGET=${_probe}
       -DHEADER=${_header} -DEXPECT=${_expect} -P ${CMAKE_CURRENT_LIST_DIR}/layering/check.cmake)
-  # One build at a time in the build folder.
-  set_tests_properties(layering_${_lib}_${_expect}_${_n} PROPERTIES RESOURCE_LOCK build_folder
+  # A build in the build folder runs alone: nothing it brings up to date is in use by another
+  # test meanwhile.
+  set_tests_properties(layering_${_lib}_${_expect}_${_n} PROPERTIES RUN_SERIAL TRUE
     LABELS layering TIMEOUT 120)
 endforeach()
 
