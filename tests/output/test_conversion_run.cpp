@@ -308,9 +308,16 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
 // Stopped while a silent track is written (the Stop button, the close box, the tray's "Exit"):
 // nothing is asked, the run never starts, and the names taken for it are given back.
 TEST_F(ConversionRunTest, StoppingWhileASilentTrackIsWrittenStartsNothing) {
-    AddClips({{"quiet.mp4", false}, {"loud.mp4", true}});
-    // A long track, so that it is still being written when the test stops the run.
+    // A long mute video, so that its track is still being written when the test stops the run:
+    // ten minutes of pictures, one a second. The track follows the pictures, not the stated
+    // duration alone.
+    const QString quiet =
+        MakeClip("quiet-ten-minutes.mp4", {"-f", "lavfi", "-i", "color=c=blue:s=32x32:r=1:d=600",
+                                           "-c:v", "libx264", "-preset", "ultrafast", "-g", "600"});
+    ASSERT_FALSE(quiet.isEmpty());
+    state.VideoList.push_back(std::make_unique<TList_item>(Item(quiet, false)));
     state.VideoList[0]->Duration = 600000000;
+    AddClips({{"loud.mp4", true}});
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
     QSignalSpy started(run->Batch(), &BatchService::started);
     const auto ways = StopWays();
