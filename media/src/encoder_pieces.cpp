@@ -145,7 +145,10 @@ bool planPieces(const JobSpec& spec, const JobControl& control, Plan& plan, QStr
     }
     if (plan.starts.size() < 2) return false;
     const int pieces = int(plan.starts.size());
-    plan.threads = (threads + pieces - 1) / pieces;
+    // The threads asked for are shared out; left to itself x264 takes a core and a half each
+    // (frame threads wait on each other), and so do the pieces together.
+    plan.threads = o.threads > 0 ? (threads + pieces - 1) / pieces
+                                 : (3 * threads + 2 * pieces - 1) / (2 * pieces);
     const int decoding = first.options.threads > 0 ? first.options.threads : threads;
     plan.inputThreads = std::max(1, (decoding + pieces - 1) / pieces);
     return true;
