@@ -136,9 +136,12 @@ bool planPieces(const JobSpec& spec, const JobControl& control, Plan& plan, QStr
         for (int i = 1; i < count; ++i) {
             int64_t c = length * i / count;
             // Decoding starts at the key frame before a piece's first frames: cutting just after
-            // a key frame spares decoding the frames before.
+            // a key frame spares decoding the frames before. Only a key frame near the even cut
+            // is taken: the longest piece decides when the video is done, and decoding is a
+            // small part of a frame's cost.
             const int64_t key = nearestKeyFrame(st, startUs, c);
-            if (key > 0 && std::llabs(key - c) < length / (4 * count)) c = key + plan.leadUs;
+            const int64_t near = std::min<int64_t>(1'000'000, length / (20 * count));
+            if (key > 0 && std::llabs(key - c) < near) c = key + plan.leadUs;
             if (c > plan.starts.back() + plan.leadUs && c < length - plan.leadUs)
                 plan.starts.push_back(c);
         }
