@@ -484,7 +484,7 @@ bool BatchService::startSilentTrack(const BatchJob& job) {
 // A small file whose clock jumped by hours "lasts" hours, and its track would fill the disk,
 // while the encoder closes such gaps up: the track then lasts as long as the pictures do.
 // Telling that reads the whole file, so it is done only where that costs less than the track.
-QString BatchService::silentTrackSeconds(const BatchJob& job) const {
+QString BatchService::silentTrackSeconds(const BatchJob& job) {
     constexpr double kBytesPerSecond = 44100.0 * 2 * 2;
     constexpr double kLongestSeconds = TForm_WAVEFILE::MaxBlocks * 1024.0 / 44100.0;
     const double seconds = job.silentSeconds.toDouble();
@@ -494,7 +494,12 @@ QString BatchService::silentTrackSeconds(const BatchJob& job) const {
     const int64_t present = decoder ? decoder->presentDuration(job.input) : -1;
     if (present < 0) return job.silentSeconds;
     const QString shorter = SilentWavSeconds(present);
-    return shorter.toDouble() < seconds ? shorter : job.silentSeconds;
+    if (shorter.toDouble() >= seconds) return job.silentSeconds;
+    log(QStringLiteral("Note: ") + job.input + QStringLiteral(": its pictures last ") +
+        DotDecimal(double(present) / 1e6) +
+        QStringLiteral(" s with the gaps in their time stamps closed up: the silent track is ") +
+        shorter + QStringLiteral(" s long, not ") + job.silentSeconds + QStringLiteral(" s"));
+    return shorter;
 }
 
 // The writer has ended: the video that waited for its track is queued, then those after it up

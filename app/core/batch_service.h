@@ -209,7 +209,7 @@ class BatchService : public QObject {
     bool startSilentTrack(const BatchJob& job);
     // How long the silent track of `job` is written: its video's length, or less when the
     // video's pictures, their gaps closed up, last less.
-    QString silentTrackSeconds(const BatchJob& job) const;
+    QString silentTrackSeconds(const BatchJob& job);
     void trackWritten();
     bool enqueue(const BatchJob& job, BatchFailure* failure);
     void dropQueue();

@@ -204,6 +204,8 @@ TEST(CliRules, GapsInAMuteClipAreClosedUp) {
             ASSERT_EQ(b.status, 0) << b.err.toStdString();
             EXPECT_LT(clock.elapsed(), 30000);
             EXPECT_TRUE(b.err.contains("the gap is closed up")) << b.err.toStdString();
+            // The silent track written before the burn is seconds long, not hours.
+            EXPECT_TRUE(b.err.contains(": the silent track is 3.")) << b.err.toStdString();
             const QString out = dir + "/" + QFileInfo(src).completeBaseName() + "_(new)." + profile;
             EXPECT_NEAR(Probe(out, "format=duration").toDouble(), 1.0, 0.4);
             EXPECT_NEAR(Probe(out, "stream=duration", "a:0").toDouble(), 1.0, 0.4);
