@@ -508,7 +508,8 @@ int64_t FfmpegDecoder::presentDuration(const QString& path) {
                 int64_t length = pkt->duration > 0
                                      ? av_rescale_q(pkt->duration, st->time_base, AV_TIME_BASE_Q)
                                      : 0;
-                if (length == 0 && rate.num > 0 && rate.den > 0)
+                // A picture lasting past the gap limit (how MP4 keeps a gap) is one frame.
+                if ((length == 0 || length > kClosedGapUs) && rate.num > 0 && rate.den > 0)
                     length = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
                 gaps.feed(pts, dts, length);
                 first = first == AV_NOPTS_VALUE ? gaps.map(pts) : std::min(first, gaps.map(pts));

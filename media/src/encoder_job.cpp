@@ -1221,13 +1221,15 @@ void Job::closeGaps(InputFile& in, AVStream* st, AVPacket* pkt) {
         if (pkt->pts == AV_NOPTS_VALUE && pkt->dts == AV_NOPTS_VALUE) return;
         const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         const int64_t dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-        int64_t length = 0;
-        if (pkt->duration > 0) {
-            length = av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q);
-        } else {
-            const AVRational rate = av_guess_frame_rate(in.ctx, st, nullptr);
-            if (rate.num > 0 && rate.den > 0)
-                length = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+        const AVRational rate = av_guess_frame_rate(in.ctx, st, nullptr);
+        const int64_t frameUs =
+            rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : 0;
+        int64_t length =
+            pkt->duration > 0 ? av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q) : frameUs;
+        // MP4 keeps a gap as the length of the picture before it: that picture is one frame.
+        if (length > kClosedGapUs) {
+            length = frameUs;
+            pkt->duration = av_rescale_q(frameUs, AV_TIME_BASE_Q, tb);
         }
         const int64_t before = in.gaps.end();
         const int64_t jumped = in.gaps.feed(av_rescale_q(pts, tb, AV_TIME_BASE_Q),

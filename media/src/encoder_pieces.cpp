@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "time_gaps.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -65,6 +67,21 @@ int64_t nearestKeyFrame(AVStream* st, int64_t startUs, int64_t us) {
     return best;
 }
 
+// A video without sound of its own has the gaps in its pictures' time stamps closed up (see
+// time_gaps.h). Told from the index, which costs no reading; without one, a gap is assumed.
+bool mayHaveGaps(AVStream* st) {
+    const int n = avformat_index_get_entries_count(st);
+    if (n < 2) return true;
+    TimeGapCloser gaps;
+    for (int i = 0; i < n; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, i);
+        if (!e) continue;
+        const int64_t t = av_rescale_q(e->timestamp, st->time_base, AV_TIME_BASE_Q);
+        if (gaps.feed(t, t, 0) > 0) return true;
+    }
+    return false;
+}
+
 // Whether and how to cut. False with `why` set when the video stays whole for a reason worth
 // telling (pieces were asked for, or it was long enough to have been cut).
 bool planPieces(const JobSpec& spec, const JobControl& control, Plan& plan, QString& why) {
@@ -111,6 +128,11 @@ bool planPieces(const JobSpec& spec, const JobControl& control, Plan& plan, QStr
     }
     if (in->iformat->flags & AVFMT_TS_DISCONT) {
         why = "the source's time stamps may start again, which a seek cannot rely on";
+        return false;
+    }
+    if ((o.noAudio || av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0) &&
+        mayHaveGaps(st)) {
+        why = "the pictures' time stamps jump, which only one pass closes up alike";
         return false;
     }
     if (spec.hookSwitch && control.hook && !control.hookFork) {

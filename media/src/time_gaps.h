@@ -21,7 +21,9 @@ class TimeGapCloser {
     // gap start far enough past the last one before it to leave them room. Answers how much
     // of the file's time the gap it closed took out, else 0.
     int64_t feed(int64_t ptsUs, int64_t dtsUs, int64_t lengthUs) {
-        const int64_t length = std::max<int64_t>(0, lengthUs);
+        // A length past the limit is a gap of its own (how MP4 keeps one): the caller gives
+        // such a picture one frame's length, and here it counts as none.
+        const int64_t length = lengthUs > kClosedGapUs ? 0 : std::max<int64_t>(0, lengthUs);
         const int64_t t = map(ptsUs);
         int64_t closed = 0;
         if (!started_) {

@@ -184,34 +184,49 @@ TEST(CliRules, ExpertOptionsReachTheOutput) {
     }
 }
 
-// A mute clip whose time stamps jump by ten hours, or by 31 years, after half a second: the
-// burn ends in seconds with an output as long as its frames (and a silent track to match),
-// where it used to write gigabytes of silence and run for minutes, or without end.
+// A mute clip whose time stamps jump by ten hours, or by 31 years, after half a second (MP4
+// keeps such a gap as the length of the picture before it): the burn ends in seconds with an
+// output as long as its frames and a silent track to match, where it used to write gigabytes
+// of silence and run for minutes, or without end. Drawn into, the MP4 is not cut into pieces.
 TEST(CliRules, GapsInAMuteClipAreClosedUp) {
     const QString dir = MakeFolder("gaps");
-    for (const char* gap : {"36000", "977616000"}) {
+    const QString t = testing_support::WriteFile(
+        dir + "/text.json",
+        R"({"layers": [{"kind": "text", "Lines": ["Stampora"], "X": 5, "Y": 5}]})");
+    struct Row {
+        const char* container;
+        const char* gap;
+        const char* profile;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"mkv", "36000", "mp4", false},     {"mkv", "36000", "avi", false},
+        {"mkv", "977616000", "mp4", false}, {"mkv", "977616000", "avi", false},
+        {"mp4", "36000", "mp4", true},      {"mp4", "36000", "avi", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.gap) + " s in " + r.container + " into " + r.profile);
         const QString src =
-            MakeClip(QString("gap_%1.mkv").arg(gap),
+            MakeClip(QString("gap_%1.%2").arg(r.gap, r.container),
                      {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-vf",
-                      QString("setpts='if(gte(N,13),PTS+%1/TB,PTS)'").arg(gap), "-fps_mode",
+                      QString("setpts='if(gte(N,13),PTS+%1/TB,PTS)'").arg(r.gap), "-fps_mode",
                       "passthrough", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
         ASSERT_FALSE(src.isEmpty());
-        for (const char* profile : {"mp4", "avi"}) {
-            SCOPED_TRACE(std::string(gap) + " s into " + profile);
-            QElapsedTimer clock;
-            clock.start();
-            const auto b = Burn({"--profile", profile, "--output-dir", dir, src});
-            ASSERT_EQ(b.status, 0) << b.err.toStdString();
-            EXPECT_LT(clock.elapsed(), 30000);
-            EXPECT_TRUE(b.err.contains("the gap is closed up")) << b.err.toStdString();
-            // The silent track written before the burn is seconds long, not hours.
-            EXPECT_TRUE(b.err.contains(": the silent track is 3.")) << b.err.toStdString();
-            const QString out = dir + "/" + QFileInfo(src).completeBaseName() + "_(new)." + profile;
-            EXPECT_NEAR(Probe(out, "format=duration").toDouble(), 1.0, 0.4);
-            EXPECT_NEAR(Probe(out, "stream=duration", "a:0").toDouble(), 1.0, 0.4);
-            EXPECT_LT(QFileInfo(out).size(), 1 << 20);
-            EXPECT_EQ(DecodeErrors(out), "");
-        }
+        QElapsedTimer clock;
+        clock.start();
+        QStringList args{"--profile", r.profile, "--output-dir", dir, src};
+        if (r.drawn) args = QStringList{"--template", t} + args;
+        const auto b = Burn(args);
+        ASSERT_EQ(b.status, 0) << b.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_TRUE(b.err.contains("the gap is closed up")) << b.err.toStdString();
+        // The silent track written before the burn is seconds long, not hours.
+        EXPECT_TRUE(b.err.contains(": the silent track is 3.")) << b.err.toStdString();
+        const QString out = dir + "/" + QFileInfo(src).completeBaseName() + "_(new)." + r.profile;
+        EXPECT_NEAR(Probe(out, "format=duration").toDouble(), 1.0, 0.4);
+        EXPECT_NEAR(Probe(out, "stream=duration", "a:0").toDouble(), 1.0, 0.4);
+        EXPECT_LT(QFileInfo(out).size(), 1 << 20);
+        EXPECT_EQ(DecodeErrors(out), "");
     }
 }
 
