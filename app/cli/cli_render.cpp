@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "core/design_preview.h"
 #include "core/film_clip.h"
 #include "core/linked_media.h"
 #include "core/probe.h"
@@ -57,7 +58,8 @@ bool LosslessFormat(const QString& path, QByteArray& format) {
 }  // namespace
 
 int RunRender(const QStringList& args) {
-    QString templatePath, framePath, outPath, sizeText, colorText, timeText, seedText, videoPath;
+    QString templatePath, framePath, outPath, sizeText, colorText, timeText, seedText;
+    QStringList videoPaths;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString& into) {
@@ -78,9 +80,11 @@ int RunRender(const QStringList& args) {
             ok = value(framePath);
         else if (a == "--seed")
             ok = value(seedText);
-        else if (a == "--video")
-            ok = value(videoPath);
-        else if (a == "-o" || a == "--output")
+        else if (a == "--video") {
+            QString path;
+            ok = value(path);
+            videoPaths.append(path);
+        } else if (a == "-o" || a == "--output")
             ok = value(outPath);
         else if (a == "--" && i + 1 < args.size())
             return Fail("unexpected argument " + EchoedValue(args[i + 1]), 2);
@@ -95,8 +99,15 @@ int RunRender(const QStringList& args) {
     if (templatePath.isEmpty()) return Fail("--template is required", 2);
     if (timeText.isEmpty()) return Fail("--time is required", 2);
     if (outPath.isEmpty()) return Fail("-o OUT.png is required", 2);
-    if (sizeText.isEmpty() == framePath.isEmpty())
-        return Fail("give either --size WxH or --frame PICTURE", 2);
+    // Without a blank frame or a picture, the videos' own frames are painted.
+    const bool onVideos = sizeText.isEmpty() && framePath.isEmpty() && !videoPaths.isEmpty();
+    if (!onVideos && sizeText.isEmpty() == framePath.isEmpty())
+        return Fail("give either --size WxH, --frame PICTURE or --video FILE", 2);
+    if (!onVideos && videoPaths.size() > 1)
+        return Fail(
+            "several --video files make a sheet of their own frames: leave out --size "
+            "and --frame",
+            2);
     if (!colorText.isEmpty() && !framePath.isEmpty())
         return Fail("--color goes with --size, not with --frame", 2);
     bool timeOk = false;
@@ -117,82 +128,121 @@ int RunRender(const QStringList& args) {
         return Fail("the output must be a lossless picture (.png, .bmp, .ppm or .tif): " + outPath,
                     2);
 
-    QImage frame;
-    if (!framePath.isEmpty()) {
-        if (QFileInfo(framePath).exists() && QFileInfo(outPath).exists() &&
-            QFileInfo(framePath).canonicalFilePath() == QFileInfo(outPath).canonicalFilePath())
-            return Fail("the output would overwrite the frame picture " + framePath, 2);
-        QImageReader reader(framePath);
-        reader.setAutoTransform(true);
-        const QImage picture = reader.read();
-        if (picture.isNull())
-            return Fail("cannot read the frame picture " + framePath + " (" + reader.errorString() +
-                        ")");
-        frame = picture.convertToFormat(QImage::Format_RGB32);
-    } else {
-        QSize size;
-        if (!ParseSize(sizeText, size))
-            return Fail(QString("--size takes WxH with sides 1..%1, not \"%2\"")
-                            .arg(kMaxSide)
-                            .arg(EchoedValue(sizeText)),
-                        2);
-        QColor color(Qt::black);
-        if (!colorText.isEmpty()) {
-            color = QColor::fromString(colorText);
-            if (!color.isValid() || !colorText.startsWith('#') || colorText.size() != 7)
-                return Fail("--color takes #RRGGBB, not \"" + EchoedValue(colorText) + "\"", 2);
-        }
-        frame = QImage(size, QImage::Format_RGB32);
-        if (frame.isNull()) return Fail("not enough memory for a " + sizeText + " frame");
-        frame.fill(color.rgb());
-    }
-    if (frame.isNull()) return Fail("empty frame");
+    for (const QString& v : videoPaths)
+        if (QFileInfo(v).exists() && QFileInfo(outPath).exists() &&
+            QFileInfo(v).canonicalFilePath() == QFileInfo(outPath).canonicalFilePath())
+            return Fail("the output would overwrite the video " + v, 2);
 
     TLayerList layers;
     EffectSettings effects;
+    DesignFrame design;
     QString error;
     // A template that cannot be used is a usage error, as for every command that takes one.
-    if (!LoadWatermarkTemplate(templatePath, layers, effects, &error)) {
+    if (!LoadWatermarkTemplate(templatePath, layers, effects, &error, &design)) {
         Fail(error);
         return kExitUsage;
     }
 
-    // The text fields read the video given, else a still picture of the frame's size.
-    std::shared_ptr<VideoContext> video;
-    if (!videoPath.isEmpty()) {
-        std::unique_ptr<ffpack::Decoder> decoder = LinkedMedia().decoder();
-        QString why;
-        const std::unique_ptr<TList_item> item =
-            decoder ? ProbeFile(*decoder, videoPath, why, false) : nullptr;
-        if (!item) return Fail("cannot read the video " + videoPath + ": " + why);
-        video = MakeVideoContext(*item, QDateTime::currentDateTime());
-    } else {
-        video = std::make_shared<VideoContext>();
-        video->Width = frame.width();
-        video->Height = frame.height();
-        video->RateNum = int(1000000 / kStillFrameStep);
-        video->RunTime = QDateTime::currentDateTime();
-    }
-    SetVideoContext(layers, video);
-    for (const QString& field : UnknownTextFields(layers, *video))
-        std::fprintf(stderr, "stampora-cli render: %s\n", qPrintable(UnknownTextFieldNote(field)));
-
-    PlayLayersUntil(layers, time, kStillFrameStep);
-    PaintLayers(layers, frame, true, time);
-
-    std::unique_ptr<DecoderFilmClip> clip;
-    if (effects.OldFilm > 0) {
-        clip = OpenFilmClip(LinkedMedia().decoder(), QCoreApplication::applicationDirPath() + "/");
-        const int64_t videoFrame = std::max<int64_t>(0, time) / kStillFrameStep;
-        if (!clip || !SkipFilmClip(*clip, videoFrame)) {
-            clip.reset();
-            std::fputs(
-                "stampora-cli render: the old-film grain clip is missing; the look is made "
-                "without it\n",
-                stderr);
+    const QDateTime runTime = QDateTime::currentDateTime();
+    std::unique_ptr<ffpack::Decoder> decoder;
+    auto probe = [&](const QString& path, QString& why) -> std::unique_ptr<TList_item> {
+        if (!decoder) decoder = LinkedMedia().decoder();
+        if (!decoder) {
+            why = QStringLiteral("the media library did not load");
+            return nullptr;
         }
+        return ProbeFile(*decoder, path, why, false);
+    };
+    auto noteFields = [&](const TLayerList& l, const VideoContext& video) {
+        for (const QString& field : UnknownTextFields(l, video))
+            std::fprintf(stderr, "stampora-cli render: %s\n",
+                         qPrintable(UnknownTextFieldNote(field)));
+    };
+    // The effects as a burn applies them after the layers.
+    auto applyEffects = [&](QImage& picture) {
+        std::unique_ptr<DecoderFilmClip> clip;
+        if (effects.OldFilm > 0) {
+            clip =
+                OpenFilmClip(LinkedMedia().decoder(), QCoreApplication::applicationDirPath() + "/");
+            const int64_t videoFrame = std::max<int64_t>(0, time) / kStillFrameStep;
+            if (!clip || !SkipFilmClip(*clip, videoFrame)) {
+                clip.reset();
+                std::fputs(
+                    "stampora-cli render: the old-film grain clip is missing; the look is made "
+                    "without it\n",
+                    stderr);
+            }
+        }
+        ApplyEffectsOnce(picture, effects, clip.get(), seed);
+    };
+
+    QImage frame;
+    if (onVideos) {
+        // Each video's own frame at the time, painted as its burn paints it; several make one
+        // sheet in the order given.
+        std::vector<SheetCell> cells;
+        for (const QString& path : videoPaths) {
+            QString why;
+            const std::unique_ptr<TList_item> item = probe(path, why);
+            if (!item) return Fail("cannot read the video " + path + ": " + why);
+            QImage picture = VideoFrameAt(*decoder, *item, time, why);
+            if (picture.isNull()) return Fail("cannot read the video " + path + ": " + why);
+            const std::shared_ptr<VideoContext> video = MakeVideoContext(*item, runTime);
+            noteFields(layers, *video);
+            PaintDesignOnFrame(layers, design, video, picture, time);
+            applyEffects(picture);
+            cells.push_back({QFileInfo(path).fileName(), std::move(picture), {}});
+        }
+        frame = cells.size() == 1 ? cells.front().Picture : ContactSheet(cells);
+        if (frame.isNull()) return Fail("not enough memory for the sheet of the videos");
+    } else {
+        if (!framePath.isEmpty()) {
+            if (QFileInfo(framePath).exists() && QFileInfo(outPath).exists() &&
+                QFileInfo(framePath).canonicalFilePath() == QFileInfo(outPath).canonicalFilePath())
+                return Fail("the output would overwrite the frame picture " + framePath, 2);
+            QImageReader reader(framePath);
+            reader.setAutoTransform(true);
+            const QImage picture = reader.read();
+            if (picture.isNull())
+                return Fail("cannot read the frame picture " + framePath + " (" +
+                            reader.errorString() + ")");
+            frame = picture.convertToFormat(QImage::Format_RGB32);
+        } else {
+            QSize size;
+            if (!ParseSize(sizeText, size))
+                return Fail(QString("--size takes WxH with sides 1..%1, not \"%2\"")
+                                .arg(kMaxSide)
+                                .arg(EchoedValue(sizeText)),
+                            2);
+            QColor color(Qt::black);
+            if (!colorText.isEmpty()) {
+                color = QColor::fromString(colorText);
+                if (!color.isValid() || !colorText.startsWith('#') || colorText.size() != 7)
+                    return Fail("--color takes #RRGGBB, not \"" + EchoedValue(colorText) + "\"", 2);
+            }
+            frame = QImage(size, QImage::Format_RGB32);
+            if (frame.isNull()) return Fail("not enough memory for a " + sizeText + " frame");
+            frame.fill(color.rgb());
+        }
+        if (frame.isNull()) return Fail("empty frame");
+        // The text fields read the video given, else a still picture of the frame's size.
+        std::shared_ptr<VideoContext> video;
+        if (!videoPaths.isEmpty()) {
+            QString why;
+            const std::unique_ptr<TList_item> item = probe(videoPaths.front(), why);
+            if (!item) return Fail("cannot read the video " + videoPaths.front() + ": " + why);
+            video = MakeVideoContext(*item, runTime);
+        } else {
+            video = std::make_shared<VideoContext>();
+            video->Width = frame.width();
+            video->Height = frame.height();
+            video->RateNum = int(1000000 / kStillFrameStep);
+            video->RunTime = runTime;
+        }
+        noteFields(layers, *video);
+        PaintDesignOnFrame(layers, design, video, frame, time, kStillFrameStep);
+        applyEffects(frame);
     }
-    ApplyEffectsOnce(frame, effects, clip.get(), seed);
 
     QSaveFile file(outPath);
     if (!file.open(QIODevice::WriteOnly))

@@ -35,12 +35,17 @@ const Command kCommands[] = {
      "{\"SourcePath\": ..., \"error\": ...} for a file the list would refuse.\n"},
     {"render",
      "stampora-cli render --template T.json --time US (--size WxH [--color #RRGGBB] |\n"
-     "           --frame PICTURE) [--video FILE] [--seed N] -o OUT.png",
+     "           --frame PICTURE) [--video FILE] [--seed N] -o OUT.png\n"
+     "       stampora-cli render --template T.json --time US --video FILE... [--seed N]\n"
+     "           -o OUT.png",
      "Paints the template's layers and effects at time US (microseconds) onto a blank frame\n"
      "or a picture and saves it losslessly (.png, .bmp, .ppm or .tif), as a burn of a video\n"
      "at 25 frames a second shows that time. The old film's scratches are random; --seed N\n"
      "repeats them. The fields in the text are filled for the video FILE when --video names\n"
-     "one, else for a still picture of the frame's size.\n"},
+     "one, else for a still picture of the frame's size.\n"
+     "Without --size and --frame the template is painted on the video's own frame at that\n"
+     "time, upright, as its burn paints it; several --video files make one sheet of their\n"
+     "frames in the order given, each with its name under it.\n"},
     {"options", "stampora-cli options [output settings] [--template T.json] FILE...",
      "Prints per file one JSON line {\"input\", \"output\", \"options\"}: the output path and\n"
      "option text a burn would use. Nothing is written.\n"},

@@ -150,7 +150,7 @@ bool BatchService::forkHooks(int64_t start, int64_t step, ffpack::VideoHooks& ho
         why = QStringLiteral("the noise and the old-film look carry on from frame to frame");
         return false;
     }
-    WatermarkSnapshot copy{CloneLayers(pristine_->layers()), effects, 0};
+    WatermarkSnapshot copy{CloneLayers(pristine_->layers()), effects, 0, pristine_->design()};
     const auto painter = std::make_shared<LayerPainter>(copy);
     // The task's own video, for the text fields: the conversion's copy has it by now.
     if (burn_) painter->setVideo(burn_->video());

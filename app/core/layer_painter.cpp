@@ -5,14 +5,19 @@ LayerPainter::LayerPainter(std::shared_ptr<const WatermarkPublisher> source)
     : source_(std::move(source)) {}
 
 LayerPainter::LayerPainter(const WatermarkSnapshot& fixed)
-    : layers_(CloneLayers(fixed.Layers)), effects_(fixed.Effects), version_(fixed.Version) {}
+    : layers_(CloneLayers(fixed.Layers)),
+      effects_(fixed.Effects),
+      version_(fixed.Version),
+      design_(fixed.Design) {}
 
 bool LayerPainter::refresh() {
     if (!source_ || source_->version() == version_) return false;
     const std::shared_ptr<const WatermarkSnapshot> newest = source_->current();
     if (!newest || newest->Version == version_) return false;
     layers_ = CloneLayers(newest->Layers);
-    SetVideoContext(layers_, video_);
+    design_ = newest->Design;
+    scaled_ = ScaledVideoContext(video_, design_);
+    SetVideoContext(layers_, scaled_);
     effects_ = newest->Effects;
     version_ = newest->Version;
     return true;
@@ -21,7 +26,8 @@ bool LayerPainter::refresh() {
 void LayerPainter::setVideo(std::shared_ptr<const VideoContext> video) {
     if (video == video_) return;
     video_ = std::move(video);
-    SetVideoContext(layers_, video_);
+    scaled_ = ScaledVideoContext(video_, design_);
+    SetVideoContext(layers_, scaled_);
 }
 
 void LayerPainter::paint(QImage& frame, bool final, int64_t time) {

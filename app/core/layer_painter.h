@@ -25,11 +25,13 @@ class LayerPainter {
     const TLayerList& layers() const { return layers_; }
     const EffectSettings& effects() const { return effects_; }
     uint64_t version() const { return version_; }
+    const DesignFrame& design() const { return design_; }
 
     // The video the frames are of, given to every layer of the copy from now on (a copy
-    // taken later gets it too). Painting thread only.
+    // taken later gets it too), with the design's scale for its size. Painting thread only.
     void setVideo(std::shared_ptr<const VideoContext> video);
-    const std::shared_ptr<const VideoContext>& video() const { return video_; }
+    // The video as the layers have it (its Scale filled in).
+    const std::shared_ptr<const VideoContext>& video() const { return scaled_; }
 
     // refresh(), then every visible layer from the last to the first.
     void paint(QImage& frame, bool final, int64_t time);
@@ -39,5 +41,7 @@ class LayerPainter {
     TLayerList layers_;
     EffectSettings effects_;
     uint64_t version_ = 0;
-    std::shared_ptr<const VideoContext> video_;
+    DesignFrame design_;
+    std::shared_ptr<const VideoContext> video_;   // as given
+    std::shared_ptr<const VideoContext> scaled_;  // as the layers have it
 };

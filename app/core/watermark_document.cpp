@@ -242,8 +242,23 @@ void WatermarkDocument::apply(const Step& step, bool forward) {
     }
 }
 
+void WatermarkDocument::setDesign(const DesignFrame& design) {
+    if (design == design_) return;
+    design_ = design;
+    publisher_->publish(CloneLayers(layers_), effects_, design_);
+    emit changed();
+}
+
+void WatermarkDocument::setDesignFrameIfUnknown(int width, int height) {
+    if (design_.Known() || width <= 0 || height <= 0) return;
+    DesignFrame d = design_;
+    d.Width = width;
+    d.Height = height;
+    setDesign(d);
+}
+
 void WatermarkDocument::finish(bool structural) {
-    publisher_->publish(CloneLayers(layers_), effects_);
+    publisher_->publish(CloneLayers(layers_), effects_, design_);
     emit changed();
     if (structural) emit structureChanged();
     emit undoStateChanged();

@@ -32,6 +32,13 @@ class WatermarkDocument : public QObject {
     TLayer* layer(int index) const;
     int count() const { return static_cast<int>(layers_.size()); }
     const EffectSettings& effects() const { return effects_; }
+    // The frame the design is made on and whether it scales with each video. Not an undo
+    // step: it says how the design is meant, not what it looks like.
+    const DesignFrame& design() const { return design_; }
+    // Emits changed() when it differs.
+    void setDesign(const DesignFrame& design);
+    // The editors' still sets the frame of a design that has none yet.
+    void setDesignFrameIfUnknown(int width, int height);
 
     // Each of these is one undo step and emits changed(); those that add, remove or reorder
     // layers also emit structureChanged(). Out-of-range indexes change nothing.
@@ -83,6 +90,7 @@ class WatermarkDocument : public QObject {
 
     TLayerList layers_;
     EffectSettings effects_;
+    DesignFrame design_;
     std::vector<std::unique_ptr<Step>> steps_;
     size_t done_ = 0;  // steps_[0 .. done_) are applied
     bool mergeOpen_ = false;

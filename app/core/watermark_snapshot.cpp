@@ -3,10 +3,12 @@
 
 WatermarkPublisher::WatermarkPublisher() : current_(std::make_shared<WatermarkSnapshot>()) {}
 
-void WatermarkPublisher::publish(TLayerList layers, const EffectSettings& effects) {
+void WatermarkPublisher::publish(TLayerList layers, const EffectSettings& effects,
+                                 const DesignFrame& design) {
     auto next = std::make_shared<WatermarkSnapshot>();
     next->Layers = std::move(layers);
     next->Effects = effects;
+    next->Design = design;
     std::lock_guard lock(mutex_);
     next->Version = version_.load(std::memory_order_relaxed) + 1;
     current_ = std::move(next);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "layers/design_frame.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 
@@ -15,6 +16,7 @@ struct WatermarkSnapshot {
     TLayerList Layers;  // never painted: painting leaves state in a layer; clone it first
     EffectSettings Effects;
     uint64_t Version = 0;
+    DesignFrame Design;  // the frame the layers were designed on, and whether they scale
 };
 
 // Hands the newest snapshot from the editing thread to any number of painting threads.
@@ -24,7 +26,7 @@ class WatermarkPublisher {
 
     // Editing thread: makes a copy holding `layers` and `effects` the newest, numbered one
     // above the last.
-    void publish(TLayerList layers, const EffectSettings& effects);
+    void publish(TLayerList layers, const EffectSettings& effects, const DesignFrame& design = {});
 
     // Any thread.
     std::shared_ptr<const WatermarkSnapshot> current() const;

@@ -17,7 +17,9 @@
 #include <numeric>
 
 #include "layers/blend.h"
+#include "layers/design_frame.h"
 #include "layers/layer.h"
+#include "layers/video_context.h"
 
 namespace {
 
@@ -428,14 +430,30 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     if (!StepAnimation(Time)) return;
     if (Frame.depth() != 32) Frame = Frame.convertToFormat(QImage::Format_RGB32);
     const int fw = Frame.width(), fh = Frame.height();
-    const int px = static_cast<int>(RoundEven(fw * static_cast<long double>(Settings.X) / 100));
-    const int py = static_cast<int>(RoundEven(fh * static_cast<long double>(Settings.Y) / 100));
+    int px = static_cast<int>(RoundEven(fw * static_cast<long double>(Settings.X) / 100));
+    int py = static_cast<int>(RoundEven(fh * static_cast<long double>(Settings.Y) / 100));
     if (Picture.isNull()) return;
     if (AlphaMask.size() != Picture.size()) AlphaMask = SolidMask(Picture.size(), 255);
 
     Settings.DrawnWidth = Picture.width();
     Settings.DrawnHeight = Picture.height();
     QSize size = ImageDrawnSize(Settings, Picture.width(), Picture.height(), fw);
+    const double factor = LayerScale(*this);
+    int tileSpacing = Settings.TileSpacing;
+    if (factor != 1) {
+        // A picture sized as a share of the frame already follows the video.
+        if (!Settings.AutoSize)
+            size = QSize(std::clamp(ScaledPixels(size.width(), factor), 1, 1 << 30),
+                         std::clamp(ScaledPixels(size.height(), factor), 1, 1 << 30));
+        tileSpacing = ScaledPixels(tileSpacing, factor);
+        if (!Settings.TileMode) {
+            // It stays as far inside the frame as it was inside the design's.
+            px = int(RoundEven(KeepScaledInFrame(Settings.X / 100, 0, size.width(), fw,
+                                                 Video->DesignWidth, factor)));
+            py = int(RoundEven(KeepScaledInFrame(Settings.Y / 100, 0, size.height(), fh,
+                                                 Video->DesignHeight, factor)));
+        }
+    }
     Settings.DrawnWidth = size.width();
     Settings.DrawnHeight = size.height();
     const bool straight = !Settings.TileMode && Settings.Rotation == 0;
@@ -495,7 +513,7 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     if (Settings.TileMode) {
         const int side = static_cast<int>(RoundEven(
             std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh)));
-        const int gap = std::max(0, Settings.TileSpacing);
+        const int gap = std::max(0, tileSpacing);
         const bool turned = Settings.Rotation != 0;
         if (c.tiledPictureKey != pic->cacheKey() || c.tiledMaskKey != mask->cacheKey() ||
             c.tiledSide != side || c.tiledGap != gap || c.tiledTurned != turned ||

@@ -5,8 +5,11 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include "layers/design_frame.h"
+#include "layers/shape_geometry.h"
 #include "layers/sign_render.h"
 #include "layers/text_render.h"
+#include "layers/video_context.h"
 
 namespace {
 
@@ -212,7 +215,20 @@ void TTextLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     if (!ResolveKeys(Time)) return;
     if (Settings.Opacity == 0) return;
     RenderTime = Time;
+    const double factor = LayerScale(*this);
+    if (factor == 1) {
+        PaintTextLayer(*this, Frame, Final);
+        return;
+    }
+    // The settings stay the design's; only this paint draws them scaled.
+    TMyTEXT_LAYER design = Settings;
+    ScaleTextSettings(Settings, factor);
     PaintTextLayer(*this, Frame, Final);
+    design.Bounds = Settings.Bounds;
+    design.BlockWidth = Settings.BlockWidth;
+    design.BlockHeight = Settings.BlockHeight;
+    design.LineHeight = Settings.LineHeight;
+    Settings = std::move(design);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -356,5 +372,22 @@ bool TSignLayer::ResolveKeys(int64_t Time) {
 void TSignLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     if (!ResolveKeys(Time)) return;
     if (Settings.Opacity == 0) return;
-    PaintSignLayer(*this, Frame, Final, !Keys.empty());
+    const double factor = LayerScale(*this);
+    if (factor == 1 || Frame.isNull()) {
+        PaintSignLayer(*this, Frame, Final, !Keys.empty());
+        return;
+    }
+    // Lines and curves carry their rotation in their points: it is applied to the design's
+    // points as an unscaled paint does, and the scaled copy of this paint is drawn as it is.
+    if ((ShapeKind == skLine || ShapeKind == skCurve) && !Settings.Points.empty()) {
+        const int64_t turn =
+            Keys.empty() ? Settings.Rotation - Settings.PrevRotation : Settings.Rotation;
+        if (turn != 0) TurnFixedPoints(Settings.Points, Settings.Points.front(), double(turn));
+        Settings.PrevRotation = Settings.Rotation;
+    }
+    const TMySign_LAYER design = Settings;
+    ScaleSignSettings(Settings, factor, Frame.width(), Frame.height(), Video->DesignWidth,
+                      Video->DesignHeight);
+    PaintSignLayer(*this, Frame, Final, false);
+    Settings = design;
 }

@@ -171,6 +171,29 @@ struct Reader {
         return fail(path, QString("must be between %1 and %2").arg(lo).arg(hi));
     }
 
+    // "design": {"Width": W, "Height": H, "ScaleWithVideo": true | false}; absent: a design
+    // of unknown frame, drawn in pixels as before.
+    bool readDesign(const QJsonValue& v, DesignFrame& out) {
+        out = DesignFrame{};
+        if (v.isUndefined()) return true;
+        if (!v.isObject()) return fail("design", "expected an object");
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it.key() != "Width" && it.key() != "Height" && it.key() != "ScaleWithVideo")
+                return fail("design." + EchoedValue(it.key()), "unknown field");
+        int64_t w = 0, h = 0;
+        if (!readInteger(o.value("Width"), "design.Width", 1, kMaxDesignSide, w, false) ||
+            !readInteger(o.value("Height"), "design.Height", 1, kMaxDesignSide, h, false))
+            return false;
+        const QJsonValue scale = o.value("ScaleWithVideo");
+        if (!scale.isUndefined() && !scale.isBool())
+            return fail("design.ScaleWithVideo", "expected true or false");
+        out.Width = int(w);
+        out.Height = int(h);
+        out.ScaleWithVideo = scale.isUndefined() || scale.toBool();
+        return true;
+    }
+
     bool readInteger(const QJsonValue& v, const QString& path, int64_t lo, int64_t hi, int64_t& out,
                      bool color) {
         if (color && v.isString()) {
@@ -525,7 +548,7 @@ QString EchoedValue(const QString& text) {
 }
 
 bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLayerList& layers,
-                           EffectSettings& effects, QString* error) {
+                           EffectSettings& effects, QString* error, DesignFrame* design) {
     auto setError = [&](const QString& e) {
         if (error) *error = e;
         return false;
@@ -542,7 +565,7 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
     if (!doc.isObject()) return setError(kNotAnObject);
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "layers" && it.key() != "effects")
+        if (it.key() != "layers" && it.key() != "effects" && it.key() != "design")
             return setError(EchoedValue(it.key()) + ": unknown field");
     Reader reader;
     TLayerList read;
@@ -562,13 +585,16 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
     }
     EffectSettings e;
     if (!reader.readEffects(root.value("effects"), e)) return setError(reader.error);
+    DesignFrame frame;
+    if (!reader.readDesign(root.value("design"), frame)) return setError(reader.error);
     layers = std::move(read);
     effects = e;
+    if (design) *design = frame;
     return true;
 }
 
 bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
-                           QString* error) {
+                           QString* error, DesignFrame* design) {
     const QString shown = QDir::toNativeSeparators(path);
     auto failWith = [&](const QString& message) {
         if (error) *error = shown + ": " + message;
@@ -602,7 +628,8 @@ bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettin
     if (file.error() != QFileDevice::NoError)
         return failWith("cannot read the template (" + file.errorString() + ")");
     QString inner;
-    if (!ReadWatermarkTemplate(json, QFileInfo(path).absolutePath(), layers, effects, &inner))
+    if (!ReadWatermarkTemplate(json, QFileInfo(path).absolutePath(), layers, effects, &inner,
+                               design))
         return failWith(inner);
     return true;
 }
@@ -617,7 +644,7 @@ QString TemplatePictureName(const QString& file, const QString& baseDir) {
 }
 
 QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings& effects,
-                                  const QString& baseDir) {
+                                  const QString& baseDir, const DesignFrame& design) {
     QJsonArray list;
     for (const auto& layer : layers) {
         QJsonObject o;
@@ -664,17 +691,26 @@ QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings
     QJsonObject root;
     root.insert("layers", list);
     root.insert("effects", e);
+    if (design.Known()) {
+        QJsonObject d;
+        d.insert("Width", design.Width);
+        d.insert("Height", design.Height);
+        d.insert("ScaleWithVideo", design.ScaleWithVideo);
+        root.insert("design", d);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 bool SaveWatermarkTemplate(const QString& path, const TLayerList& layers,
-                           const EffectSettings& effects, QString* error) {
+                           const EffectSettings& effects, QString* error,
+                           const DesignFrame& design) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = QDir::toNativeSeparators(path) + ": " + file.errorString();
         return false;
     }
-    const QByteArray data = WriteWatermarkTemplate(layers, effects, QFileInfo(path).absolutePath());
+    const QByteArray data =
+        WriteWatermarkTemplate(layers, effects, QFileInfo(path).absolutePath(), design);
     if (file.write(data) != data.size() || !file.commit()) {
         if (error) *error = QDir::toNativeSeparators(path) + ": " + file.errorString();
         return false;

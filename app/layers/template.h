@@ -4,7 +4,8 @@
 //   {"layers": [{"kind": "text" | "image" | "shape", "Visible": true,
 //                <settings by their record field names>,
 //                "Keys": [{<the same fields>, "KeyTime": microseconds}, ...]}, ...],
-//    "effects": {<the eleven EffectSettings by name>}}
+//    "effects": {<the eleven EffectSettings by name>},
+//    "design": {"Width": W, "Height": H, "ScaleWithVideo": true}}
 //
 // Text layers carry "Lines" (an array of strings), image layers "FileName" (relative to the
 // template's folder) and "KeepLooping", shape layers "ShapeKind" and "Points" as [[x, y], ...]
@@ -17,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "layers/design_frame.h"
 #include "layers/effects.h"
 #include "layers/layer.h"
 
@@ -27,20 +29,24 @@ QString EchoedValue(const QString& text);
 // Reads a template from JSON text. `baseDir` resolves relative picture paths. On failure
 // returns false, leaves `layers` and `effects` unchanged and sets `error` to a message that
 // names the offending field (for example "layers[1].Opacity: expected an integer").
+// `design` gets the frame the design was made on (unknown for a template without one).
 bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLayerList& layers,
-                           EffectSettings& effects, QString* error);
+                           EffectSettings& effects, QString* error, DesignFrame* design = nullptr);
 // Reads the template file at `path` (pictures relative to its folder).
 bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
-                           QString* error);
+                           QString* error, DesignFrame* design = nullptr);
+// The largest side a design frame may name.
+constexpr int kMaxDesignSide = 16384;
 
 // How a picture file is named in a template in `baseDir`: relative to it when the file lies
 // beside or below it, else the absolute path.
 QString TemplatePictureName(const QString& file, const QString& baseDir);
 // Writes the layers and effects as JSON; picture paths inside `baseDir` are written relative
-// to it.
+// to it. A design of unknown frame writes no "design", as templates were before.
 QByteArray WriteWatermarkTemplate(const TLayerList& layers, const EffectSettings& effects,
-                                  const QString& baseDir);
+                                  const QString& baseDir, const DesignFrame& design = {});
 // Writes the template file at `path` through a temporary file, so a failed write never leaves
 // a damaged template behind.
 bool SaveWatermarkTemplate(const QString& path, const TLayerList& layers,
-                           const EffectSettings& effects, QString* error);
+                           const EffectSettings& effects, QString* error,
+                           const DesignFrame& design = {});

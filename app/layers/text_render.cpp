@@ -11,11 +11,13 @@
 #include <optional>
 
 #include "layers/blend.h"
+#include "layers/design_frame.h"
 #include "layers/layer.h"
 #include "layers/shape_geometry.h"
 #include "layers/shape_sprite.h"
 #include "layers/text_fields.h"
 #include "layers/text_outline.h"
+#include "layers/video_context.h"
 
 namespace {
 
@@ -475,10 +477,34 @@ void PaintPlain(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
     TMyTEXT_LAYER& s = layer.Settings;
     const double W = frame.width();
     const double H = frame.height();
-    const double px = s.X / 100.0 * W;
-    const double py = s.Y / 100.0 * H;
+    double px = s.X / 100.0 * W;
+    double py = s.Y / 100.0 * H;
     const double turn = EffectiveRotation(s);
     const int blockHeight = b.N * b.LH + (b.N - 1) * b.LS;
+    if (const double factor = LayerScale(layer); factor != 1) {
+        // A scaled block stays as far inside the frame as it was inside the design's.
+        const int dw = layer.Video->DesignWidth, dh = layer.Video->DesignHeight;
+        if (s.ArcEnabled) {
+            px = KeepScaledInFrame(s.X / 100.0, s.ArcRadiusX, 2.0 * s.ArcRadiusX, frame.width(), dw,
+                                   factor) +
+                 s.ArcRadiusX;
+            py = KeepScaledInFrame(s.Y / 100.0, s.ArcRadiusY, 2.0 * s.ArcRadiusY, frame.height(),
+                                   dh, factor) +
+                 s.ArcRadiusY;
+        } else {
+            // The outline and the shadow reach beyond the block.
+            const double edge = (s.StrokeEnabled ? std::max(0, s.StrokeWidth) / 2.0 : 0) + 1;
+            const int shadow = s.ShadowEnabled ? s.ShadowOffset : 0;
+            const double before = edge + std::max(0, -shadow);
+            const double after = edge + std::max(0, shadow);
+            px = KeepScaledInFrame(s.X / 100.0, before, b.MW + before + after, frame.width(), dw,
+                                   factor) +
+                 before;
+            py = KeepScaledInFrame(s.Y / 100.0, b.LH + before, blockHeight + before + after,
+                                   frame.height(), dh, factor) +
+                 b.LH + before;
+        }
+    }
     s.BlockWidth = b.MW;
     s.BlockHeight = blockHeight;
     s.LineHeight = b.LH;

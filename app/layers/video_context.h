@@ -25,4 +25,10 @@ struct VideoContext {
     // name. Both empty outside such a run.
     QString Copy;
     std::vector<std::pair<QString, QString>> Recipient;
+    // The design's pixel sizes are drawn Scale times as large on this video (the design
+    // scales with each video and was made on a DesignWidth x DesignHeight frame, see
+    // layers/design_frame.h); 1 and 0 x 0 when it is drawn as designed.
+    double Scale = 1;
+    int DesignWidth = 0;
+    int DesignHeight = 0;
 };

@@ -1,0 +1,111 @@
+// A design painted on the frames of the videos it is burnt on.
+#include "core/design_preview.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "core/frame_scrubber.h"
+#include "core/probe.h"
+#include "layers/video_context.h"
+
+namespace {
+
+constexpr int kNameBand = 26;
+constexpr int kGap = 8;
+
+int SheetColumns(int count) {
+    return std::max(1, int(std::ceil(std::sqrt(double(std::max(1, count))))));
+}
+
+}  // namespace
+
+QImage VideoFrameAt(ffpack::Decoder& decoder, const TList_item& item, int64_t time, QString& why) {
+    QImage picture;
+    if (!decoder.openFile(item.SourcePath)) {
+        why = QStringLiteral("the file does not open as a video");
+        return {};
+    }
+    if (!SeekAndDecode(decoder, std::max<int64_t>(0, time), item.Duration) ||
+        !decoder.copyPicture(picture) || picture.isNull()) {
+        why = QStringLiteral("no picture decodes at that time");
+        picture = QImage();
+    }
+    decoder.closeFile();
+    if (!picture.isNull()) picture = picture.convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+void PaintDesignOnFrame(const TLayerList& layers, const DesignFrame& design,
+                        std::shared_ptr<const VideoContext> video, QImage& frame, int64_t time,
+                        int64_t frameStep) {
+    if (frame.isNull()) return;
+    // The scale is the frame's: a video padded or fitted to another size is painted as it is.
+    auto context = std::make_shared<VideoContext>(video ? *video : VideoContext{});
+    context->Width = frame.width();
+    context->Height = frame.height();
+    std::shared_ptr<const VideoContext> scaled = ScaledVideoContext(context, design);
+    if (video && scaled == context) {
+        scaled = video;  // nothing scaled: the fields read the video exactly as given
+    } else if (video) {
+        auto withSize = std::make_shared<VideoContext>(*scaled);
+        withSize->Width = video->Width;
+        withSize->Height = video->Height;
+        scaled = withSize;
+    }
+    const int64_t step =
+        frameStep > 0 ? frameStep
+        : video && video->RateNum > 0
+            ? std::max<int64_t>(1, int64_t(1000000) * video->RateDen / video->RateNum)
+            : 40000;
+    TLayerList copy = CloneLayers(layers);
+    SetVideoContext(copy, scaled);
+    PlayLayersUntil(copy, time, step);
+    PaintLayers(copy, frame, true, time);
+}
+
+QRect ContactSheetCell(int index, int count, int cellWidth) {
+    const int columns = SheetColumns(count);
+    const int w = std::max(16, cellWidth);
+    const int h = w * 9 / 16;
+    const int col = index % columns, row = index / columns;
+    return QRect(kGap + col * (w + kGap), kGap + row * (h + kNameBand + kGap), w, h);
+}
+
+QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth) {
+    const int count = int(cells.size());
+    const int columns = SheetColumns(count);
+    const int rows = (std::max(1, count) + columns - 1) / columns;
+    const QRect last = ContactSheetCell(columns * rows - 1, count, cellWidth);
+    QImage sheet(last.right() + 1 + kGap, last.bottom() + 1 + kNameBand + kGap,
+                 QImage::Format_RGB32);
+    if (sheet.isNull()) return sheet;
+    sheet.fill(QColor(32, 32, 32));
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    for (int i = 0; i < count; ++i) {
+        const SheetCell& c = cells[size_t(i)];
+        const QRect box = ContactSheetCell(i, count, cellWidth);
+        p.fillRect(box, Qt::black);
+        if (!c.Picture.isNull()) {
+            const QSize fitted = c.Picture.size().scaled(box.size(), Qt::KeepAspectRatio);
+            const QRect at(box.x() + (box.width() - fitted.width()) / 2,
+                           box.y() + (box.height() - fitted.height()) / 2, fitted.width(),
+                           fitted.height());
+            p.drawImage(at, c.Picture);
+        } else {
+            p.setPen(QColor(230, 120, 120));
+            p.drawText(box.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, c.Note);
+        }
+        const QRect band(box.x(), box.bottom() + 1, box.width(), kNameBand);
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter,
+                   p.fontMetrics().elidedText(c.Name, Qt::ElideMiddle, band.width() - 4));
+    }
+    return sheet;
+}

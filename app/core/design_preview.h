@@ -1,0 +1,40 @@
+// The design as it will be burnt on each video of a list: painted on a frame of the video at a
+// chosen time, and the pictures of several videos side by side with their names. The command
+// line's render and the window's view of every video share it.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "core/video_item.h"
+#include "ffpack/decoder.h"
+#include "layers/design_frame.h"
+#include "layers/layer.h"
+
+// The frame of the probed video `item` that shows at `time` (upright and tone-mapped as the
+// decoder gives every frame), or a null picture with `why` said. The decoder's file is closed
+// afterwards.
+QImage VideoFrameAt(ffpack::Decoder& decoder, const TList_item& item, int64_t time, QString& why);
+
+// Paints a copy of `layers` at `time` on `frame`, a frame of `video`, as a burn of that video
+// paints it: animations played up to the time with frames `frameStep` microseconds apart
+// (0: at the video's own rate), the fields of the texts filled for the video, the design's
+// scale for the frame's size.
+void PaintDesignOnFrame(const TLayerList& layers, const DesignFrame& design,
+                        std::shared_ptr<const VideoContext> video, QImage& frame, int64_t time,
+                        int64_t frameStep = 0);
+
+// One cell of a contact sheet: a picture and the name shown under it.
+struct SheetCell {
+    QString Name;
+    QImage Picture;  // null: the cell says why in Note
+    QString Note;
+};
+
+// The cells in a grid, in their order left to right and top to bottom, each picture fitted into
+// a cellWidth-wide box of the 16:9 shape, its name under it.
+QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth = 320);
+// Where cell `index` of a sheet of `count` cells lies (its picture box, without the name).
+QRect ContactSheetCell(int index, int count, int cellWidth = 320);
