@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -320,25 +321,34 @@ TEST_F(MainWindowTest, FiftyFilesAreReadWhileTheWindowAnswers) {
     }
     const QString junk = JunkFile("fifty_junk.mp4");
 
+    // The window's own event loop runs (no test loop that sleeps between turns); a zero timer
+    // counts its turns and the longest wait between two of them.
     int turns = 0;
     qint64 longest = 0;
     QElapsedTimer gap;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++turns;
-        longest = std::max(longest, gap.restart());
-    });
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++turns;
+            longest = std::max(longest, gap.restart());
+            if (done()) loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        gap.start();
+        tick.start();
+        loop.exec();
+    };
     QElapsedTimer asked;
     asked.start();
     form->AddVideoFiles(names, AddWay::Drop);
     EXPECT_LT(asked.elapsed(), 250);
     EXPECT_TRUE(form->Adding());
     EXPECT_LT(state.VideoList.size(), 50u);
-    gap.start();
-    tick.start();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.VideoList.size() >= 3; }, 30000));
+    runUntil([&] { return state.VideoList.size() >= 3; });
+    ASSERT_GE(state.VideoList.size(), 3u);
     ASSERT_TRUE(form->Adding()) << "the files were read before the test could click";
     EXPECT_FALSE(form->RUN_Button->isEnabled());
     EXPECT_FALSE(form->StartWatermarkingItem->isEnabled());
@@ -352,8 +362,8 @@ TEST_F(MainWindowTest, FiftyFilesAreReadWhileTheWindowAnswers) {
     dialogs.fileAnswers.push_back({junk, names[10]});
     form->ADD_Button->click();
     EXPECT_TRUE(dialogs.messages().empty());
+    runUntil([&] { return !form->Adding(); });
     Settle();
-    tick.stop();
 
     ASSERT_EQ(state.VideoList.size(), 49u);
     for (int i = 1; i < 50; ++i)
@@ -368,7 +378,7 @@ TEST_F(MainWindowTest, FiftyFilesAreReadWhileTheWindowAnswers) {
     EXPECT_EQ(Highlighted(), 48);
     ExpectVideoControls(true);
     // The loop kept turning: many turns, none of them held up for long.
-    EXPECT_GT(turns, 20);
+    EXPECT_GT(turns, 100);
     EXPECT_LT(longest, 250) << "the longest wait between two turns of the event loop, in ms";
 }
 
