@@ -165,6 +165,41 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     OpenLog = [](const QString& path) { platform::ShellOpen(path); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
+    const std::pair<QObject*, const char*> named[] = {{RadioButton1, "RadioButton1"},
+                                                      {RadioButton2, "RadioButton2"},
+                                                      {Edit1, "Edit1"},
+                                                      {openfolderbutton, "openfolderbutton"},
+                                                      {ComboBox_format, "ComboBox_format"},
+                                                      {cboFrameSize, "cboFrameSize"},
+                                                      {VideoBitrate, "VideoBitrate"},
+                                                      {VBR_CHECK, "VBR_CHECK"},
+                                                      {Video_Encoder, "Video_Encoder"},
+                                                      {grpFrameRate, "grpFrameRate"},
+                                                      {grpAspectRatio, "grpAspectRatio"},
+                                                      {Norm, "Norm"},
+                                                      {grpAudioChannels, "grpAudioChannels"},
+                                                      {AudioBitrate, "AudioBitrate"},
+                                                      {Audio_SampleRate, "Audio_SampleRate"},
+                                                      {Audio_Encoder, "Audio_Encoder"},
+                                                      {AudioVolume, "AudioVolume"},
+                                                      {text_check, "text_check"},
+                                                      {CopiesCheck, "CopiesCheck"},
+                                                      {CopiesEdit, "CopiesEdit"},
+                                                      {copiesButton, "copiesButton"},
+                                                      {CopiesCount, "CopiesCount"},
+                                                      {Label20, "Label20"},
+                                                      {Gauge, "Gauge"},
+                                                      {Main_Gauge, "Main_Gauge"},
+                                                      {Label16, "Label16"},
+                                                      {Label19, "Label19"},
+                                                      {run_button, "run_button"},
+                                                      {pause, "pause"},
+                                                      {VynButton2, "VynButton2"},
+                                                      {back_button, "back_button"},
+                                                      {log_button, "log_button"},
+                                                      {Timer1, "Timer1"}};
+    for (const auto& [control, name] : named) control->setObjectName(QLatin1String(name));
+
     FormCreate();
 }
 

@@ -91,6 +91,28 @@ class TOutPut_form : public skin::SkinDialog {
     // withdrawn, and a stopped run is not reported as finished.
     void QueueEnded(bool stopped);
 
+    bool OutputWindowActive = false;
+    // The time the run has been going, paused time left out: the clock measures it, Timer1
+    // only shows it.
+    int64_t ElapsedClock() const;
+    int64_t RemainingClock = 0;
+
+    // Sets a gauge's value and its "n %" text.
+    static void SetGauge(QProgressBar* gauge, int value);
+
+  signals:
+    // "To Tray": the main window side hides the program's windows to the tray.
+    void toTrayRequested();
+    // The run was paused or resumed, from this window or through setPaused.
+    void pausedChanged(bool paused);
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+
+  private:
+    // The controls, known by their names (the object names too, for tests that press them
+    // as a user would). Only this window touches them.
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -125,26 +147,6 @@ class TOutPut_form : public skin::SkinDialog {
     skin::ImageButton* log_button = nullptr;  // the activity log
     QTimer* Timer1 = nullptr;                 // ticks the clocks once a second while the run goes
 
-    bool OutputWindowActive = false;
-    // The time the run has been going, paused time left out: the clock measures it, Timer1
-    // only shows it.
-    int64_t ElapsedClock() const;
-    int64_t RemainingClock = 0;
-
-    // Sets a gauge's value and its "n %" text.
-    static void SetGauge(QProgressBar* gauge, int value);
-
-  signals:
-    // "To Tray": the main window side hides the program's windows to the tray.
-    void toTrayRequested();
-    // The run was paused or resumed, from this window or through setPaused.
-    void pausedChanged(bool paused);
-
-  protected:
-    void showEvent(QShowEvent* e) override;
-    void reject() override;
-
-  private:
     void setSettingsEnabled(bool on);
     void startClock();
     void stopClock();

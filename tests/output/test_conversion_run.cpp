@@ -2,14 +2,21 @@
 // encoder, scripted answers and a recorder in place of the power service.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "core/activity_log.h"
 #include "core/batch_service.h"
@@ -54,6 +61,14 @@ TList_item Item(const QString& path, bool audio) {
     return it;
 }
 
+// A control of a window by the name the window gives it, as a user finds it on the screen.
+template <typename T>
+T* Control(const QObject& window, const char* name) {
+    T* c = window.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
 class ConversionRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -73,7 +88,7 @@ class ConversionRunTest : public ::testing::Test {
         out = run->OutputWindow();
         outDir = data.path() + "/out";
         QDir().mkpath(outDir);
-        out->Edit1->setText(outDir);
+        Control<QLineEdit>(*out, "Edit1")->setText(outDir);
     }
     void TearDown() override { form.reset(); }
 
@@ -89,14 +104,14 @@ class ConversionRunTest : public ::testing::Test {
     // finish step to close the window again.
     void RunToEnd() {
         out->show();
-        out->run_button->click();
+        Control<QAbstractButton>(*out, "run_button")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !out->isVisible(); }, 120000));
     }
 
     // The ways the user stops a run: the Stop button, the close box and the tray's "Exit".
     std::vector<std::function<void()>> StopWays() {
-        return {[this] { out->VynButton2->click(); }, [this] { out->close(); },
-                [this] { run->Exit2Click(); }};
+        return {[this] { Control<QAbstractButton>(*out, "VynButton2")->click(); },
+                [this] { out->close(); }, [this] { run->Exit2Click(); }};
     }
 
     QStringList Messages() const {
@@ -146,15 +161,15 @@ TEST_F(ConversionRunTest, TwoVideosWithALayerAndOneSilentSource) {
         EXPECT_LT(c.green(), 90);
     }
     EXPECT_EQ(run->LastOutputFile, b);
-    EXPECT_EQ(out->Main_Gauge->value(), 100);
-    EXPECT_EQ(out->Gauge->text(), "100 %");
+    EXPECT_EQ(Control<QProgressBar>(*out, "Main_Gauge")->value(), 100);
+    EXPECT_EQ(Control<QProgressBar>(*out, "Gauge")->text(), "100 %");
     EXPECT_EQ(run->TrayIconIndex, 10);
     EXPECT_EQ(opened, QStringList{outDir + "|" + b});
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
     EXPECT_TRUE(power.requests.isEmpty());
     // The settings are enabled again for the next showing.
     out->show();
-    EXPECT_TRUE(out->ComboBox_format->isEnabled());
+    EXPECT_TRUE(Control<QComboBox>(*out, "ComboBox_format")->isEnabled());
     out->hide();
 }
 
@@ -170,14 +185,14 @@ TEST_F(ConversionRunTest, NoActionSaysFinishedAndNothingElse) {
 
 TEST_F(ConversionRunTest, MissingOutputFolderQueuesNothing) {
     AddClips({{"plain.mp4", true}});
-    out->Edit1->setText(data.path() + "/does-not-exist");
+    Control<QLineEdit>(*out, "Edit1")->setText(data.path() + "/does-not-exist");
     out->show();
-    out->run_button->click();
+    Control<QAbstractButton>(*out, "run_button")->click();
     EXPECT_EQ(Messages(),
               QStringList{"Can not find the output folder, please reselect an output folder."});
     EXPECT_EQ(state.FFEncoder->taskCount(), 0);
-    EXPECT_TRUE(out->run_button->isVisible());
-    EXPECT_TRUE(out->ComboBox_format->isEnabled());
+    EXPECT_TRUE(Control<QAbstractButton>(*out, "run_button")->isVisible());
+    EXPECT_TRUE(Control<QComboBox>(*out, "ComboBox_format")->isEnabled());
     out->hide();
 }
 
@@ -185,13 +200,13 @@ TEST_F(ConversionRunTest, ATaskThatCannotBeAddedStopsBeforeStarting) {
     AddClips({{"plain.mp4", true}});
     state.VideoList.push_back(std::make_unique<TList_item>(Item(data.path() + "/gone.mp4", true)));
     out->show();
-    out->run_button->click();
+    Control<QAbstractButton>(*out, "run_button")->click();
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages()[0].startsWith("File open error: ")) << Messages()[0].toStdString();
     EXPECT_EQ(state.FFEncoder->taskCount(), 0);
     EXPECT_FALSE(state.FFEncoder->working());
-    EXPECT_TRUE(out->ComboBox_format->isEnabled());
-    EXPECT_TRUE(out->run_button->isVisible());
+    EXPECT_TRUE(Control<QComboBox>(*out, "ComboBox_format")->isEnabled());
+    EXPECT_TRUE(Control<QAbstractButton>(*out, "run_button")->isVisible());
     out->hide();
 }
 
@@ -200,37 +215,37 @@ TEST_F(ConversionRunTest, PauseResumeAndStop) {
     state.VideoList.push_back(std::make_unique<TList_item>(Item(path, true)));
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
     out->show();
-    out->run_button->click();
-    EXPECT_TRUE(out->pause->isVisible());
-    EXPECT_TRUE(out->Timer1->isActive());
+    Control<QAbstractButton>(*out, "run_button")->click();
+    EXPECT_TRUE(Control<QAbstractButton>(*out, "pause")->isVisible());
+    EXPECT_TRUE(Control<QTimer>(*out, "Timer1")->isActive());
     // For a look at the window mid-run: STAMPORA_SHOT=/path/picture.png
     if (const QString shot = qEnvironmentVariable("STAMPORA_SHOT"); !shot.isEmpty()) {
         QTest::qWait(700);
         const bool saved = out->grab().save(shot, "PNG");
         EXPECT_TRUE(saved) << shot.toStdString();
     }
-    EXPECT_FALSE(out->ComboBox_format->isEnabled());
+    EXPECT_FALSE(Control<QComboBox>(*out, "ComboBox_format")->isEnabled());
     // Tray "Pause" twice: paused, then running again with the caption back to "Pause".
     run->Pause1Click();
     EXPECT_EQ(run->Pause1->text(), "Resume");
-    EXPECT_TRUE(out->run_button->isVisible());
-    EXPECT_FALSE(out->Timer1->isActive());
+    EXPECT_TRUE(Control<QAbstractButton>(*out, "run_button")->isVisible());
+    EXPECT_FALSE(Control<QTimer>(*out, "Timer1")->isActive());
     run->Pause1Click();
     EXPECT_EQ(run->Pause1->text(), "Pause");
-    EXPECT_TRUE(out->pause->isVisible());
+    EXPECT_TRUE(Control<QAbstractButton>(*out, "pause")->isVisible());
     // The window's own pause and start.
-    out->pause->click();
+    Control<QAbstractButton>(*out, "pause")->click();
     EXPECT_EQ(run->Pause1->text(), "Resume");
-    out->run_button->click();
+    Control<QAbstractButton>(*out, "run_button")->click();
     EXPECT_EQ(run->Pause1->text(), "Pause");
     EXPECT_TRUE(state.FFEncoder->working());
     // Stop: "No" keeps converting, "Yes" stops and closes without the after-done action.
     dialogs.messageAnswers = {platform::MsgResult::No};
-    out->VynButton2->click();
+    Control<QAbstractButton>(*out, "VynButton2")->click();
     EXPECT_TRUE(out->isVisible());
     EXPECT_TRUE(state.FFEncoder->working());
     dialogs.messageAnswers = {platform::MsgResult::Yes};
-    out->VynButton2->click();
+    Control<QAbstractButton>(*out, "VynButton2")->click();
     EXPECT_FALSE(out->isVisible());
     EXPECT_TRUE(out->stopRequested());
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -259,7 +274,7 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
         dialogs.shown.clear();
         form->setAfterDone(0);  // the run would say "finished" if it were taken for finished
         out->show();
-        out->run_button->click();
+        Control<QAbstractButton>(*out, "run_button")->click();
         ASSERT_TRUE(state.FFEncoder->working());
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
 
@@ -270,23 +285,23 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
             QTest::qWait(150);  // a report already on its way may still land
             const int before = reports;
             QTest::qWait(600);
-            heldWhileOpen =
-                state.FFEncoder->paused() && reports == before && !out->Timer1->isActive();
+            heldWhileOpen = state.FFEncoder->paused() && reports == before &&
+                            !Control<QTimer>(*out, "Timer1")->isActive();
         };
         ask();
         EXPECT_TRUE(heldWhileOpen);
         EXPECT_TRUE(state.FFEncoder->working());
         EXPECT_FALSE(state.FFEncoder->paused());
-        EXPECT_TRUE(out->Timer1->isActive());
+        EXPECT_TRUE(Control<QTimer>(*out, "Timer1")->isActive());
         const int after = reports;
         EXPECT_TRUE(QTest::qWaitFor([&] { return reports > after; }, 10000));
 
         // A run the user paused stays paused after "No".
-        out->pause->click();
+        Control<QAbstractButton>(*out, "pause")->click();
         dialogs.messageAnswers = {platform::MsgResult::No};
         ask();
         EXPECT_TRUE(state.FFEncoder->paused());
-        out->run_button->click();
+        Control<QAbstractButton>(*out, "run_button")->click();
         EXPECT_FALSE(state.FFEncoder->paused());
 
         // "Yes" stops: the run ends as stopped, not finished, and nothing follows it.
@@ -325,9 +340,9 @@ TEST_F(ConversionRunTest, StoppingWhileASilentTrackIsWrittenStartsNothing) {
     for (const auto& stop : ways) {
         SCOPED_TRACE(way++);
         out->show();
-        out->run_button->click();
+        Control<QAbstractButton>(*out, "run_button")->click();
         ASSERT_TRUE(run->Batch()->queuing());
-        EXPECT_TRUE(out->run_button->isVisible());
+        EXPECT_TRUE(Control<QAbstractButton>(*out, "run_button")->isVisible());
         stop();
         EXPECT_FALSE(out->isVisible());
         EXPECT_FALSE(run->Batch()->queuing());
@@ -350,7 +365,7 @@ TEST_F(ConversionRunTest, TheStopQuestionClosesWhenTheQueueEndsBehindIt) {
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
     form->setAfterDone(0);
     out->show();
-    out->run_button->click();
+    Control<QAbstractButton>(*out, "run_button")->click();
     ASSERT_TRUE(state.FFEncoder->working());
     bool ended = false;
     // Unanswered, the scripted question would say "Yes" and stop the run.
@@ -361,7 +376,7 @@ TEST_F(ConversionRunTest, TheStopQuestionClosesWhenTheQueueEndsBehindIt) {
         // The queue's end closes the question; the finish step then closes the window.
         ended = QTest::qWaitFor([&] { return !out->isVisible(); }, 60000);
     };
-    out->VynButton2->click();
+    Control<QAbstractButton>(*out, "VynButton2")->click();
     ASSERT_TRUE(ended);
     const auto shown = dialogs.messages();
     ASSERT_EQ(shown.size(), 2u) << Messages().join('\n').toStdString();
@@ -420,22 +435,22 @@ TEST_F(ConversionRunTest, TaskEndsAndAfterDoneChoices) {
 
     // While the silent track is written, its end report only clears the flag.
     run->WavBusy() = true;
-    out->Main_Gauge->setValue(3);
+    Control<QProgressBar>(*out, "Main_Gauge")->setValue(3);
     run->FFEncoderTerminate({-1, true, false, QString()});
     EXPECT_FALSE(run->WavBusy());
-    EXPECT_EQ(out->Main_Gauge->value(), 3);
+    EXPECT_EQ(Control<QProgressBar>(*out, "Main_Gauge")->value(), 3);
 }
 
 TEST_F(ConversionRunTest, ProgressKeepsTheLastFiguresWithoutATotal) {
     run->FFEncoderProgress({0, 500000, 1000000});
-    EXPECT_EQ(out->Gauge->value(), 50);
+    EXPECT_EQ(Control<QProgressBar>(*out, "Gauge")->value(), 50);
     run->FFEncoderProgress({0, 700000, 0});
     run->FFEncoderProgress({0, 700000, -5});
-    EXPECT_EQ(out->Gauge->value(), 50);
-    EXPECT_EQ(out->Gauge->text(), "50 %");
+    EXPECT_EQ(Control<QProgressBar>(*out, "Gauge")->value(), 50);
+    EXPECT_EQ(Control<QProgressBar>(*out, "Gauge")->text(), "50 %");
     run->WavBusy() = true;
     run->FFEncoderProgress({0, 900000, 1000000});
-    EXPECT_EQ(out->Gauge->value(), 50);
+    EXPECT_EQ(Control<QProgressBar>(*out, "Gauge")->value(), 50);
     run->WavBusy() = false;
 }
 
@@ -484,7 +499,7 @@ TEST_F(ConversionRunTest, TheWindowAndTheCommandLineRunTheSameBatch) {
     state.Document.insertLayer(0, std::make_unique<RedSquare>());
     form->setAfterDone(0);
     // Nothing logged yet: the Log button says so.
-    out->log_button->click();
+    Control<QAbstractButton>(*out, "log_button")->click();
     ASSERT_EQ(Messages(), QStringList{"No conversion has been logged yet."});
     dialogs.shown.clear();
     RunToEnd();
@@ -498,7 +513,7 @@ TEST_F(ConversionRunTest, TheWindowAndTheCommandLineRunTheSameBatch) {
     EXPECT_TRUE(log.contains("Run ended: 2 of 2 finished"));
     QStringList logs;
     out->OpenLog = [&](const QString& path) { logs << path; };
-    out->log_button->click();
+    Control<QAbstractButton>(*out, "log_button")->click();
     EXPECT_EQ(logs, QStringList{ActivityLog(state.DataFolder).path()});
 
     const QString cliDir = data.path() + "/cli";
@@ -549,10 +564,11 @@ TEST_F(ConversionRunTest, OneCopyForEachRowOfAList) {
                                      "../x,x@example.org\n");
     out->show();
     dialogs.fileAnswers.push_back({people});
-    out->copiesButton->click();
-    EXPECT_TRUE(out->CopiesCheck->isChecked());
-    EXPECT_EQ(out->CopiesCount->text(), "2 outputs: 1 video(s), one copy for each of 2 recipients");
-    out->run_button->click();
+    Control<QAbstractButton>(*out, "copiesButton")->click();
+    EXPECT_TRUE(Control<QCheckBox>(*out, "CopiesCheck")->isChecked());
+    EXPECT_EQ(Control<QLabel>(*out, "CopiesCount")->text(),
+              "2 outputs: 1 video(s), one copy for each of 2 recipients");
+    Control<QAbstractButton>(*out, "run_button")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !out->isVisible(); }, 120000));
 
     QFile manifest(outDir + "/manifest.jsonl");
@@ -577,8 +593,8 @@ TEST_F(ConversionRunTest, OneCopyForEachRowOfAList) {
 
     // A list that cannot be read is said before anything is queued.
     out->show();
-    out->CopiesEdit->setText(data.path() + "/missing.csv");
-    out->run_button->click();
+    Control<QLineEdit>(*out, "CopiesEdit")->setText(data.path() + "/missing.csv");
+    Control<QAbstractButton>(*out, "run_button")->click();
     EXPECT_TRUE(Messages().join('\n').contains("The recipients cannot be read:"))
         << Messages().join('\n').toStdString();
     EXPECT_EQ(state.FFEncoder->taskCount(), 0);
