@@ -162,7 +162,6 @@ void ConversionRun::FFEncoderTerminate(const ffpack::TaskEndReport& r) {
         TrayIconIndex = 10;
         if (Form.TrayIcon1) Form.TrayIcon1->setToolTip(QStringLiteral("100 % Processed"));
         restoreFromTray();
-        Form.showNormal();
         output_->showRunEnded(afterDone_ == 0);
         if (!output_->stopRequested()) {
             switch (afterDone_) {
@@ -224,8 +223,11 @@ void ConversionRun::minimiseToTray() {
 }
 
 void ConversionRun::restoreFromTray() {
+    // The program is ending (the tray's "Exit"): the stopped run's last reports arrive after
+    // the windows closed and bring none of them back.
+    if (Form.State.Closing) return;
     if (Form.TrayIcon1) Form.TrayIcon1->hide();
-    if (!Form.isVisible()) Form.showNormal();
+    if (!Form.isVisible() || Form.isMinimized()) Form.showNormal();
     if (output_->runWindowOpen() && !output_->isVisible()) output_->show();
 }
 
@@ -252,7 +254,9 @@ void ConversionRun::Exit2Click() {
         enc->clearTasks();
     }
     output_->close();
-    Form.close();
+    // "Exit" ends the program; when the user keeps it (the watermark question's Cancel), the
+    // window comes back from the tray as after any stopped run.
+    if (!Form.close()) restoreFromTray();
 }
 
 void ConversionRun::Timer_closeTimer() {

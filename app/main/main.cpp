@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     auto windows = std::make_unique<ProgramWindows>(state, dialogs);
     TForm1* form = &windows->Main;
     form->ListenToLaterStarts(guard);
+    // A closed main window ends the program, also when it closes from the tray while the
+    // output window's run holds a loop of its own.
+    QObject::connect(form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // The watermark editors, made once: each keeps what the user set until the program ends.
     const EditorContext editors{
         state.Document,

@@ -82,6 +82,7 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     BmpItem->setChecked(!jpeg);
 
     INFO_form = new TINFO_form(State, this);
+    savedWatermark_ = State.Document.published();
 
     prober_ = new FileProber(State.Media.decoder(), this);
     connect(prober_, &FileProber::probed, this, &TForm1::FileProbed);
@@ -213,19 +214,21 @@ void TForm1::RememberWatermarkFolder(const QString& file) {
         .writeString(platform::kSetupSection, kWatermarkDirKey, QFileInfo(file).absolutePath());
 }
 
-void TForm1::SaveWatermarkClick() {
+bool TForm1::SaveWatermarkClick() {
     QString path = Dialogs.saveFile(this, QStringLiteral("Save Watermark"), kWatermarkFilter,
                                     WatermarkFolder() + QStringLiteral("/Watermark.json"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
     QString error;
     if (!SaveWatermarkTemplate(path, State.Document.layers(), State.Document.effects(), &error)) {
         Dialogs.message(this, QStringLiteral("The watermark has not been saved.\n") + error,
                         QStringLiteral("Tips"), platform::MsgButtons::Ok,
                         platform::MsgIcon::Warning);
-        return;
+        return false;
     }
     RememberWatermarkFolder(path);
+    savedWatermark_ = State.Document.published();
+    return true;
 }
 
 void TForm1::LoadWatermarkClick() {
@@ -244,6 +247,7 @@ void TForm1::LoadWatermarkClick() {
     }
     RememberWatermarkFolder(names.first());
     State.Document.replaceAll(std::move(layers), effects);
+    savedWatermark_ = State.Document.published();
 }
 
 void TForm1::UndoClick() { State.Document.undo(); }
@@ -414,11 +418,29 @@ void TForm1::FirstShow() {
     CountStartDay(ini, QDate::currentDate(), interval);
 }
 
+bool TForm1::WatermarkUnsaved() const {
+    const std::shared_ptr<const WatermarkSnapshot> now = State.Document.published();
+    if (now->Layers.empty() && now->Effects.Sum() == 0) return false;
+    return now != savedWatermark_;
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!State.Closing && WatermarkUnsaved()) {
+        const auto answer =
+            Dialogs.message(this, QStringLiteral("Save the watermark?"), QStringLiteral("Tips"),
+                            platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+        // A save the user called off, or one that failed, keeps the program and the design.
+        if (answer == platform::MsgResult::Cancel ||
+            (answer == platform::MsgResult::Yes && !SaveWatermarkClick())) {
+            event->ignore();
+            return;
+        }
+    }
     State.Closing = true;
     prober_->cancel();
     if (std::exchange(waitCursor_, false)) QApplication::restoreOverrideCursor();
     event->accept();
+    emit closed();
 }
 
 void TForm1::BringToFront() {

@@ -154,7 +154,8 @@ class TForm1 : public QWidget {
 
     // The layers and effects to and from a watermark template file (JSON, as stampora-cli
     // reads it). A file that cannot be read or written is reported and changes nothing.
-    void SaveWatermarkClick();
+    // Save returns whether the file was written.
+    bool SaveWatermarkClick();
     void LoadWatermarkClick();
     // Undo and redo of the watermark document (every change the editors and windows made).
     void UndoClick();
@@ -182,6 +183,9 @@ class TForm1 : public QWidget {
     void updateCheckRequested();
     // An "After Done" item chosen by the user (0..5); the run already has it.
     void afterDoneChosen(int action);
+    // The window has accepted closing: the program ends (hidden in the tray, no
+    // last-window-closed comes to end it).
+    void closed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -205,6 +209,8 @@ class TForm1 : public QWidget {
     // Another video became current (or none): the player stops and the controls follow.
     void CurrentVideoChanged();
     void ShowUndoState();
+    // A design with layers or effects that changed since it was last saved or loaded.
+    bool WatermarkUnsaved() const;
     // The folder the watermark dialogs start in: the last one used, else the data folder.
     QString WatermarkFolder() const;
     void RememberWatermarkFolder(const QString& file);
@@ -230,4 +236,6 @@ class TForm1 : public QWidget {
 
     Preview* preview_ = nullptr;
     ConversionRun* run_ = nullptr;
+    // The design as last saved or loaded (the empty start counts as saved).
+    std::shared_ptr<const WatermarkSnapshot> savedWatermark_;
 };

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,7 @@ class MainWindowTest : public ::testing::Test {
         state.Media = testing_support::LinkedMedia();
         state.FFDecoder = state.Media.decoder();
         state.FFPlayer = state.Media.player();
+        form.reset();
         form = std::make_unique<TForm1>(state, dialogs);
     }
     void TearDown() override { form.reset(); }
@@ -603,6 +605,91 @@ TEST_F(MainWindowTest, CloseSetsClosingAndStopsPainting) {
     form->show();
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(state.Closing);
+}
+
+// Closing (File > Close, the close box) with a design never saved asks first: "Yes" saves
+// through Save Watermark... and closes (a save called off keeps the window), "No" closes,
+// "Cancel" stays. An empty design, or one just saved or loaded, closes without a word.
+TEST_F(MainWindowTest, ClosingAnUnsavedDesignAsksToSaveIt) {
+    const QString dir = testing_support::MakeFolder("closing");
+    struct Case {
+        const char* name;
+        std::vector<platform::MsgResult> answers;
+        QStringList saveAs;  // the save dialog's answer, empty: called off
+        bool asked, closes, saved;
+    };
+    const Case cases[] = {
+        {"yes saves and closes",
+         {platform::MsgResult::Yes},
+         {dir + "/kept.json"},
+         true,
+         true,
+         true},
+        {"yes, the save called off", {platform::MsgResult::Yes}, {}, true, false, false},
+        {"no closes", {platform::MsgResult::No}, {}, true, true, false},
+        {"cancel stays", {platform::MsgResult::Cancel}, {}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        for (bool closeBox : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (closeBox ? " (close box)" : " (File > Close)"));
+            QFile::remove(dir + "/kept.json");
+            form.reset();
+            form = std::make_unique<TForm1>(state, dialogs);
+            state.Document.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"mine"}));
+            dialogs.shown.clear();
+            dialogs.messageAnswers = {c.answers.begin(), c.answers.end()};
+            if (!c.saveAs.isEmpty()) dialogs.fileAnswers.push_back(c.saveAs);
+            QSignalSpy closed(form.get(), &TForm1::closed);
+            form->show();
+            if (closeBox) {
+                form->close();
+            } else {
+                form->CloseItem->trigger();
+            }
+            ASSERT_EQ(dialogs.messages().size(), 1u);
+            EXPECT_EQ(dialogs.messages()[0].text, "Save the watermark?");
+            EXPECT_EQ(dialogs.messages()[0].caption, "Tips");
+            EXPECT_EQ(dialogs.messages()[0].buttons, platform::MsgButtons::YesNoCancel);
+            EXPECT_EQ(form->isVisible(), !c.closes);
+            EXPECT_EQ(state.Closing, c.closes);
+            EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
+            EXPECT_EQ(QFileInfo::exists(dir + "/kept.json"), c.saved);
+            form->hide();
+            while (state.Document.count() > 0) state.Document.removeLayer(0);
+        }
+    }
+
+    // Nothing to lose: an empty design, a saved one, a loaded one.
+    dialogs.shown.clear();
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        form.reset();
+        form = std::make_unique<TForm1>(state, dialogs);
+        if (way == 1) {
+            state.Document.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"saved"}));
+            dialogs.fileAnswers.push_back({dir + "/saved.json"});
+            form->SaveWatermarkItem->trigger();
+        } else if (way == 2) {
+            dialogs.fileAnswers.push_back({dir + "/saved.json"});
+            form->LoadWatermarkItem->trigger();
+            ASSERT_EQ(state.Document.count(), 1);
+        }
+        form->show();
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(dialogs.messages().empty());
+        // A change after the save is unsaved again.
+        if (way == 2) {
+            form.reset();
+            form = std::make_unique<TForm1>(state, dialogs);
+            dialogs.fileAnswers.push_back({dir + "/saved.json"});
+            form->LoadWatermarkItem->trigger();
+            state.Document.setVisible(0, false);
+            dialogs.messageAnswers = {platform::MsgResult::No};
+            form->show();
+            EXPECT_TRUE(form->close());
+            EXPECT_EQ(dialogs.messages().size(), 1u);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, DestructionFreesListsInOrder) {

@@ -114,9 +114,12 @@ class ConversionRunTest : public ::testing::Test {
                 [this] { out->close(); }, [this] { run->Exit2Click(); }};
     }
 
+    // The run's messages; the question about an unsaved watermark when the tray's "Exit"
+    // closes the program has a test of its own.
     QStringList Messages() const {
         QStringList m;
-        for (const auto& s : dialogs.messages()) m << s.text;
+        for (const auto& s : dialogs.messages())
+            if (s.text != "Save the watermark?") m << s.text;
         return m;
     }
     QString Log() const {
@@ -315,8 +318,82 @@ TEST_F(ConversionRunTest, TheStopQuestionHoldsTheRunWhileItIsOpen) {
         ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
         for (const QString& text : shown) EXPECT_TRUE(text.contains("Are you sure to stop"));
         EXPECT_EQ(dialogs.messages()[0].caption, "Warning");
+        if (!form->isVisible()) form->show();  // the tray's "Exit" kept it (no save was made)
         EXPECT_TRUE(power.requests.isEmpty());
         EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+// The tray's "Exit" during a run: "Yes" stops the run as the Stop button does and ends the
+// program; when the program is kept (the unsaved watermark's "Cancel") the window comes back
+// from the tray whole: the list clears, its buttons follow and a video is added again.
+TEST_F(ConversionRunTest, TheTraysExitStopsTheRunAndEndsTheProgramOrLeavesTheWindowWhole) {
+    const QString path = MakeTestClip("exit.mp4", 320, 240, 20.0, true);
+    state.FFDecoder = state.Media.decoder();
+    struct Case {
+        const char* name;
+        bool unsavedDesign;
+        bool ends;
+    };
+    for (const Case c : {Case{"kept by the watermark question", true, false},
+                         Case{"nothing to save", false, true}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        state.VideoList.clear();
+        state.VideoList.push_back(std::make_unique<TList_item>(Item(path, true)));
+        state.CurrentIndex = 0;
+        form->ShowListState();
+        if (c.unsavedDesign) {
+            state.Document.insertLayer(0, std::make_unique<RedSquare>());
+        } else {
+            while (state.Document.count() > 0) state.Document.removeLayer(0);
+        }
+        QSignalSpy closed(form.get(), &TForm1::closed);
+        QSignalSpy ended(run->Batch(), &BatchService::taskEnded);
+        form->show();
+        out->show();
+        out->run_button->click();
+        ASSERT_TRUE(state.FFEncoder->working());
+        out->back_button->click();  // "To Tray"
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(out->isVisible());
+
+        // "Yes" to the stop question; "Cancel" to the watermark question when one comes.
+        dialogs.messageAnswers = {platform::MsgResult::Yes, platform::MsgResult::Cancel};
+        run->Exit2->trigger();
+        EXPECT_FALSE(state.FFEncoder->working());
+        EXPECT_TRUE(out->stopRequested());
+        // The stopped run's last reports come after the windows were dealt with.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10000));
+        QTest::qWait(100);
+        EXPECT_TRUE(Log().contains("1 stopped")) << Log().toStdString();
+        EXPECT_FALSE(out->isVisible());
+        const auto shown = dialogs.messages();
+        ASSERT_EQ(shown.size(), c.unsavedDesign ? 2u : 1u);
+        EXPECT_TRUE(shown[0].text.startsWith("Are you sure to stop converting?"));
+        EXPECT_TRUE(power.requests.isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        if (c.ends) {
+            EXPECT_EQ(closed.count(), 1);
+            EXPECT_TRUE(state.Closing);
+            EXPECT_FALSE(form->isVisible());
+            continue;
+        }
+        EXPECT_EQ(shown[1].text, "Save the watermark?");
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_FALSE(state.Closing);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->TrayIcon1->isVisible());
+        // Whole: Clear empties the list and greys what needs a video, an add lists again.
+        form->clear_button->click();
+        EXPECT_TRUE(state.VideoList.empty());
+        EXPECT_FALSE(form->clear_button->isEnabled());
+        form->AddVideoFiles({path}, AddWay::Dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Adding(); }, 10000));
+        ASSERT_EQ(state.VideoList.size(), 1u);
+        EXPECT_EQ(state.CurrentIndex, 0);
+        EXPECT_TRUE(form->clear_button->isEnabled());
+        EXPECT_TRUE(form->RUN_Button->isEnabled());
     }
 }
 
