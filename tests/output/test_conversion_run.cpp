@@ -352,9 +352,9 @@ TEST_F(ConversionRunTest, TheTraysExitStopsTheRunAndEndsTheProgramOrLeavesTheWin
         QSignalSpy ended(run->Batch(), &BatchService::taskEnded);
         form->show();
         out->show();
-        out->run_button->click();
+        Control<QAbstractButton>(*out, "run_button")->click();
         ASSERT_TRUE(state.FFEncoder->working());
-        out->back_button->click();  // "To Tray"
+        Control<QAbstractButton>(*out, "back_button")->click();  // "To Tray"
         EXPECT_FALSE(form->isVisible());
         EXPECT_FALSE(out->isVisible());
 
