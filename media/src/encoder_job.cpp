@@ -348,6 +348,7 @@ class Job {
     std::vector<InputFile> inputs_;
     std::vector<std::unique_ptr<OutStream>> streams_;
     std::map<std::pair<int, int>, QString> leftOutWhy_;  // (input, stream): why it cannot go
+    bool saidVideoSubstitute_ = false, saidAudioSubstitute_ = false;
     AVFormatContext* oc_ = nullptr;
     bool headerWritten_ = false;
     std::vector<PacketPtr> pending_;     // packets made before every encoder was open
@@ -463,10 +464,13 @@ const AVCodec* Job::chooseEncoder(AVMediaType type, const QString& name) {
         if (!av_codec_is_encoder(c) || c->type != type) continue;
         if (c->capabilities & (AV_CODEC_CAP_EXPERIMENTAL | AV_CODEC_CAP_HARDWARE)) continue;
         if (avformat_query_codec(oc_->oformat, c->id, FF_COMPLIANCE_NORMAL) != 1) continue;
-        if (control_.note) {
+        // Said once, however many sound tracks take the substitute.
+        bool& said = type == AVMEDIA_TYPE_VIDEO ? saidVideoSubstitute_ : saidAudioSubstitute_;
+        if (control_.note && !said) {
             const AVCodecDescriptor* d = avcodec_descriptor_get(id);
             control_.note(QString("No %1 encoder for %2 in this build; using %3 instead")
                               .arg(kind, d ? d->name : "the default codec", c->name));
+            said = true;
         }
         return c;
     }

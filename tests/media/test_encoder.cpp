@@ -617,6 +617,25 @@ TEST_F(EncoderTest, SubstitutesAMissingDefaultEncoder) {
     ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
     EXPECT_FALSE(Probe(out, "stream=codec_name", "a:0").isEmpty());
     EXPECT_EQ(Probe(out, "stream=sample_rate", "a:0"), "8000");
+    // Two sound tracks take the substitute; it is named once.
+    const QString two =
+        MakeClip("sub_two.mkv", {"-f",   "lavfi", "-i",   "testsrc2=size=176x144:d=1",
+                                 "-f",   "lavfi", "-i",   "sine=d=1",
+                                 "-f",   "lavfi", "-i",   "sine=f=880:d=1",
+                                 "-map", "0",     "-map", "1",
+                                 "-map", "2",     "-c:v", "libx264",
+                                 "-c:a", "aac"});
+    ASSERT_FALSE(two.isEmpty());
+    ev = Events{};
+    auto again = NewEncoder(&context, ev);
+    const int t2 = again->addTask(two, "");
+    ASSERT_GE(again->setOutput(t2, OutPath("sub_two.3gp"), "-b:a 12.2k -ac 1 -ar 8000"), 0);
+    ASSERT_TRUE(again->startTask(1));
+    ASSERT_TRUE(WaitForEnd(ev));
+    ASSERT_TRUE(ev.ends[0].finished) << qPrintable(ev.ends[0].errorText);
+    EXPECT_EQ(Probe(OutPath("sub_two.3gp"), "stream=index", "a").split('\n').size(), 2);
+    EXPECT_EQ(ev.notes.filter("No audio encoder for amr_nb").size(), 1)
+        << ev.notes.join('\n').toStdString();
 }
 
 // Subtitles are carried over unless -sn; volume and channel changes reach the audio.
