@@ -245,10 +245,11 @@ void EditorFrameForm::editSelected(const QString& what, const std::function<void
 }
 
 void EditorFrameForm::setPosition(double x, double y, int mergeKey) {
+    const int64_t t = cursorTime();
     editSelected(
         QStringLiteral("Move"),
-        [x, y](TLayer& l) {
-            layer_access::EditWithKey(l, [&](auto& s) {
+        [x, y, t](TLayer& l) {
+            layer_access::EditWithKey(l, t, [&](auto& s) {
                 s.X = x;
                 s.Y = y;
             });
@@ -392,9 +393,9 @@ void EditorFrameForm::knobMoved(int which, int left) {
         Label5->setText(QString::number(OpacityPercent(opacity)));
         editSelected(
             QStringLiteral("Opacity"),
-            [opacity](TLayer& l) {
+            [opacity, t = cursorTime()](TLayer& l) {
                 layer_access::EditWithKey(
-                    l, [&](auto& s) { s.Opacity = decltype(s.Opacity)(opacity); });
+                    l, t, [&](auto& s) { s.Opacity = decltype(s.Opacity)(opacity); });
             },
             kOpacityKey);
     } else {
@@ -403,8 +404,8 @@ void EditorFrameForm::knobMoved(int which, int left) {
         Label6->setText(QString::number(angle));
         editSelected(
             QStringLiteral("Rotation"),
-            [angle, rotation](TLayer& l) {
-                layer_access::EditWithKey(l, [&](auto& s) {
+            [angle, rotation, t = cursorTime()](TLayer& l) {
+                layer_access::EditWithKey(l, t, [&](auto& s) {
                     s.Rotation = rotation;
                     s.RotateAngle = angle;
                 });
@@ -420,8 +421,8 @@ void EditorFrameForm::turnsChanged() {
     const int64_t rotation = RotationOfKnob(left, ROTATE_X->value());
     editSelected(
         QStringLiteral("Turns"),
-        [angle, rotation](TLayer& l) {
-            layer_access::EditWithKey(l, [&](auto& s) {
+        [angle, rotation, t = cursorTime()](TLayer& l) {
+            layer_access::EditWithKey(l, t, [&](auto& s) {
                 s.Rotation = rotation;
                 s.RotateAngle = angle;
             });

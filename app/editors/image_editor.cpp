@@ -16,6 +16,7 @@
 #include "core/watermark_document.h"
 #include "editors/browse_window.h"
 #include "editors/editor_look.h"
+#include "editors/layer_access.h"
 #include "editors/editor_math.h"
 #include "layers/blend.h"
 #include "layers/layer.h"
@@ -69,15 +70,6 @@ const QStringList& EffectNames() {
 namespace {
 
 enum MergeKeys { kXYKey = 100 };
-
-// The settings and, when a key is current, that key: where size and position edits go.
-template <class F>
-void EditImageWithKey(TLayer& layer, F&& f) {
-    auto& image = static_cast<TImageLayer&>(layer);
-    f(image.Settings);
-    const int k = image.Settings.KeyIndex;
-    if (k >= 0 && k < int(image.Keys.size())) f(*image.Keys[size_t(k)]);
-}
 
 // A picture's first frame split into the picture over white and its coverage.
 struct Split {
@@ -464,11 +456,13 @@ void TADD_IMAGE_FORM::storeSize(bool width, bool height) {
     if (height) Label18->setText(QString::number(h));
     const bool autoSize = AutoSizeCheck->isChecked();
     const int frameWidth = std::max(1, editorFrame().width());
-    editSelected(QStringLiteral("Size"), [=](TLayer& l) {
+    editSelected(QStringLiteral("Size"), [=, t = cursorTime()](TLayer& l) {
         auto& image = static_cast<TImageLayer&>(l);
-        EditImageWithKey(l, [&](TMyIMAGE_LAYER& s) {
-            if (width) s.WidthPercent = w;
-            if (height) s.HeightPercent = h;
+        layer_access::EditWithKey(l, t, [&](auto& s) {
+            if constexpr (requires { s.WidthPercent; }) {
+                if (width) s.WidthPercent = w;
+                if (height) s.HeightPercent = h;
+            }
         });
         if (autoSize && !image.Picture.isNull()) {
             // The automatic size follows the new size: its ratio is taken again from the width

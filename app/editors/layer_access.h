@@ -90,17 +90,6 @@ inline int64_t KeyTime(const TLayer& layer, int index) {
     return t;
 }
 
-// Runs `f` on the layer's record and, when a key is current, on that key as well: the values
-// the editors change in place while a key is selected.
-template <class F>
-void EditWithKey(TLayer& layer, F&& f) {
-    Visit(layer, [&](auto& s, auto& keys, auto*) {
-        f(s);
-        const int k = s.KeyIndex;
-        if (k >= 0 && k < int(keys.size())) f(*keys[size_t(k)]);
-    });
-}
-
 // Keeps the keys in time order; a key's pointer (LastKey included) survives the sort.
 template <class Keys>
 void SortKeys(Keys& keys) {
@@ -140,6 +129,45 @@ inline void AddKeyAt(TLayer& layer, int64_t time) {
     Visit(layer, [&](auto& s, auto&, auto*) { s.KeyTime = time; });
     layer.AddKey();
     SortKeys(layer);
+}
+
+// The key frames' values for `time` written into the layer's record, as a paint at that time
+// writes them. A shape is left as its last paint left it: its lines carry the paint's turn in
+// their points, and the key made from them takes that turn out again (as "+ Key" does).
+inline void ResolveAt(TLayer& layer, int64_t time) {
+    if (auto* t = dynamic_cast<TTextLayer*>(&layer))
+        t->ResolveKeys(time);
+    else if (auto* i = dynamic_cast<TImageLayer*>(&layer))
+        i->ResolveKeys(time);
+}
+
+// Runs `f` where an edit made at `time` belongs. A layer without keys: its record. At a key
+// (the current one): the record and that key. A keyed layer at a time without a key: a new key
+// there, made from what is drawn at that time with `f` applied, which becomes the current key;
+// an edit there would otherwise change the record only, which the keys overwrite at the next
+// paint, so the edit would not show and the next "+ Key" would take the keys' values back.
+template <class F>
+void EditWithKey(TLayer& layer, int64_t time, F&& f) {
+    bool newKey = false;
+    Visit(layer, [&](auto& s, auto& keys, auto*) {
+        const int k = s.KeyIndex;
+        if (k >= 0 && k < int(keys.size())) {
+            f(s);
+            f(*keys[size_t(k)]);
+        } else if (keys.empty()) {
+            f(s);
+        } else {
+            newKey = true;
+        }
+    });
+    if (!newKey) return;
+    ResolveAt(layer, time);
+    Visit(layer, [&](auto& s, auto&, auto*) { f(s); });
+    AddKeyAt(layer, time);
+    Visit(layer, [&](auto& s, auto& keys, auto* last) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].get() == last) s.KeyIndex = int(i);
+    });
 }
 
 }  // namespace layer_access

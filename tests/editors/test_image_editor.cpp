@@ -225,6 +225,25 @@ TEST(ImageEditor, PickSizeBlendPlaceKeyAndRenderTheSame) {
     ASSERT_TRUE(Settle(ed));
     EXPECT_EQ(ed.widthText(), "200");
 
+    // The size changed half way between the keys makes a key there, as one undo step.
+    ed.SeekAndShow(kSec / 2);
+    ASSERT_TRUE(Settle(ed));
+    ed.PlaceCursor(35);
+    ed.PaintTimeLine();
+    ed.RefreshPreview();
+    ASSERT_EQ(rig.layer(0).Settings.WidthPercent, 150);  // as drawn there
+    ed.dragSizeKnob(0, -11);
+    ASSERT_EQ(rig.layer(0).Keys.size(), 3u);
+    EXPECT_EQ(rig.layer(0).Keys[1]->KeyTime, kSec / 2);
+    EXPECT_LT(rig.layer(0).Keys[1]->WidthPercent, 150);
+    EXPECT_EQ(rig.layer(0).Settings.WidthPercent, rig.layer(0).Keys[1]->WidthPercent);
+    EXPECT_EQ(rig.layer(0).Keys[2]->WidthPercent, 200);
+    ed.Undo();
+    ASSERT_EQ(rig.layer(0).Keys.size(), 2u);
+    EXPECT_EQ(rig.layer(0).Settings.WidthPercent, 150);
+    ed.NEXT_KEYClick();
+    ASSERT_TRUE(Settle(ed));
+
     // What the editor shows is what stampora-cli draws from the same layers.
     ed.RefreshPreview();
     const QImage shown = rig.editor->editorFrame().copy();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/watermark_document.h"
+#include "editors/editor_math.h"
 #include "editors/editor_rig.h"
 #include "editors/shape_editor.h"
 #include "editors/text_editor.h"
@@ -543,6 +544,124 @@ TEST(TextEditor, KeysOnTheTimeLine) {
     EXPECT_EQ(ed.timeLineWidth(), 23);
     ed.ScaleSwitchClick();
     EXPECT_EQ(ed.timeLineWidth(), 220);
+}
+
+// An edit of a keyed layer at a time without a key makes a key there that takes the edit, with
+// the other values as drawn at that time, as one undo step; at a key it changes that key; a
+// layer without keys takes the edit itself. Before, such an edit changed the fields only: the
+// keys drew the layer where it was and the next "+ Key" took their values back.
+TEST(TextEditor, AnEditAtATimeWithoutAKeyAddsOne) {
+    EditorRig rig(BlackClip(), 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    using Field = double (*)(const TMyTEXT_LAYER&);
+    const Field x = [](const TMyTEXT_LAYER& s) { return s.X; };
+    const Field opacity = [](const TMyTEXT_LAYER& s) { return double(s.Opacity); };
+    const Field rotation = [](const TMyTEXT_LAYER& s) { return double(s.Rotation); };
+    const struct {
+        const char* what;
+        Field field;
+        Field other;  // a keyed value the edit leaves as drawn
+        std::function<void()> edit;
+        std::function<double(double before)> expected;
+    } edits[] = {
+        {"drag on the display", x, opacity,
+         [&] {
+             const TRect b = rig.layer().Settings.Bounds;
+             rig.dragOnDisplay(Centre(b), Centre(b) + QPoint(32, 0));
+         },
+         [](double before) { return before + 10; }},
+        {"position fields", x, opacity,
+         [&] { ed.setPositionValues(70, rig.layer().Settings.Y); }, [](double) { return 70.0; }},
+        {"opacity knob", opacity, x, [&] { ed.dragKnob(0, -30); },
+         [&](double) { return double(editor_math::OpacityOfKnob(ed.opacityKnob())); }},
+        {"rotation knob", rotation, x, [&] { ed.dragKnob(1, 25); },
+         [&](double) { return double(editor_math::RotationOfKnob(ed.rotateKnob(), ed.turns())); }},
+    };
+    enum State { NoKeys, BetweenKeys, AtAKey };
+    for (const auto& e : edits) {
+        for (const State state : {NoKeys, BetweenKeys, AtAKey}) {
+            SCOPED_TRACE(std::string(e.what) + ", state " + std::to_string(state));
+            ed.ADD_TEXT_BUTTONClick();
+            ed.setPositionValues(20, 50);
+            if (state != NoKeys) {
+                // Keys at 0 (X 20, opaque) and 2 s (X 60, half opaque).
+                rig.clickTimeLine(10);
+                ed.ADD_KEYClick();
+                rig.clickTimeLine(110);
+                ed.ADD_KEYClick();
+                ed.setPositionValues(60, 50);
+                ed.dragKnob(0, -80);
+                ASSERT_EQ(rig.layer().Keys.size(), 2u);
+                ASSERT_EQ(rig.layer().Keys[1]->Opacity, 128);
+            }
+            rig.clickTimeLine(state == AtAKey ? 110 : 60);
+            const int64_t t = ed.cursorTime();
+            const std::unique_ptr<TLayer> copy = rig.layer().Clone();
+            const TTextLayer& keysBefore = static_cast<const TTextLayer&>(*copy);
+            const double before = e.field(rig.layer().Settings);
+            const double otherBefore = e.other(rig.layer().Settings);
+            if (state == BetweenKeys) ASSERT_DOUBLE_EQ(rig.layer().Settings.X, 40);  // half way
+
+            e.edit();
+            const double want = e.expected(before);
+            ASSERT_NE(want, before);
+            TTextLayer& l = rig.layer();
+            EXPECT_DOUBLE_EQ(e.field(l.Settings), want);  // drawn so, at this time
+            switch (state) {
+                case NoKeys:
+                    EXPECT_TRUE(l.Keys.empty());
+                    break;
+                case BetweenKeys:
+                    ASSERT_EQ(l.Keys.size(), 3u);
+                    EXPECT_EQ(l.Keys[1]->KeyTime, t);
+                    EXPECT_DOUBLE_EQ(e.field(*l.Keys[1]), want);
+                    EXPECT_DOUBLE_EQ(e.other(*l.Keys[1]), otherBefore);
+                    EXPECT_DOUBLE_EQ(l.Keys[0]->X, 20);  // the keys around it stay
+                    EXPECT_DOUBLE_EQ(l.Keys[2]->X, 60);
+                    EXPECT_EQ(l.Keys[2]->Opacity, 128);
+                    EXPECT_TRUE(ed.keyButtonEnabled(1));  // the new key is current
+                    break;
+                case AtAKey:
+                    ASSERT_EQ(l.Keys.size(), 2u);
+                    EXPECT_DOUBLE_EQ(e.field(*l.Keys[1]), want);
+                    EXPECT_DOUBLE_EQ(e.other(*l.Keys[1]), otherBefore);
+                    EXPECT_DOUBLE_EQ(l.Keys[0]->X, 20);
+                    break;
+            }
+
+            ed.Undo();  // the edit and any key it made, at once
+            TTextLayer& u = rig.layer();
+            EXPECT_DOUBLE_EQ(e.field(u.Settings), before);
+            ASSERT_EQ(u.Keys.size(), keysBefore.Keys.size());
+            for (size_t k = 0; k < u.Keys.size(); ++k) {
+                EXPECT_EQ(u.Keys[k]->KeyTime, keysBefore.Keys[k]->KeyTime);
+                EXPECT_DOUBLE_EQ(e.field(*u.Keys[k]), e.field(*keysBefore.Keys[k]));
+            }
+            ed.DeleteClick();
+            ASSERT_EQ(rig.doc.count(), 0);
+        }
+    }
+
+    // The style window's settings hold for the whole layer, at every time: a change at a time
+    // without a key shows at once and makes no key, and undo takes it back in one step.
+    ed.ADD_TEXT_BUTTONClick();
+    rig.clickTimeLine(10);
+    ed.ADD_KEYClick();
+    rig.clickTimeLine(110);
+    ed.ADD_KEYClick();
+    rig.clickTimeLine(60);
+    TTEXT_setup_Form& style = ed.styleWindow();
+    style.show();
+    const int size = rig.layer().Settings.FontSize;
+    const QRect small = DrawnBox(ed.editorFrame());
+    style.setSizeText(QString::number(size * 2));
+    style.OKClick();
+    EXPECT_EQ(rig.layer().Settings.FontSize, size * 2);
+    EXPECT_EQ(rig.layer().Keys.size(), 2u);
+    EXPECT_GT(DrawnBox(ed.editorFrame()).height(), small.height());
+    ed.Undo();
+    EXPECT_EQ(rig.layer().Settings.FontSize, size);
+    EXPECT_EQ(DrawnBox(ed.editorFrame()), small);
 }
 
 TEST(TextEditor, AVideoThatWillNotOpenClosesTheEditorAndChangesNothing) {
