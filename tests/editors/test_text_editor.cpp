@@ -570,8 +570,8 @@ TEST(TextEditor, AnEditAtATimeWithoutAKeyAddsOne) {
              rig.dragOnDisplay(Centre(b), Centre(b) + QPoint(32, 0));
          },
          [](double before) { return before + 10; }},
-        {"position fields", x, opacity,
-         [&] { ed.setPositionValues(70, rig.layer().Settings.Y); }, [](double) { return 70.0; }},
+        {"position fields", x, opacity, [&] { ed.setPositionValues(70, rig.layer().Settings.Y); },
+         [](double) { return 70.0; }},
         {"opacity knob", opacity, x, [&] { ed.dragKnob(0, -30); },
          [&](double) { return double(editor_math::OpacityOfKnob(ed.opacityKnob())); }},
         {"rotation knob", rotation, x, [&] { ed.dragKnob(1, 25); },
