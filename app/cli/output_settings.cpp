@@ -31,7 +31,7 @@ bool choose(ListChoice& c, const QStringList& entries, const QString& value) {
 bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
                           OutputArguments& out, QString& error) {
     out = OutputArguments{};
-    out.settings.outputFolder = defaultFolder;
+    out.choices.outputFolder = defaultFolder;
 
     // Name/value pairs first, so the profile can be applied before the lists that hang on it.
     QList<QPair<QString, QString>> pairs;
@@ -69,7 +69,7 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
         pairs.append({a, value});
     }
 
-    OutputSettings& s = out.settings;
+    OutputChoices& s = out.choices;
     for (const auto& [name, value] : pairs) {
         if (name != "--profile") continue;
         int format = -1;
@@ -151,6 +151,7 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
         error = "no input files";
         return false;
     }
+    out.settings = SettingsOf(out.choices);
     return true;
 }
 

@@ -5,13 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/output_options.h"
+#include "core/output_lists.h"
 
 namespace cli {
 
 struct OutputArguments {
-    OutputSettings settings;
-    QString templatePath;  // --template, empty for none
+    OutputChoices choices;    // the list entries given
+    OutputSettings settings;  // what they stand for
+    QString templatePath;     // --template, empty for none
     QStringList files;
 };
 

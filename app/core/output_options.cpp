@@ -36,16 +36,6 @@ QString cutAtParen(const QString& s) {
 // Shapes given to the letterbox rule as whole numbers: width per this much height.
 constexpr int kShapeScale = 10000;
 
-// "4:3" -> 1.333..., "1.85" -> 1.85; 0 for anything else.
-double aspectOfEntry(const QString& text) {
-    const QStringList parts = text.split(':');
-    bool ok1 = false, ok2 = true;
-    const double a = parts.value(0).toDouble(&ok1);
-    const double b = parts.size() == 2 ? parts[1].toDouble(&ok2) : 1.0;
-    if (!ok1 || !ok2 || parts.size() > 2 || a <= 0 || b <= 0) return 0;
-    return a / b;
-}
-
 // An even margin from the difference of two lengths.
 int margin(int64_t diff) {
     const int64_t half = diff / 2;
@@ -61,121 +51,11 @@ QString extOfShortName(const QString& shortName) {
 
 }  // namespace
 
-QStringList FormatEntries() {
-    return {QStringLiteral("AVI  (*.avi) Audio Video Interleaved"),
-            QStringLiteral("MPG (*.mpg) Moving Pictures Experts Group"),
-            QStringLiteral("MP4  (*.mp4) Optimized for portable device"),
-            QStringLiteral("WMV  (*.wmv) Windows media video"),
-            QStringLiteral("MKV  (*.mkv) Matroska video"),
-            QStringLiteral("MOV  (*.mov) Apple QuickTime format"),
-            QStringLiteral("RM   (*.rm) RealMedia"),
-            QStringLiteral("3GP  (*.3gp) 3GPP file format"),
-            QStringLiteral("FLV  (*.flv) Flash Video"),
-            QStringLiteral("SWF  (*.swf) ShockWave Flash"),
-            QStringLiteral("VCD  (*.mpg) Video compact disc"),
-            QStringLiteral("DVD  (*.vob) Video object")};
-}
-
-QStringList FrameSizeEntries() {
-    return QStringLiteral(
-               "Keep Original|128x96|160x120|176x144|320x200|320x240|352x288|"
-               "640x350|640x480|704x576|720x480|720x576|800x600|852x480|1024x768|"
-               "1280x720|1280x1024|1366x768|1600x1024|1600x1200|1920x1080")
-        .split('|');
-}
-
-QStringList VideoBitrateEntries() {
-    return QStringLiteral(
-               "Smart Fit|64|128|256|384|512|640|768|900|1200|1500|2000|2500|3000|"
-               "4000|6000|8000|10000|12000|15000|20000|25000|30000|35000|40000|"
-               "45000|50000")
-        .split('|');
-}
-
-QStringList FrameRateEntries() {
-    return QStringLiteral("Keep Original|10|12|15|23.97|25|29.97|30").split('|');
-}
-
-QStringList AspectRatioEntries() { return QStringLiteral("Auto|4:3|16:9|37:20|47:20").split('|'); }
-
-QStringList AudioChannelEntries() {
-    return QStringLiteral("Keep Original|Mono|Stereo|5.1 Channel Surround").split('|');
-}
-
-QStringList AudioBitrateEntries() {
-    return QStringLiteral("Smart Fit|16|32|64|80|96|128|160|192|256|320|360|400|480").split('|');
-}
-
-QStringList SampleRateEntries() {
-    return QStringLiteral("Keep Original|8000|11025|22050|44100|48000").split('|');
-}
-
-QStringList VolumeEntries() {
-    return QStringLiteral("Keep Original|255|225|200|180|150|100|50|0").split('|');
-}
-
-QStringList InitialVideoEncoderEntries() {
-    return QStringLiteral("Auto|DivX|XviD|H264|MPEG4").split('|');
-}
-
-QStringList InitialAudioEncoderEntries() {
-    return QStringLiteral("Auto|AAC|AC3|FLAC|MP3").split('|');
-}
-
-ProfileLists ListsForProfile(int format) {
-    auto list = [](const char* s) { return QString::fromLatin1(s).split('|'); };
-    // The video and audio encoders of each profile in the order of FormatEntries(); VCD and DVD
-    // offer only "Auto".
-    static const char* const kEncoders[][2] = {
-        {"Auto|DivX|XviD|MPEG4|H264", "Auto|MP3"},    // AVI
-        {"Auto|MPEG1VIDEO|MPEG2VIDEO", "Auto"},       // MPG
-        {"Auto|MPEG4|H264", "Auto|AAC|AC3|MP3"},      // MP4
-        {"Auto|WMV1|WMV2|WMV3", "Auto|WMAV1|WMAV2"},  // WMV
-        {"Auto|H264|AVC1", "Auto|AAC|AC3"},           // MKV
-        {"Auto|MPEG4|H264", "Auto|AAC|AC3|MP3"},      // MOV
-        {"Auto|RV10|RV20", "Auto"},                   // RM
-        {"Auto|H263", "Auto"},                        // 3GP
-        {"Auto|FLV", "Auto|AAC|MP3"},                 // FLV
-        {"Auto|FLV", "Auto|MP3"},                     // SWF
-    };
-    const bool disc = format < 0 || size_t(format) >= std::size(kEncoders);
-    ProfileLists l;
-    l.videoEncoders = list(disc ? "Auto" : kEncoders[format][0]);
-    l.audioEncoders = list(disc ? "Auto" : kEncoders[format][1]);
-    if (disc) {
-        l.norms = list("PAL|NTSC");
-        l.normIndex = 1;
-        l.frameRates = list("Auto");
-        l.frameSizes = list("Auto");
-        return l;
-    }
-    l.norms = list("Auto|PAL|NTSC");
-    l.frameRates = FrameRateEntries();
-    l.frameSizes = FrameSizeEntries();
-    if (format == 1) l.normIndex = 2;  // MPG: NTSC
-    if (format == 7) {                 // 3GP: the picture sizes H.263 allows
-        l.frameSizes = list("128x96|176x144|352x288|704x576");
-        l.frameSizeIndex = 1;
-    }
-    return l;
-}
-
-void ApplyProfileChange(OutputSettings& s, int format) {
-    const ProfileLists l = ListsForProfile(format);
-    s.format = format;
-    s.videoEncoder = {0, l.videoEncoders.at(0)};
-    s.audioEncoder = {0, l.audioEncoders.at(0)};
-    s.norm = {l.normIndex, l.norms.at(l.normIndex)};
-    s.frameRate = {0, l.frameRates.at(0)};
-    s.frameSize = {l.frameSizeIndex, l.frameSizes.at(l.frameSizeIndex)};
-}
-
 QString ProfileExt(int format) {
-    const QStringList entries = FormatEntries();
-    if (format < 0 || format >= entries.size()) format = 0;
-    const QString e = entries.at(format);
-    const int blank = e.indexOf(' ');
-    return "." + (blank < 0 ? e : e.left(blank)).toLower();
+    static const char* const kExts[] = {".avi", ".mpg", ".mp4", ".wmv", ".mkv", ".mov",
+                                        ".rm",  ".3gp", ".flv", ".swf", ".vcd", ".dvd"};
+    if (format < 0 || size_t(format) >= std::size(kExts)) format = 0;
+    return QString::fromLatin1(kExts[format]);
 }
 
 EncoderNames EncoderNamesFrom(const MediaApi& api) {
@@ -282,18 +162,17 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
 
     // 3. Channels.
     auto surround = [&] {
-        QString name = s.audioEncoder.text == "Auto" ? adef : s.audioEncoder.text;
-        name = name.toLower();
+        QString name = s.audioEncoder.isEmpty() ? adef.toLower() : s.audioEncoder;
         if (name.contains("ac3")) name = "ac3";
         if (name.contains("aac")) name = "aac";
         ch = (name == "ac3" || name == "aac") ? "6" : "2";
         if (ch == "6") acodec = name;
     };
-    if (s.audioChannels.index == 1) {
+    if (s.audioChannels == AudioChannels::Mono) {
         ch = "1";
-    } else if (s.audioChannels.index == 2) {
+    } else if (s.audioChannels == AudioChannels::Stereo) {
         ch = "2";
-    } else if (s.audioChannels.index == 3) {
+    } else if (s.audioChannels == AudioChannels::Surround) {
         surround();
     } else if (srcChannels > 2) {
         surround();
@@ -302,8 +181,8 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     }
 
     // 4. Audio encoder.
-    if (s.audioEncoder.index > 0) {
-        acodec = s.audioEncoder.text.toLower();
+    if (!s.audioEncoder.isEmpty()) {
+        acodec = s.audioEncoder;
         adef = acodec;
     } else if (ext == ".mkv") {
         acodec = "ac3";
@@ -311,7 +190,7 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     }
 
     // 5. Audio copy. An unknown default encoder never matches: nothing is copied on a guess.
-    if (s.audioBitrate.index == 0 && s.audioChannels.index == 0 && s.sampleRate.index == 0) {
+    if (!s.audioBitrate && s.audioChannels == AudioChannels::Keep && !s.sampleRate) {
         const QString sc = cutAtParen(audioCodec);
         if (sc == "ac3" && acodec.isEmpty() && ext == ".mp4") adef = "ac3";
         if (!adef.isEmpty() && sc == adef) {
@@ -319,45 +198,38 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         } else if (!adef.isEmpty() && !sc.isEmpty()) {
             if (DefaultEncoderName(names, "aaa." + sc, false) == adef) acodec = "copy";
         }
-        if (srcExt == ext && s.audioEncoder.index == 0) acodec = "copy";
+        if (srcExt == ext && s.audioEncoder.isEmpty()) acodec = "copy";
     }
 
     // 6.
-    if (s.sampleRate.index > 0) rate = s.sampleRate.text;
+    if (s.sampleRate) rate = QString::number(*s.sampleRate);
 
     // 7. Volume.
     if (acodec != "copy") {
-        if (s.volume.index == 8) {
+        if (s.volume == 0) {
             append("-an");
-        } else if (s.volume.index >= 1 && s.volume.index <= 7) {
-            append("-vol " + s.volume.text);
+        } else if (s.volume) {
+            append("-vol " + QString::number(*s.volume));
         }
     }
 
     // 8. Size.
-    bool sizeChosen = false;
-    {
-        QString e = s.frameSize.text;
-        if (e.contains('x') && e != "Keep Original" && e != "Auto") {
-            const int blank = e.indexOf(' ');
-            if (blank > 0) e = e.left(blank);
-            size = e;
-            const int x = e.indexOf('x');
-            tw = int(wholeNumber(e.left(x)).value_or(0));
-            th = int(wholeNumber(e.mid(x + 1)).value_or(0));
-            sizeChosen = true;
-        }
+    const bool sizeChosen = s.frameSize.has_value();
+    if (sizeChosen) {
+        tw = s.frameSize->width;
+        th = s.frameSize->height;
+        size = QString::number(tw) + "x" + QString::number(th);
     }
 
     // 9. Frame rate: the source's, as far as the encoder can carry it; film rate only for a
     // rate that cannot be read.
-    if (s.frameRate.index >= 1) {
-        fps = s.frameRate.text;
+    if (s.frameRate) {
+        fps = DotDecimal(*s.frameRate);
     } else {
         const std::optional<double> v = realNumber(src.FrameRateText);
         const bool readable = v && *v >= 1 && *v <= 240;
         fps = readable ? src.FrameRateText.trimmed() : DotDecimal(23.976);
-        const QString encoder = s.videoEncoder.index > 0 ? s.videoEncoder.text.toLower() : vdef;
+        const QString encoder = s.videoEncoder.isEmpty() ? vdef : s.videoEncoder;
         int num = int(std::llround((readable ? *v : 23.976) * 1000)), den = 1000;
         ffpack::CarriedFrameRate(ffpack::RateLimitOf(encoder.toStdString()), num, den);
         if (den == 1) {
@@ -369,13 +241,12 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
 
     // 10. MPEG-1/2 only know rates from 23.97 to 29.97.
     if (ext == ".mpg") {
-        const QString basis = s.frameRate.index >= 1 ? fps : src.FrameRateText;
-        const double v = realNumber(basis).value_or(30);
+        const double v = s.frameRate ? *s.frameRate : realNumber(src.FrameRateText).value_or(30);
         if (v > 29.97) {
             fps = "29.97";
         } else if (v < 23.97) {
             fps = "23.97";
-        } else if (s.frameRate.index == 0) {
+        } else if (!s.frameRate) {
             fps = src.FrameRateText;
         }
     }
@@ -384,27 +255,29 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     if (ext == ".vcd" || ext == ".dvd") fps.clear();
 
     // 12.
-    if (s.aspectRatio.index > 0) aspect = s.aspectRatio.text;
+    if (s.aspectRatio)
+        aspect =
+            QString::number(s.aspectRatio->width) + ":" + QString::number(s.aspectRatio->height);
 
     // 13. Video bit rate.
     if (s.vbr) {
         append("-qscale 6 ");
-    } else if (s.videoBitrate.index >= 1) {
-        append("-b:v " + s.videoBitrate.text + "k");
+    } else if (s.videoBitrate) {
+        append("-b:v " + QString::number(*s.videoBitrate) + "k");
     } else {
         const std::optional<int64_t> parsed = wholeNumber(src.VideoBitrateText);
         const int64_t n = parsed.value_or(1000);
         // An unreadable source figure falls back to 1000 rather than an empty "-b:v k".
         const QString B = parsed ? src.VideoBitrateText.trimmed() : QString::number(n);
-        const QString venc = s.videoEncoder.text;
+        const QString& venc = s.videoEncoder;
         if (videoCodec.contains("h264") || videoCodec.contains("avc")) {
-            const bool keep = ((s.videoEncoder.index == 0 || venc == "H264" || venc == "AVC1") &&
+            const bool keep = ((venc.isEmpty() || venc == "h264" || venc == "avc1") &&
                                ext != ".mpg" && ext != ".wmv" && ext != ".avi") ||
-                              (ext == ".avi" && venc == "H264");
+                              (ext == ".avi" && venc == "h264");
             append("-b:v " + (keep ? B : QString::number(2 * n)) + "k");
         } else {
-            const bool h264Bound = venc == "H264" || venc == "AVC1" || ext == ".mkv" ||
-                                   ((ext == ".mp4" || ext == ".mov") && s.videoEncoder.index == 0);
+            const bool h264Bound = venc == "h264" || venc == "avc1" || ext == ".mkv" ||
+                                   ((ext == ".mp4" || ext == ".mov") && venc.isEmpty());
             QString b;
             if (srcExt == ".rmvb" || srcExt == ".rm") {
                 b = QString::number(h264Bound ? 2 * n : 4 * n);
@@ -419,8 +292,8 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     const std::optional<int64_t> srcAudioRate = wholeNumber(src.AudioBitrateText);
     const bool hasAudioRate = srcAudioRate && *srcAudioRate != -1;
     if (hasAudioRate) {
-        const bool chosen = s.audioBitrate.index > 0;
-        const int64_t A = wholeNumber(s.audioBitrate.text).value_or(0);
+        const bool chosen = s.audioBitrate.has_value();
+        const int64_t A = s.audioBitrate.value_or(0);
         auto clamp = [](int64_t v, int64_t lo, int64_t hi) {
             return v < lo ? lo : (v > hi ? hi : v);
         };
@@ -446,13 +319,13 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     const bool hook = ctx.hook;
 
     // 16.
-    if (s.videoEncoder.index > 0) {
-        vcodec = s.videoEncoder.text.toLower();
+    if (!s.videoEncoder.isEmpty()) {
+        vcodec = s.videoEncoder;
         vdef = vcodec;
     }
 
     // 17. Video copy: only when no frame is drawn into and nothing about the picture changes.
-    if (!hook && s.videoBitrate.index == 0 && s.frameRate.index == 0 &&
+    if (!hook && !s.videoBitrate && !s.frameRate &&
         ((tw == src.Width && th == src.Height) || (tw == 0 && th == 0))) {
         const QString sc = cutAtParen(videoCodec);
         if (!vdef.isEmpty() && sc == vdef) {
@@ -460,7 +333,7 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         } else if (!vdef.isEmpty() && !sc.isEmpty()) {
             if (DefaultEncoderName(names, "aaa." + sc, true) == vdef) vcodec = "copy";
         }
-        if (srcExt == ext && s.videoEncoder.index == 0) vcodec = "copy";
+        if (srcExt == ext && s.videoEncoder.isEmpty()) vcodec = "copy";
     }
 
     // 18. Profile rules.
@@ -469,7 +342,7 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     } else if (ext == ".mp4") {
         if (acodec != "copy") acodec = AacEncoderName(names);
     } else if (ext == ".mov") {
-        if (s.audioEncoder.index == 0 && acodec != "copy") acodec = AacEncoderName(names);
+        if (s.audioEncoder.isEmpty() && acodec != "copy") acodec = AacEncoderName(names);
     } else if (ext == ".wmv") {
         if (vcodec.isEmpty()) vcodec = "wmv2";
         if (acodec.isEmpty()) acodec = "wmav2";
@@ -483,7 +356,7 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         target = true;
         QString name = ext.mid(1);
         const bool vcd = ext == ".vcd";
-        if (s.norm.index == 0) {
+        if (s.norm == TvNorm::Pal) {
             tw = vcd ? 352 : 720;
             th = vcd ? 288 : 576;
             name = "pal-" + name;
@@ -500,7 +373,8 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
         const double shown = src.AspectRatio > 0 ? double(src.AspectRatio)
                              : src.Height > 0    ? double(src.Width) / double(src.Height)
                                                  : 0.0;
-        double frame = aspectOfEntry(aspect);
+        double frame =
+            s.aspectRatio ? double(s.aspectRatio->width) / double(s.aspectRatio->height) : 0.0;
         if (aspect.isEmpty() && shown > 0) {
             frame = shown >= std::sqrt(4.0 / 3.0 * 16.0 / 9.0) ? 16.0 / 9.0 : 4.0 / 3.0;
             append("-aspect " + DotDecimal(frame));
@@ -540,7 +414,7 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
     if (!vcodec.isEmpty()) append("-c:v " + vcodec);
 
     // 23.
-    if (target) ext = "_" + s.norm.text.toLower() + "_" + ext.mid(1) + ".mpg";
+    if (target) ext = QString(s.norm == TvNorm::Pal ? "_pal_" : "_ntsc_") + ext.mid(1) + ".mpg";
 
     // 24. Letterbox: pad to the target's shape first so the picture is never stretched.
     if (sizeChosen && !target && tw > 0 && th > 0) {

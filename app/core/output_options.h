@@ -15,62 +15,41 @@
 
 struct MediaApi;
 
-// One list of the output window: the selected index and the entry as shown.
-struct ListChoice {
-    int index = 0;
-    QString text;
+// A width and height, or a shape as width:height ("16:9").
+struct Dimensions {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Dimensions&) const = default;
 };
 
-// Exactly what the output window's controls hold.
+enum class AudioChannels { Keep, Mono, Stereo, Surround };
+// The television norm of a disc; a disc left to Auto is NTSC, as the window chooses.
+enum class TvNorm { Auto, Pal, Ntsc };
+
+// What the output should be. An absent value keeps the source's (or lets the profile and
+// the source decide); encoder names are FFmpeg's in lower case, empty for the profile's own.
 struct OutputSettings {
-    bool toNewFolder = true;  // RadioButton2; false = "Original Folder(s)"
-    QString outputFolder;     // Edit1
-    int format = 0;           // ComboBox_format
-    ListChoice frameSize{0, QStringLiteral("Keep Original")};
-    ListChoice videoBitrate{0, QStringLiteral("Smart Fit")};
-    bool vbr = false;
-    ListChoice videoEncoder{0, QStringLiteral("Auto")};
-    ListChoice frameRate{0, QStringLiteral("Keep Original")};
-    ListChoice aspectRatio{0, QStringLiteral("Auto")};
-    ListChoice norm{0, QStringLiteral("Auto")};
-    ListChoice audioChannels{0, QStringLiteral("Keep Original")};
-    ListChoice audioBitrate{0, QStringLiteral("Smart Fit")};
-    ListChoice sampleRate{0, QStringLiteral("Keep Original")};
-    ListChoice audioEncoder{0, QStringLiteral("Auto")};
-    ListChoice volume{0, QStringLiteral("Keep Original")};
-    bool subtitle = true;  // text_check
+    bool toNewFolder = true;  // false: beside each source
+    QString outputFolder;
+    int format =
+        0;  // the output profile: avi, mpg, mp4, wmv, mkv, mov, rm, 3gp, flv, swf, vcd, dvd
+    std::optional<Dimensions> frameSize;
+    std::optional<int> videoBitrate;  // kbit/s; absent: fitted to the source's
+    bool vbr = false;                 // constant quality instead of a bit rate
+    QString videoEncoder;
+    std::optional<double> frameRate;  // absent: the source's, as far as the encoder carries it
+    std::optional<Dimensions> aspectRatio;
+    TvNorm norm = TvNorm::Auto;
+    AudioChannels audioChannels = AudioChannels::Keep;
+    std::optional<int> audioBitrate;  // kbit/s; absent: fitted to the source's
+    std::optional<int> sampleRate;    // Hz
+    QString audioEncoder;
+    std::optional<int> volume;  // FFmpeg's volume (256 unchanged); 0 leaves the sound out
+    bool subtitle = true;
+    bool operator==(const OutputSettings&) const = default;
 };
 
-// The entries of every list, index 0 first.
-QStringList FormatEntries();
-QStringList FrameSizeEntries();  // the standard list
-QStringList VideoBitrateEntries();
-QStringList FrameRateEntries();  // the standard list
-QStringList AspectRatioEntries();
-QStringList AudioChannelEntries();
-QStringList AudioBitrateEntries();
-QStringList SampleRateEntries();
-QStringList VolumeEntries();
-// The encoder lists before the profile was first changed.
-QStringList InitialVideoEncoderEntries();
-QStringList InitialAudioEncoderEntries();
-
-// The lists that depend on the output profile, with the index each gets on a change.
-struct ProfileLists {
-    QStringList videoEncoders;
-    QStringList audioEncoders;
-    QStringList norms;
-    int normIndex = 0;
-    QStringList frameRates;
-    QStringList frameSizes;
-    int frameSizeIndex = 0;
-};
-ProfileLists ListsForProfile(int format);
-
-// Selects `format` and rebuilds the dependent lists the way the window does on a change.
-void ApplyProfileChange(OutputSettings& s, int format);
-
-// "." + the first word of the profile entry in lower case (".avi" ... ".dvd").
+// The profile's extension, ".avi" ... ".dvd"; the first for an unknown profile.
 QString ProfileExt(int format);
 
 // The encoder names FFmpeg would choose; null entries find nothing.

@@ -12,6 +12,7 @@
 #include "core/activity_log.h"
 #include "core/app_state.h"
 #include "core/batch_service.h"
+#include "core/output_lists.h"
 #include "output/output_log.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
@@ -211,7 +212,7 @@ void TOutPut_form::SetGauge(QProgressBar* gauge, int value) {
 }
 
 OutputSettings TOutPut_form::settings() const {
-    OutputSettings s;
+    OutputChoices s;
     s.toNewFolder = RadioButton2->isChecked();
     s.outputFolder = Edit1->text();
     s.format = ComboBox_format->currentIndex();
@@ -228,7 +229,7 @@ OutputSettings TOutPut_form::settings() const {
     s.audioEncoder = choice(Audio_Encoder);
     s.volume = choice(AudioVolume);
     s.subtitle = text_check->isChecked();
-    return s;
+    return SettingsOf(s);
 }
 
 void TOutPut_form::FormCreate() {

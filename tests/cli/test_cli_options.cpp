@@ -17,12 +17,12 @@ TEST(CliOutputSettings, DefaultsAreTheWindowsDefaults) {
     cli::OutputArguments a;
     QString error;
     ASSERT_TRUE(cli::ParseOutputArguments({"a.mp4"}, "/out", a, error)) << error.toStdString();
-    const OutputSettings d;
+    const OutputChoices d;
     EXPECT_EQ(a.settings.format, 0);
     EXPECT_TRUE(a.settings.toNewFolder);
     EXPECT_EQ(a.settings.outputFolder, "/out");
-    EXPECT_EQ(a.settings.frameSize.text, d.frameSize.text);
-    EXPECT_EQ(a.settings.videoEncoder.text, "Auto");
+    EXPECT_EQ(a.choices.frameSize.text, d.frameSize.text);
+    EXPECT_EQ(a.choices.videoEncoder.text, "Auto");
     EXPECT_TRUE(a.settings.subtitle);
     EXPECT_FALSE(a.settings.vbr);
     EXPECT_EQ(a.files, QStringList{"a.mp4"});
@@ -43,19 +43,20 @@ TEST(CliOutputSettings, ValuesAreListEntries) {
                                            "y.avi"},
                                           "/out", a, error))
         << error.toStdString();
+    const OutputChoices& c = a.choices;
     const OutputSettings& s = a.settings;
     EXPECT_EQ(s.format, 2);
-    EXPECT_EQ(s.frameSize.index, 8);
-    EXPECT_EQ(s.videoBitrate.text, "900");
-    EXPECT_EQ(s.videoEncoder.index, 2);
-    EXPECT_EQ(s.videoEncoder.text, "H264");  // as the list shows it
-    EXPECT_EQ(s.frameRate.text, "29.97");
-    EXPECT_EQ(s.aspectRatio.index, 2);
-    EXPECT_EQ(s.audioChannels.index, 1);
-    EXPECT_EQ(s.audioBitrate.text, "96");
-    EXPECT_EQ(s.sampleRate.text, "44100");
-    EXPECT_EQ(s.audioEncoder.index, 1);
-    EXPECT_EQ(s.volume.index, 5);
+    EXPECT_EQ(c.frameSize.index, 8);
+    EXPECT_EQ(c.videoBitrate.text, "900");
+    EXPECT_EQ(c.videoEncoder.index, 2);
+    EXPECT_EQ(c.videoEncoder.text, "H264");  // as the list shows it
+    EXPECT_EQ(c.frameRate.text, "29.97");
+    EXPECT_EQ(c.aspectRatio.index, 2);
+    EXPECT_EQ(c.audioChannels.index, 1);
+    EXPECT_EQ(c.audioBitrate.text, "96");
+    EXPECT_EQ(c.sampleRate.text, "44100");
+    EXPECT_EQ(c.audioEncoder.index, 1);
+    EXPECT_EQ(c.volume.index, 5);
     EXPECT_FALSE(s.subtitle);
     EXPECT_TRUE(s.vbr);
     EXPECT_FALSE(s.toNewFolder);
@@ -65,10 +66,10 @@ TEST(CliOutputSettings, ValuesAreListEntries) {
     ASSERT_TRUE(cli::ParseOutputArguments(
         {"--profile", "dvd", "--norm", "PAL", "--output-dir", "/elsewhere", "z.avi"}, "/out", a,
         error));
-    EXPECT_EQ(a.settings.norm.index, 0);
+    EXPECT_EQ(a.choices.norm.index, 0);
     EXPECT_EQ(a.settings.outputFolder, "/elsewhere");
     ASSERT_TRUE(cli::ParseOutputArguments({"--profile", "3gp", "z.avi"}, "/out", a, error));
-    EXPECT_EQ(a.settings.frameSize.text, "176x144");
+    EXPECT_EQ(a.choices.frameSize.text, "176x144");
 }
 
 TEST(CliOutputSettings, RefusesWhatTheWindowCannotHold) {

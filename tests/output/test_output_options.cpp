@@ -3,6 +3,7 @@
 
 #include <QSet>
 
+#include "core/output_lists.h"
 #include "core/output_options.h"
 #include "ffpack/ffpack.h"
 
@@ -27,8 +28,8 @@ TList_item Source(const QString& path = "/v/clip.avi") {
     return s;
 }
 
-OutputSettings Settings(int format) {
-    OutputSettings s;
+OutputChoices Settings(int format) {
+    OutputChoices s;
     s.toNewFolder = false;
     if (format != 0) ApplyProfileChange(s, format);
     return s;
@@ -38,6 +39,12 @@ void Choose(ListChoice& c, const QStringList& entries, const QString& text) {
     c.index = int(entries.indexOf(text));
     ASSERT_GE(c.index, 0) << text.toStdString();
     c.text = text;
+}
+
+// The option texts of entries chosen in the lists, read through the lists' one table.
+OutputOptions BuildOutputOptions(const OutputChoices& c, const TList_item& src,
+                                 const BuildContext& ctx) {
+    return ::BuildOutputOptions(SettingsOf(c), src, ctx);
 }
 
 BuildContext Context(bool hook = false, QSet<QString> existing = {}) {
@@ -92,21 +99,21 @@ TEST(OutputOptions, StreamsAreCopiedOnlyWhenNothingChanges) {
     TList_item src = Source("/v/clip.mkv");
     src.Width = 1280;
     src.Height = 720;
-    const OutputSettings mp4 = Settings(2);
+    const OutputChoices mp4 = Settings(2);
     EXPECT_EQ(BuildOutputOptions(mp4, src, Context(false)).optionText.toStdString(),
               " -b:v 1500k -b:a 128k -ac 2 -r 25 -c:a copy -c:v copy");
     // A visible layer means every frame is drawn into: never a video copy.
     EXPECT_FALSE(BuildOutputOptions(mp4, src, Context(true)).optionText.contains("-c:v copy"));
     // A chosen frame rate or bit rate re-encodes as well.
-    OutputSettings rate = mp4;
+    OutputChoices rate = mp4;
     Choose(rate.frameRate, FrameRateEntries(), "25");
     EXPECT_FALSE(BuildOutputOptions(rate, src, Context(false)).optionText.contains("-c:v"));
     // The same size as the source still copies.
-    OutputSettings same = mp4;
+    OutputChoices same = mp4;
     Choose(same.frameSize, FrameSizeEntries(), "1280x720");
     EXPECT_TRUE(BuildOutputOptions(same, src, Context(false)).optionText.contains("-c:v copy"));
     // A chosen channel layout re-encodes the audio with the profile's AAC encoder.
-    OutputSettings mono = mp4;
+    OutputChoices mono = mp4;
     Choose(mono.audioChannels, AudioChannelEntries(), "Mono");
     EXPECT_EQ(BuildOutputOptions(mono, src, Context(false)).optionText.toStdString(),
               " -b:v 1500k -b:a 128k -ac 1 -r 25 -c:a aac -astrict experimental -c:v copy");
@@ -163,7 +170,7 @@ TEST(OutputOptions, ChannelsRatesAndEncoders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.list) + " " + c.entry + " " + std::to_string(c.format));
-        OutputSettings s = Settings(c.format);
+        OutputChoices s = Settings(c.format);
         const ProfileLists l = ListsForProfile(c.format);
         const QString list = c.list, entry = c.entry;
         if (list == "channels") Choose(s.audioChannels, AudioChannelEntries(), entry);
@@ -204,7 +211,7 @@ TEST(OutputOptions, FrameRates) {
         return at < 0 ? QString() : o.mid(at + 4).section(' ', 0, 0);
     };
     auto build = [](int format, const char* rate, const char* entry) {
-        OutputSettings s = Settings(format);
+        OutputChoices s = Settings(format);
         if (*entry) Choose(s.frameRate, FrameRateEntries(), entry);
         TList_item src = Source();
         src.FrameRateText = rate;
@@ -269,7 +276,7 @@ TEST(OutputOptions, LetterboxWorkedValues) {
     EXPECT_EQ(LetterboxFilter(0, 0, 640, 480).toStdString(), "");
 
     // Through the whole option text, with the aspect of the chosen size.
-    OutputSettings s = Settings(6);
+    OutputChoices s = Settings(6);
     Choose(s.frameSize, FrameSizeEntries(), "640x480");
     const QString o = BuildOutputOptions(s, Source(), Context(true)).optionText;
     EXPECT_TRUE(o.contains("-aspect 1.33333333333333")) << o.toStdString();
@@ -287,7 +294,7 @@ TEST(OutputOptions, LetterboxWorkedValues) {
 }
 
 TEST(OutputOptions, ThreeGppAndDiscs) {
-    OutputSettings g = Settings(7);
+    OutputChoices g = Settings(7);
     Choose(g.frameSize, ListsForProfile(7).frameSizes, "128x96");
     TList_item src = Source();
     src.Width = 320;
@@ -296,7 +303,7 @@ TEST(OutputOptions, ThreeGppAndDiscs) {
               " -b:v 1500k -b:a 12.2k -ac 1 -ar 8000 -r 25 -aspect 1.33333333333333"
               " -vf \"scale=128:96\"");
 
-    OutputSettings dvd = Settings(11);
+    OutputChoices dvd = Settings(11);
     EXPECT_EQ(dvd.norm.text, "NTSC");
     src.AspectRatio = 1.5f;
     OutputOptions o = BuildOutputOptions(dvd, src, Context(true));
@@ -306,7 +313,7 @@ TEST(OutputOptions, ThreeGppAndDiscs) {
               " -vf \"pad=320:268:0:14:black\"");
     EXPECT_EQ(o.outputPath.toStdString(), "/v/clip_(new)_ntsc_dvd.mpg");
 
-    OutputSettings vcd = Settings(10);
+    OutputChoices vcd = Settings(10);
     Choose(vcd.norm, ListsForProfile(10).norms, "PAL");
     Choose(vcd.aspectRatio, AspectRatioEntries(), "4:3");
     o = BuildOutputOptions(vcd, src, Context(true));
@@ -358,7 +365,7 @@ TEST(OutputOptions, DiscsFitThePictureIntoTheirShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.format << " " << c.width << "x" << c.height);
-        OutputSettings s = Settings(c.format);
+        OutputChoices s = Settings(c.format);
         if (*c.aspect) Choose(s.aspectRatio, AspectRatioEntries(), c.aspect);
         if (*c.size) Choose(s.frameSize, ListsForProfile(c.format).frameSizes, c.size);
         TList_item src = Source();
@@ -386,7 +393,7 @@ TEST(OutputOptions, SmartFitVideoBitrate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.codec + " " + std::to_string(c.format));
-        OutputSettings s = Settings(c.format);
+        OutputChoices s = Settings(c.format);
         if (*c.encoder) Choose(s.videoEncoder, ListsForProfile(c.format).videoEncoders, c.encoder);
         TList_item src = Source(c.path);
         src.VideoCodec = c.codec;
@@ -412,7 +419,7 @@ TEST(OutputOptions, NoAudioAndUnreadableRates) {
 }
 
 TEST(OutputOptions, OutputNames) {
-    OutputSettings s = Settings(0);
+    OutputChoices s = Settings(0);
     const TList_item src = Source("/v/clip.avi");
     EXPECT_EQ(
         BuildOutputOptions(s, src, Context(true, {"/v/clip_(new).avi", "/v/clip_(new_1).avi"}))
@@ -436,7 +443,7 @@ TEST(OutputOptions, ProfileLists) {
     EXPECT_EQ(ProfileExt(1), ".mpg");
     EXPECT_EQ(ProfileExt(7), ".3gp");
     EXPECT_EQ(ProfileExt(11), ".dvd");
-    OutputSettings s;
+    OutputChoices s;
     EXPECT_EQ(s.videoEncoder.text, "Auto");
     EXPECT_EQ(InitialVideoEncoderEntries().join(','), "Auto,DivX,XviD,H264,MPEG4");
     ApplyProfileChange(s, 1);
