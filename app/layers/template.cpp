@@ -159,6 +159,8 @@ const std::set<QString>& IgnoredNames() {
 
 struct Reader {
     QString error;
+    // Given: a picture file that is gone keeps its layer (named here) instead of failing.
+    QStringList* missing = nullptr;
     int pointsRead = 0;      // shape points read so far
     qsizetype textRead = 0;  // characters of text layers read so far
 
@@ -405,13 +407,15 @@ struct Reader {
             }
             const QString file = QDir(baseDir).absoluteFilePath(name.toString());
             // Anything else that is there, the picture's own reading refuses with its reason.
-            if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
+            const bool gone = !QFileInfo::exists(file) && !QFileInfo(file).isSymLink();
+            if (gone && !missing) {
                 fail(path + ".FileName",
                      "file not found: " + EchoedValue(QDir::toNativeSeparators(file)));
                 return nullptr;
             }
+            if (gone && !missing->contains(file)) missing->append(file);
             auto layer = std::make_unique<TImageLayer>(QImage(), file, QImage());
-            if (layer->Picture.isNull()) {
+            if (layer->Picture.isNull() && !gone) {
                 const QString why = layer->LoadError();
                 fail(path + ".FileName", "not a readable picture" +
                                              (why.isEmpty() ? QString() : " (" + why + ")") + ": " +
@@ -548,7 +552,8 @@ QString EchoedValue(const QString& text) {
 }
 
 bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLayerList& layers,
-                           EffectSettings& effects, QString* error, DesignFrame* design) {
+                           EffectSettings& effects, QString* error, DesignFrame* design,
+                           QStringList* missingPictures) {
     auto setError = [&](const QString& e) {
         if (error) *error = e;
         return false;
@@ -568,6 +573,8 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
         if (it.key() != "layers" && it.key() != "effects" && it.key() != "design")
             return setError(EchoedValue(it.key()) + ": unknown field");
     Reader reader;
+    QStringList missing;
+    if (missingPictures) reader.missing = &missing;
     TLayerList read;
     const QJsonValue list = root.value("layers");
     if (!list.isUndefined() && !list.isArray()) return setError("layers: expected an array");
@@ -590,11 +597,12 @@ bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLaye
     layers = std::move(read);
     effects = e;
     if (design) *design = frame;
+    if (missingPictures) *missingPictures = missing;
     return true;
 }
 
 bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
-                           QString* error, DesignFrame* design) {
+                           QString* error, DesignFrame* design, QStringList* missingPictures) {
     const QString shown = QDir::toNativeSeparators(path);
     auto failWith = [&](const QString& message) {
         if (error) *error = shown + ": " + message;
@@ -629,7 +637,7 @@ bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettin
         return failWith("cannot read the template (" + file.errorString() + ")");
     QString inner;
     if (!ReadWatermarkTemplate(json, QFileInfo(path).absolutePath(), layers, effects, &inner,
-                               design))
+                               design, missingPictures))
         return failWith(inner);
     return true;
 }

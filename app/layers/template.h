@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "layers/design_frame.h"
 #include "layers/effects.h"
@@ -30,11 +31,16 @@ QString EchoedValue(const QString& text);
 // returns false, leaves `layers` and `effects` unchanged and sets `error` to a message that
 // names the offending field (for example "layers[1].Opacity: expected an integer").
 // `design` gets the frame the design was made on (unknown for a template without one).
+// Without `missingPictures` a picture file that is not there fails the read; with it, that
+// image layer is kept with its file name and no picture (it draws nothing and is written
+// back as it was read), and the list gets each such file once.
 bool ReadWatermarkTemplate(const QByteArray& json, const QString& baseDir, TLayerList& layers,
-                           EffectSettings& effects, QString* error, DesignFrame* design = nullptr);
+                           EffectSettings& effects, QString* error, DesignFrame* design = nullptr,
+                           QStringList* missingPictures = nullptr);
 // Reads the template file at `path` (pictures relative to its folder).
 bool LoadWatermarkTemplate(const QString& path, TLayerList& layers, EffectSettings& effects,
-                           QString* error, DesignFrame* design = nullptr);
+                           QString* error, DesignFrame* design = nullptr,
+                           QStringList* missingPictures = nullptr);
 // The largest side a design frame may name.
 constexpr int kMaxDesignSide = 16384;
 

@@ -238,8 +238,9 @@ void TForm1::LoadWatermarkClick() {
     TLayerList layers;
     EffectSettings effects;
     QString error;
+    QStringList missing;
     // Read whole first: a file that cannot be read leaves the watermark as it was.
-    if (!LoadWatermarkTemplate(names.first(), layers, effects, &error)) {
+    if (!LoadWatermarkTemplate(names.first(), layers, effects, &error, nullptr, &missing)) {
         Dialogs.message(this, QStringLiteral("The watermark could not be loaded.\n") + error,
                         QStringLiteral("Tips"), platform::MsgButtons::Ok,
                         platform::MsgIcon::Warning);
@@ -248,6 +249,19 @@ void TForm1::LoadWatermarkClick() {
     RememberWatermarkFolder(names.first());
     State.Document.replaceAll(std::move(layers), effects);
     savedWatermark_ = State.Document.published();
+    // The rest of the design is there; the layers of pictures that are gone keep their file
+    // names, so a later save writes them as they were.
+    if (!missing.isEmpty()) {
+        QStringList shown;
+        for (const QString& file : missing) shown << QDir::toNativeSeparators(file);
+        qCWarning(lcMain).noquote() << "Watermark loaded without its pictures:" << shown.join(", ");
+        Dialogs.message(this,
+                        QStringLiteral("The watermark was loaded, but these pictures are missing "
+                                       "(their layers are kept and show nothing):\n") +
+                            shown.join('\n'),
+                        QStringLiteral("Tips"), platform::MsgButtons::Ok,
+                        platform::MsgIcon::Warning);
+    }
 }
 
 void TForm1::UndoClick() { State.Document.undo(); }

@@ -754,15 +754,9 @@ TEST_F(MainWindowTest, SaveAndLoadWatermarkRoundTripAndBadFilesChangeNothing) {
     form->RedoItem->trigger();
     EXPECT_EQ(doc.count(), 3);
 
-    // Unreadable, not a template, or naming a picture that is gone: told why, nothing changed,
-    // no step added.
-    const QString gone = dir + "/gone.json";
-    QFile g(gone);
-    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(QByteArray(json).replace("art/logo.png", "art/missing.png"));
-    g.close();
+    // Unreadable or not a template: told why, nothing changed, no step added.
     const QString cases[] = {dir + "/nothing-here.json", JunkFile("junk.json", "{\"layers\": 7"),
-                             JunkFile("foreign.json", "{\"title\": \"x\"}"), gone};
+                             JunkFile("foreign.json", "{\"title\": \"x\"}")};
     const QString undo = form->UndoItem->text();
     for (const QString& bad : cases) {
         dialogs.shown.clear();
@@ -775,6 +769,42 @@ TEST_F(MainWindowTest, SaveAndLoadWatermarkRoundTripAndBadFilesChangeNothing) {
         EXPECT_EQ(WriteWatermarkTemplate(doc.layers(), doc.effects(), "/"), before);
         EXPECT_EQ(form->UndoItem->text(), undo);
     }
+
+    // Naming pictures that are gone (one of them twice): the rest loads, the missing files are
+    // named once, and the layers keep their names, so the design saves back unchanged.
+    const QString gone = dir + "/gone.json";
+    QFile g(gone);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    const QByteArray goneJson = QByteArray(json)
+                                    .replace("art/logo.png", "art/missing.png")
+                                    .replace((outside + "/far.png").toUtf8(), "art/missing.png");
+    g.write(goneJson);
+    g.close();
+    dialogs.shown.clear();
+    dialogs.fileAnswers.push_back({gone});
+    form->LoadWatermarkItem->trigger();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const QString told = dialogs.messages()[0].text;
+    EXPECT_EQ(told.count("missing.png"), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(below + "/missing.png")));
+    ASSERT_EQ(doc.count(), 3);
+    EXPECT_EQ(dynamic_cast<const TTextLayer*>(doc.layer(0))->Settings.X, 33.5);
+    EXPECT_TRUE(dynamic_cast<const TImageLayer*>(doc.layer(1))->Picture.isNull());
+    EXPECT_EQ(doc.effects().Mosaic, 4);
+    dialogs.fileAnswers.push_back({dir + "/again.json"});
+    form->SaveWatermarkItem->trigger();
+    QFile again(dir + "/again.json");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), goneJson);
+    // A script's burn still refuses it: a picture that is gone is not quietly left out there.
+    const testing_support::CliResult refused =
+        testing_support::RunCli({"render", "--template", gone, "--time", "0", "--size", "160x120",
+                                 "-o", testing_support::TempDir() + "/gone.png"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_TRUE(refused.err.contains("file not found")) << refused.err.toStdString();
+    dialogs.fileAnswers.push_back({file});
+    form->LoadWatermarkItem->trigger();
+    ASSERT_EQ(WriteWatermarkTemplate(doc.layers(), doc.effects(), "/"), before);
 
     // A folder that cannot take the file: told, and no file half written.
     dialogs.shown.clear();
