@@ -106,6 +106,7 @@ TADD_SIGN_FORM::TADD_SIGN_FORM(const EditorContext& context, QWidget* parent)
         r.radio->setIconSize(QSize(28, 16));
         r.radio->setGeometry(496, r.top, 46, 22);
         r.radio->setToolTip(QString::fromLatin1(kKindNames[r.kind]));
+        r.radio->setAccessibleName(r.radio->toolTip());  // it shows a picture only
         connect(r.radio, &QRadioButton::toggled, this, [this, kind = r.kind](bool on) {
             if (on) kindChosen(kind);
         });

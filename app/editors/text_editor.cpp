@@ -107,17 +107,24 @@ TADD_TEXT_Form::TADD_TEXT_Form(const EditorContext& context, QWidget* parent)
     connect(bsSkinSpinEdit1, &QSpinBox::valueChanged, this, [this] { storeScroll(); });
     connect(SCROLL_HVBox, &QComboBox::currentIndexChanged, this, [this] { storeScroll(); });
     connect(bsSkinSpinEdit2, &QSpinBox::valueChanged, this, [this] { storeScroll(); });
-    editor_look::Caption(QStringLiteral("Repeat"), this, QRect(512, 361, 58, 20), Qt::AlignRight);
+    QLabel* repeatCaption = editor_look::Caption(QStringLiteral("Repeat"), this,
+                                                 QRect(512, 361, 58, 20), Qt::AlignRight);
     CheckBox3 = Check(this, QString(), 574, 361, 18);
     CheckBox3->setToolTip(QStringLiteral("Repeat the text along the strip"));
-    editor_look::Caption(QStringLiteral("Far"), this, QRect(592, 361, 32, 20), Qt::AlignRight);
+    QLabel* farCaption =
+        editor_look::Caption(QStringLiteral("Far"), this, QRect(592, 361, 32, 20), Qt::AlignRight);
     checkbox1 = Check(this, QString(), 626, 361, 18);
     checkbox1->setToolTip(QStringLiteral("Fade out over the far quarter of the strip"));
-    editor_look::Caption(QStringLiteral("Near"), this, QRect(644, 361, 36, 20), Qt::AlignRight);
+    QLabel* nearCaption =
+        editor_look::Caption(QStringLiteral("Near"), this, QRect(644, 361, 36, 20), Qt::AlignRight);
     checkbox2 = Check(this, QString(), 682, 361, 18);
     checkbox2->setToolTip(QStringLiteral("Fade out over the near quarter of the strip"));
     for (QCheckBox* c : {CheckBox3, checkbox1, checkbox2})
         connect(c, &QCheckBox::toggled, this, [this] { storeScroll(); });
+    // The words beside a box without its own caption name it to screen readers.
+    repeatCaption->setBuddy(CheckBox3);
+    farCaption->setBuddy(checkbox1);
+    nearCaption->setBuddy(checkbox2);
 
     AutoSizeCheck =
         Check(this, QStringLiteral("Auto text size to adapt each videos."), 512, 383, 230);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -230,8 +231,10 @@ TTEXT_setup_Form::TTEXT_setup_Form(WatermarkDocument& document, platform::Dialog
             QStringLiteral("Outline width"), [v](TTextLayer& l) { l.Settings.StrokeWidth = v; },
             false, kStrokeWidthKey);
     });
-    editor_look::Caption(QStringLiteral("Fill"), this, QRect(192, 240, 26, 21), Qt::AlignRight);
+    QLabel* fillCaption =
+        editor_look::Caption(QStringLiteral("Fill"), this, QRect(192, 240, 26, 21), Qt::AlignRight);
     CheckBox2 = Check(this, QString(), 222, 240, 18);
+    fillCaption->setBuddy(CheckBox2);  // names the box to screen readers
     CheckBox2->setToolTip(QStringLiteral("Fill the inside of the outline"));
     connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
         store(QStringLiteral("Inner fill"), [on](TTextLayer& l) { l.Settings.InnerFilled = on; });

@@ -223,10 +223,13 @@ Teffect_form::Teffect_form(TForm1& form)
 
     SeekBar = new KnobTrack(kSeekLeft, kSeekRight, 264, this);
     PlayButton = new ImageButton(Glyph::Play, QString(), this);
+    PlayButton->setToolTip(QStringLiteral("Play"));
     PlayButton->setGeometry(20, 290, 34, 28);
     PauseButton = new ImageButton(Glyph::Pause, QString(), this);
+    PauseButton->setToolTip(QStringLiteral("Pause"));
     PauseButton->setGeometry(58, 290, 34, 28);
     StopButton = new ImageButton(Glyph::Stop, QString(), this);
+    StopButton->setToolTip(QStringLiteral("Stop"));
     StopButton->setGeometry(96, 290, 34, 28);
     connect(PlayButton, &QAbstractButton::clicked, this, [this] { PlayClick(); });
     connect(PauseButton, &QAbstractButton::clicked, this, [this] { PauseClick(); });
@@ -245,8 +248,14 @@ Teffect_form::Teffect_form(TForm1& form)
     Caption(QStringLiteral("Flip"), QRect(564, 290, 36, 28), this, Qt::AlignRight);
     FlipVOff = new ImageButton(Glyph::FlipVertical, QString(), this);
     FlipVOn = new ImageButton(Glyph::FlipVertical, QString(), this, true);
-    for (auto* b : {FlipHOff, FlipHOn}) b->setGeometry(534, 290, 34, 28);
-    for (auto* b : {FlipVOff, FlipVOn}) b->setGeometry(606, 290, 34, 28);
+    for (auto* b : {FlipHOff, FlipHOn}) {
+        b->setGeometry(534, 290, 34, 28);
+        b->setToolTip(QStringLiteral("Mirror"));
+    }
+    for (auto* b : {FlipVOff, FlipVOn}) {
+        b->setGeometry(606, 290, 34, 28);
+        b->setToolTip(QStringLiteral("Flip"));
+    }
     for (auto* b : {FlipHOff, FlipHOn})
         connect(b, &QAbstractButton::clicked, this, [this] { FlipHorizontalClick(); });
     for (auto* b : {FlipVOff, FlipVOn})

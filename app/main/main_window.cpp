@@ -119,7 +119,7 @@ void TForm1::CreateMenu() {
     bsSkinMainMenuBar1->move(0, 0);
     bsSkinMainMenuBar1->setStyleSheet(skin::MenuBarStyle());
 
-    QMenu* file = bsSkinMainMenuBar1->addMenu(QStringLiteral("File"));
+    QMenu* file = bsSkinMainMenuBar1->addMenu(QStringLiteral("&File"));
     AddFilesItem = AddItem(file, QStringLiteral("Add Files"));
     AddFolderItem = AddItem(file, QStringLiteral("Add Folder"));
     FileInformationItem = AddItem(file, QStringLiteral("File Information"), false);
@@ -130,7 +130,7 @@ void TForm1::CreateMenu() {
     file->addSeparator();
     CloseItem = AddItem(file, QStringLiteral("Close"));
 
-    QMenu* edit = bsSkinMainMenuBar1->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = bsSkinMainMenuBar1->addMenu(QStringLiteral("&Edit"));
     RemoveItem = AddItem(edit, QStringLiteral("Remove"), false);
     ClearItem = AddItem(edit, QStringLiteral("Clear"), false);
     edit->addSeparator();
@@ -143,9 +143,8 @@ void TForm1::CreateMenu() {
     RedoItem = AddItem(edit, QStringLiteral("Redo"), false);
     RedoItem->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    for (QAction* a : {UndoItem, RedoItem}) a->setShortcutContext(Qt::WindowShortcut);
 
-    QMenu* tools = bsSkinMainMenuBar1->addMenu(QStringLiteral("Tools"));
+    QMenu* tools = bsSkinMainMenuBar1->addMenu(QStringLiteral("&Tools"));
     OptionItem = AddItem(tools, QStringLiteral("Option"));
     QMenu* afterDone = tools->addMenu(QStringLiteral("After Done"));
     AfterDoneGroup = new QActionGroup(this);
@@ -167,13 +166,29 @@ void TForm1::CreateMenu() {
         emit afterDoneChosen(a->data().toInt());
     });
 
-    QMenu* help = bsSkinMainMenuBar1->addMenu(QStringLiteral("Help"));
+    QMenu* help = bsSkinMainMenuBar1->addMenu(QStringLiteral("&Help"));
     HelpContentItem = AddItem(help, QStringLiteral("Help Content"));
     SupportItem = AddItem(help, QStringLiteral("Support"));
     ProductInfoItem = AddItem(help, QStringLiteral("Product Info"));
     CheckUpdateItem = AddItem(help, QStringLiteral("Check Update"));
     CheckUpdateItem->setVisible(false);
     AboutItem = AddItem(help, QStringLiteral("About"));
+
+    AddFilesItem->setShortcut(QKeySequence::Open);
+    RemoveItem->setShortcut(Qt::Key_Delete);
+    SaveWatermarkItem->setShortcut(QKeySequence::Save);
+    LoadWatermarkItem->setShortcut(Qt::CTRL | Qt::Key_L);
+    HelpContentItem->setShortcut(Qt::Key_F1);
+    // Space plays and pauses as the button showing would; it has no menu item.
+    PlayPauseKey = new QAction(this);
+    PlayPauseKey->setShortcut(Qt::Key_Space);
+    addAction(PlayPauseKey);
+    connect(PlayPauseKey, &QAction::triggered, this,
+            [this] { (Pause_Button->isHidden() ? Play_Button : Pause_Button)->click(); });
+    // The keys work while this window is the active one, not while an editor or a dialog is.
+    for (QAction* a : {AddFilesItem, RemoveItem, SaveWatermarkItem, LoadWatermarkItem,
+                       HelpContentItem, UndoItem, RedoItem, PlayPauseKey})
+        a->setShortcutContext(Qt::WindowShortcut);
 
     connect(AddFilesItem, &QAction::triggered, this, &TForm1::ADD_ButtonClick);
     connect(AddFolderItem, &QAction::triggered, this, &TForm1::AddFolderClick);
@@ -331,12 +346,15 @@ void TForm1::CreateControls() {
     Display->hide();
 
     Play_Button = new ImageButton(Glyph::Play, QString(), this);
+    Play_Button->setToolTip(QStringLiteral("Play"));
     place(Play_Button, 448, 377, 25, 25);
     Play_Button->setEnabled(false);
     Pause_Button = new ImageButton(Glyph::Pause, QString(), this);
+    Pause_Button->setToolTip(QStringLiteral("Pause"));
     place(Pause_Button, 448, 377, 25, 25);
     Pause_Button->hide();
     Stop_Button = new ImageButton(Glyph::Stop, QString(), this);
+    Stop_Button->setToolTip(QStringLiteral("Stop"));
     place(Stop_Button, 481, 377, 25, 25);
     Stop_Button->setEnabled(false);
 
@@ -346,9 +364,11 @@ void TForm1::CreateControls() {
     place(JD_Button, 445, 357, 13, 14);
 
     snap_button = new ImageButton(Glyph::Snapshot, QString(), this);
+    snap_button->setToolTip(QStringLiteral("Take a snapshot"));
     place(snap_button, 528, 377, 21, 25);
     snap_button->setEnabled(false);
     snot_button = new ImageButton(Glyph::MenuArrow, QString(), this);
+    snot_button->setToolTip(QStringLiteral("Snapshot format and folder"));
     place(snot_button, 550, 377, 13, 25);
     snap_menu = new QMenu(this);
     JpegItem = snap_menu->addAction(QStringLiteral("JPEG"));
@@ -359,12 +379,15 @@ void TForm1::CreateControls() {
     OpenOutputFolderItem = snap_menu->addAction(QStringLiteral("Open output folder"));
 
     EFFECT_BUTTON = new ImageButton(Glyph::Effect, QString(), this);
+    EFFECT_BUTTON->setToolTip(QStringLiteral("Effects"));
     place(EFFECT_BUTTON, 585, 377, 25, 25);
     EFFECT_BUTTON->setEnabled(false);
 
     Mute_button = new ImageButton(Glyph::Mute, QString(), this);
+    Mute_button->setToolTip(QStringLiteral("Sound on"));
     place(Mute_button, 742, 377, 25, 25);
     SOUND_button = new ImageButton(Glyph::Sound, QString(), this);
+    SOUND_button->setToolTip(QStringLiteral("Mute"));
     place(SOUND_button, 742, 377, 25, 25);
     SOUND_button->raise();
 

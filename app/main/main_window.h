@@ -72,6 +72,7 @@ class TForm1 : public QWidget {
     QAction* ProductInfoItem = nullptr;
     QAction* CheckUpdateItem = nullptr;
     QAction* AboutItem = nullptr;
+    QAction* PlayPauseKey = nullptr;  // Space: Play or Pause, whichever shows
 
     // Video list.
     skin::ImageButton* ADD_Button = nullptr;

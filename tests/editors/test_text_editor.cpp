@@ -13,12 +13,14 @@
 #include "core/watermark_document.h"
 #include "editors/editor_math.h"
 #include "editors/editor_rig.h"
+#include "editors/image_editor.h"
 #include "editors/shape_editor.h"
 #include "editors/text_editor.h"
 #include "editors/text_style_window.h"
 #include "layers/template.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "support/accessible_names.h"
 #include "support/fixtures.h"
 
 using namespace testing_support;
@@ -837,4 +839,25 @@ TEST(TextEditor, PositionKnobSeeksAndPlaybackGoesOnAfterTheDrag) {
     // Played on from about 1.06 s, not from where playback was before the drag.
     EXPECT_GE(ed.cursorX(), 60);
     EXPECT_LT(ed.cursorX(), 180);
+}
+
+// A screen reader names every button of the three editors and the style window, each with a
+// layer of its kind chosen; a button showing only a picture says what it does in a tooltip.
+TEST(EditorNames, EveryButtonHasANameAndEveryPictureButtonATooltip) {
+    WatermarkDocument doc;
+    doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"named"}));
+    doc.insertLayer(1, std::make_unique<TSignLayer>());
+    doc.insertLayer(2, std::make_unique<TImageLayer>(QImage(), QString()));
+    platform::ScriptedDialogs dialogs;
+    const EditorContext context = OneClipContext(doc, dialogs, QString(), 0);
+    TADD_TEXT_Form text(context);
+    TADD_IMAGE_FORM image(context);
+    TADD_SIGN_FORM shape(context);
+    const struct {
+        const char* name;
+        QWidget* window;
+    } all[] = {
+        {"text", &text}, {"style", &text.styleWindow()}, {"image", &image}, {"shape", &shape}};
+    for (const auto& w : all)
+        EXPECT_EQ(UnnamedButtons(w.window).join(", ").toStdString(), "") << w.name;
 }

@@ -17,12 +17,16 @@
 
 #include "layers/template.h"
 #include "main/conversion_run.h"
+#include "main/effect_window.h"
 #include "main/info_window.h"
 #include "main/main_window.h"
+#include "main/preview.h"
 #include "main/program_windows.h"
 #include "main/video_list.h"
+#include "output/output_window.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
+#include "support/accessible_names.h"
 #include "support/fixtures.h"
 
 using testing_support::MakeTestClip;
@@ -141,8 +145,9 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlaces) {
 TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
     const QList<QAction*> menus = form->bsSkinMainMenuBar1->actions();
     QStringList titles;
+    // Each title shows as written, its first letter opening it with Alt.
     for (QAction* m : menus) titles << m->text();
-    EXPECT_EQ(titles, QStringList({"File", "Edit", "Tools", "Help"}));
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Tools", "&Help"}));
     const auto items = [&](int i) {
         QStringList out;
         for (QAction* a : menus[i]->menu()->actions())
@@ -820,4 +825,100 @@ TEST_F(MainWindowTest, SaveAndLoadWatermarkRoundTripAndBadFilesChangeNothing) {
     form->LoadWatermarkItem->trigger();
     EXPECT_TRUE(dialogs.messages().empty());
     EXPECT_EQ(doc.count(), 3);
+}
+
+// Each key does what its menu item or button does while the window is the active one, in the
+// order a user would press them: a video added, played, paused, removed.
+TEST_F(MainWindowTest, KeysDoWhatTheirItemsAndButtonsDo) {
+    const QString clip = Clips(1, "keys").first();
+    // No help page here, so F1 tells that instead of starting a browser.
+    state.ProgramFolder = testing_support::MakeFolder("no-help") + '/';
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto lastShown = [&](const char* kind, const QString& caption) {
+        return [&, kind, caption] {
+            return !dialogs.shown.empty() && dialogs.shown.back().kind == kind &&
+                   dialogs.shown.back().caption == caption;
+        };
+    };
+    const auto menuOpen = [&](int i) {
+        return [&, i] { return form->bsSkinMainMenuBar1->actions()[i]->menu()->isVisible(); };
+    };
+    struct Press {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> before;
+        std::function<bool()> done;
+    } presses[] = {
+        {"Ctrl+O adds videos", Qt::Key_O, Qt::ControlModifier,
+         [&] { dialogs.fileAnswers.push_back({clip}); },
+         [&] { return !form->Adding() && state.VideoList.size() == 1 && state.CurrentIndex == 0; }},
+        {"Space plays",
+         Qt::Key_Space,
+         Qt::NoModifier,
+         {},
+         [&] { return form->preview()->Playing(); }},
+        {"Space pauses",
+         Qt::Key_Space,
+         Qt::NoModifier,
+         {},
+         [&] { return !form->preview()->Playing() && !form->Play_Button->isHidden(); }},
+        {"Delete removes the selected video",
+         Qt::Key_Delete,
+         Qt::NoModifier,
+         {},
+         [&] { return state.VideoList.empty() && state.CurrentIndex == -1; }},
+        {"Ctrl+S saves the watermark",
+         Qt::Key_S,
+         Qt::ControlModifier,
+         {},
+         lastShown("saveFile", "Save Watermark")},
+        {"Ctrl+L loads a watermark",
+         Qt::Key_L,
+         Qt::ControlModifier,
+         {},
+         lastShown("openFiles", "Load Watermark")},
+        {"F1 opens the help",
+         Qt::Key_F1,
+         Qt::NoModifier,
+         {},
+         [&] {
+             return !dialogs.messages().empty() &&
+                    dialogs.messages().back().text.startsWith("Can not open the help file:");
+         }},
+        {"Alt+F opens File", Qt::Key_F, Qt::AltModifier, {}, menuOpen(0)},
+        {"Alt+E opens Edit", Qt::Key_E, Qt::AltModifier, {}, menuOpen(1)},
+        {"Alt+T opens Tools", Qt::Key_T, Qt::AltModifier, {}, menuOpen(2)},
+        {"Alt+H opens Help", Qt::Key_H, Qt::AltModifier, {}, menuOpen(3)},
+    };
+    for (const Press& p : presses) {
+        if (p.before) p.before();
+        QTest::keyClick(form.get(), p.key, p.modifiers);
+        EXPECT_TRUE(QTest::qWaitFor(p.done, 20000)) << p.what;
+        // An opened menu closes again, so the next key reaches the window.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get())) << p.what;
+        }
+    }
+}
+
+// A screen reader names every button of the main window's windows; a button showing only a
+// picture says what it does in a tooltip too.
+TEST_F(MainWindowTest, EveryButtonHasANameAndEveryPictureButtonATooltip) {
+    form.reset();
+    ProgramWindows windows(state, dialogs);
+    Teffect_form effects(windows.Main);
+    TOutPut_form output(state, dialogs);
+    const struct {
+        const char* name;
+        QWidget* window;
+    } all[] = {{"main", &windows.Main},
+               {"options", &windows.Options},
+               {"about", &windows.About},
+               {"effects", &effects},
+               {"output", &output}};
+    for (const auto& w : all)
+        EXPECT_EQ(testing_support::UnnamedButtons(w.window).join(", ").toStdString(), "") << w.name;
 }

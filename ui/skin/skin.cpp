@@ -327,6 +327,11 @@ ImageButton::ImageButton(Glyph glyph, const QString& caption, QWidget* parent, b
     setAttribute(Qt::WA_Hover);
 }
 
+bool ImageButton::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTipChange && text().isEmpty()) setAccessibleName(toolTip());
+    return QAbstractButton::event(e);
+}
+
 void ImageButton::enterEvent(QEnterEvent*) {
     hover_ = true;
     update();

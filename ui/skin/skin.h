@@ -106,6 +106,9 @@ class ImageButton : public QAbstractButton {
     }
 
   protected:
+    // A button without a caption is named to screen readers by its tooltip, the words that
+    // say what it does.
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
