@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "layers/shape_geometry.h"
 #include "layers/sign_render.h"
 
 namespace {
@@ -191,6 +193,79 @@ void MoveShapeBy(TSignLayer& layer, int dx, int dy, QSize frame) {
     for (TFixedPoint& p : key ? key->Points : s.Points) MovePoint(p, fx, fy);
 }
 
+TArrayOfFixedPoint PointsForKind(const TArrayOfFixedPoint& points, int32_t from, int32_t to) {
+    if (points.empty()) return points;
+    const auto byCorners = [](int32_t k) { return k == skRectangle || k == skCircle; };
+    const auto halfWay = [](const TFixedPoint& a, const TFixedPoint& b) {
+        return TFixedPoint{int32_t((int64_t(a.X) + b.X) / 2), int32_t((int64_t(a.Y) + b.Y) / 2)};
+    };
+    if (byCorners(to)) {
+        if (byCorners(from)) return points;
+        TFixedPoint low = points.front(), high = points.front();
+        for (const TFixedPoint& p : points) {
+            low = {std::min(low.X, p.X), std::min(low.Y, p.Y)};
+            high = {std::max(high.X, p.X), std::max(high.Y, p.Y)};
+        }
+        return {low, high};
+    }
+    TArrayOfFixedPoint out = points;
+    if (byCorners(from) && out.size() > 2) out.resize(2);
+    if (to == skCurve && out.size() == 2) out.insert(out.begin() + 1, halfWay(out[0], out[1]));
+    return out;
+}
+
+namespace {
+
+// The kind's own options from `o` into a shape's record.
+void TakeKindOptions(TMySign_LAYER& s, int32_t kind, const TShapeDefaults& o) {
+    const TMySign_LAYER d = DefaultSignSettings(kind, o);
+    s.Arrow = d.Arrow;
+    s.ArrowSize = d.ArrowSize;
+    s.Closed = d.Closed;
+    s.Filled = d.Filled;
+    s.FillColor = d.FillColor;
+}
+
+}  // namespace
+
+void ConvertShape(TSignLayer& layer, int32_t kind, const TShapeDefaults& options) {
+    kind = std::clamp<int32_t>(kind, skLine, skCircle);
+    const int32_t from = layer.ShapeKind;
+    if (kind == from) return;
+    const auto turnedPoints = [](int32_t k) { return k == skLine || k == skCurve; };
+    TMySign_LAYER& s = layer.Settings;
+    // A line's own points carry the turn its paints applied; a rectangle is turned when it is
+    // drawn, so the points lose that turn first (key frames hold theirs without it).
+    if (turnedPoints(from) && !turnedPoints(kind) && s.PrevRotation != 0 && !s.Points.empty()) {
+        const TFixedPoint origin = s.Points.front();
+        TurnFixedPoints(s.Points, origin, -double(s.PrevRotation));
+    }
+    s.PrevRotation = 0;
+    s.Points = PointsForKind(s.Points, from, kind);
+    TakeKindOptions(s, kind, options);
+    for (auto& key : layer.Keys) {
+        key->Points = PointsForKind(key->Points, from, kind);
+        key->PrevRotation = 0;
+        TakeKindOptions(*key, kind, options);
+    }
+    layer.ShapeKind = kind;
+    layer.SelectedPoint = -1;
+    layer.RenderCache.reset();
+}
+
+void ChangePlacingKind(TSignLayer& layer, int32_t kind, const TShapeDefaults& options) {
+    kind = std::clamp<int32_t>(kind, skLine, skCircle);
+    TMySign_LAYER& s = layer.Settings;
+    const bool byCorners = kind == skRectangle || kind == skCircle;
+    // The last point is the one at the mouse; a box is placed by two corners.
+    if (byCorners && s.Points.size() > 2) s.Points = {s.Points.front(), s.Points.back()};
+    TakeKindOptions(s, kind, options);
+    s.LineColor = options.LineColor;
+    s.LineWidth = options.LineWidth;
+    layer.ShapeKind = kind;
+    layer.RenderCache.reset();
+}
+
 bool ShapeEditing::followMouse(TSignLayer& layer, QPoint pos, QSize frame) const {
     TArrayOfFixedPoint& pts = layer.Settings.Points;
     if (!placingPoint_ || pts.empty()) return false;
@@ -208,11 +283,26 @@ bool ShapeEditing::placePoint(TSignLayer& layer, QPoint pos, QSize frame) {
     const bool byCorners = layer.ShapeKind == skRectangle || layer.ShapeKind == skCircle;
     if (byCorners && pts.size() >= 2) {
         placingPoint_ = false;
+        cornerPressed_.reset();
         layer.Drawing = false;
         return true;
     }
+    if (byCorners) cornerPressed_ = IntoFrame(pos, frame);
     pts.push_back(pts.back());
     return false;
+}
+
+bool ShapeEditing::cornerDraggedTo(const TSignLayer& layer, QPoint pos, QSize frame) const {
+    const bool byCorners = layer.ShapeKind == skRectangle || layer.ShapeKind == skCircle;
+    if (!cornerPressed_ || !byCorners || !placingPoint_ || layer.Settings.Points.size() != 2)
+        return false;
+    // A hand's tremble during a click is no drag.
+    return (IntoFrame(pos, frame) - *cornerPressed_).manhattanLength() > 2;
+}
+
+bool ShapeEditing::releasePoint(TSignLayer& layer, QPoint pos, QSize frame) {
+    if (!cornerDraggedTo(layer, pos, frame)) return false;
+    return placePoint(layer, pos, frame);
 }
 
 bool ShapeEditing::removeLastPlaced(TSignLayer& layer) {
@@ -222,10 +312,22 @@ bool ShapeEditing::removeLastPlaced(TSignLayer& layer) {
     return true;
 }
 
-bool ShapeEditing::finishPlacing(TSignLayer& layer, QSize frame) {
-    placingPoint_ = false;
+bool ShapeEditing::keepsOnFinish(const TSignLayer& layer, bool keepDrawn) const {
+    const TArrayOfFixedPoint& pts = layer.Settings.Points;
+    const int need = MinimumPoints(layer.ShapeKind);
+    if (int(pts.size()) - 1 >= need) return true;
+    // Before the first click the one point is no point of the shape.
+    return keepDrawn && placingPoint_ && int(pts.size()) >= need &&
+           pts.back() != pts[pts.size() - 2];
+}
+
+bool ShapeEditing::finishPlacing(TSignLayer& layer, QSize frame, bool keepDrawn) {
     TArrayOfFixedPoint& pts = layer.Settings.Points;
-    if (!pts.empty()) pts.pop_back();
+    const bool floatingStays =
+        int(pts.size()) - 1 < MinimumPoints(layer.ShapeKind) && keepsOnFinish(layer, keepDrawn);
+    placingPoint_ = false;
+    cornerPressed_.reset();
+    if (!pts.empty() && !floatingStays) pts.pop_back();
     layer.Drawing = false;
     if (int(pts.size()) < MinimumPoints(layer.ShapeKind)) return false;
     if ((layer.ShapeKind == skLine || layer.ShapeKind == skCurve) && !frame.isEmpty()) {
@@ -305,5 +407,6 @@ ShapeCursor ShapeEditing::hoverCursor(const TLayerList& layers, const TSignLayer
 
 void ShapeEditing::reset() {
     placingPoint_ = false;
+    cornerPressed_.reset();
     release();
 }

@@ -86,6 +86,17 @@ void ClearShapeSelection(const TLayerList& layers);
 // -1. A turned shape offers no points: its handles would not be where its points are drawn.
 int PointHandleAt(const TSignLayer& layer, QPointF pos, int radius);
 
+// A shape of `from` as a shape of `to`, point for point as far as they go: a rectangle's or an
+// ellipse's corners become the ends of a line; a line or curve becomes the box around its
+// points; a curve from two points gets a third half way.
+TArrayOfFixedPoint PointsForKind(const TArrayOfFixedPoint& points, int32_t from, int32_t to);
+// A finished shape (its keys too) made a shape of `kind` with that kind's options from
+// `options`; its colour, width, opacity, place and turn stay.
+void ConvertShape(TSignLayer& layer, int32_t kind, const TShapeDefaults& options);
+// The shape being placed becomes a shape of `kind` with `options`; the points placed so far
+// stay (a rectangle or an ellipse keeps its first corner and the point at the mouse).
+void ChangePlacingKind(TSignLayer& layer, int32_t kind, const TShapeDefaults& options);
+
 // Moves a whole shape by (dx, dy) frame pixels, with its X and Y; when a key frame is
 // selected, the key's points move instead of the layer's own (they are what is drawn then).
 void MoveShapeBy(TSignLayer& layer, int dx, int dy, QSize frame);
@@ -115,13 +126,23 @@ class ShapeEditing {
     // A left click places the floating point. True when that finished the shape (the second
     // corner of a rectangle or an ellipse); otherwise a new floating point follows the mouse.
     bool placePoint(TSignLayer& layer, QPoint pos, QSize frame);
+    // The button went up at `pos`. A rectangle or an ellipse dragged from its first corner
+    // gets its second corner there, as a second click would; true when that finished it.
+    bool releasePoint(TSignLayer& layer, QPoint pos, QSize frame);
+    // Whether a release at `pos` is the end of such a drag (releasePoint would place).
+    bool cornerDraggedTo(const TSignLayer& layer, QPoint pos, QSize frame) const;
     // Removes the point placed last; the floating point stays with the mouse. False when no
     // point was placed.
     static bool removeLastPlaced(TSignLayer& layer);
+    // Whether finishing now keeps the shape: with the floating point dropped it still has
+    // its points, or, with `keepDrawn`, the floating point where the mouse left it makes them.
+    bool keepsOnFinish(const TSignLayer& layer, bool keepDrawn) const;
     // Ends placing: the floating point is dropped and `Drawing` cleared; a line or curve
-    // takes its position from its points' top-left. False when the shape has too few points
-    // to keep, and the caller removes it.
-    bool finishPlacing(TSignLayer& layer, QSize frame);
+    // takes its position from its points' top-left. A right click or Esc ends so. With
+    // `keepDrawn` (Add pressed again, the editor closed: the user did not say the shape was
+    // done) the floating point stays when the shape needs it, so what the display showed is
+    // kept. False when the shape has too few points to keep, and the caller removes it.
+    bool finishPlacing(TSignLayer& layer, QSize frame, bool keepDrawn = false);
 
     // --- selecting and dragging, when no shape is being placed
 
@@ -149,6 +170,7 @@ class ShapeEditing {
 
   private:
     bool placingPoint_ = false;
+    std::optional<QPoint> cornerPressed_;  // the press that placed a first corner, until release
     ShapeGrab grab_ = ShapeGrab::None;
     QPoint lastMouse_;
     std::optional<QPoint> axisStart_;  // where the Shift drag began

@@ -251,6 +251,19 @@ void TADD_SIGN_FORM::kindChosen(int32_t kind) {
     if (syncing_) return;
     ChooseShapeKind(controls_, kind);
     showControls();
+    // The kind goes to the shape being placed, or else to the selected shape: what the panel
+    // shows is what that shape is.
+    const TShapeDefaults options = ShapeDefaultsFrom(controls_);
+    if (const int at = placingIndex(); at >= 0) {
+        editShape(
+            at, QStringLiteral("Shape kind"),
+            [&](TSignLayer& l) { ChangePlacingKind(l, controls_.Kind, options); }, kPlaceKey);
+        return;
+    }
+    const TSignLayer* shape = dynamic_cast<const TSignLayer*>(ownLayer());
+    if (!shape || shape->ShapeKind == controls_.Kind) return;
+    editShape(selectedOwnLayer(), QStringLiteral("Shape kind"),
+              [&](TSignLayer& l) { ConvertShape(l, controls_.Kind, options); });
 }
 
 void TADD_SIGN_FORM::setCheck(Check which, bool on) {
@@ -436,8 +449,9 @@ void TADD_SIGN_FORM::setDisplayCursor(ShapeCursor cursor) {
 // ---- adding and placing ---------------------------------------------------------------------
 
 void TADD_SIGN_FORM::ADD_Sign_BUTTONClick() {
-    // One shape is placed at a time: a shape still being placed is finished first.
-    if (const int at = placingIndex(); at >= 0) finishPlacing(at);
+    // One shape is placed at a time: a shape still being placed is finished first, as far as
+    // the display shows it.
+    if (const int at = placingIndex(); at >= 0) finishPlacing(at, true);
     editing_.reset();
     ClearShapeSelection(document().layers());
     addLayer(NewShapeToPlace(controls_.Kind, ShapeDefaultsFrom(controls_)));
@@ -501,21 +515,32 @@ void TADD_SIGN_FORM::placingMouse(QMouseEvent* event, QPoint pt, int index) {
                 }
             }
             return;
+        case QEvent::MouseButtonRelease:
+            // A rectangle or an ellipse may be dragged out from corner to corner.
+            if (event->button() == Qt::LeftButton && editing_.cornerDraggedTo(shape, pt, frame)) {
+                editShape(
+                    index, QStringLiteral("Draw"),
+                    [&](TSignLayer& l) { editing_.releasePoint(l, pt, frame); }, kPlaceKey);
+                document().closeMerge();
+                SelectRow(index);
+                RefreshPreview();
+            }
+            return;
         default:
             return;
     }
 }
 
-void TADD_SIGN_FORM::finishPlacing(int index) {
+void TADD_SIGN_FORM::finishPlacing(int index, bool keepDrawn) {
     TSignLayer* shape = shapeAt(index);
     if (!shape) return;
     const QSize frame = editorFrame().size();
-    // The last point follows the mouse and goes; what is left must make the shape.
-    const int left = int(shape->Settings.Points.size()) - 1;
-    if (left >= MinimumPoints(shape->ShapeKind)) {
+    // The last point follows the mouse and goes unless the shape needs it; what is left must
+    // make the shape.
+    if (editing_.keepsOnFinish(*shape, keepDrawn)) {
         editShape(
-            index, QStringLiteral("Draw"), [&](TSignLayer& l) { editing_.finishPlacing(l, frame); },
-            kPlaceKey);
+            index, QStringLiteral("Draw"),
+            [&](TSignLayer& l) { editing_.finishPlacing(l, frame, keepDrawn); }, kPlaceKey);
         document().closeMerge();
         SelectRow(index);
     } else {
@@ -648,8 +673,9 @@ void TADD_SIGN_FORM::nudgeShape(int dx, int dy) {
 // ---- closing and the display's marks ------------------------------------------------------
 
 void TADD_SIGN_FORM::editorClosing() {
-    // A shape left half placed would keep its placing border in the main window's preview.
-    if (const int at = placingIndex(); at >= 0) finishPlacing(at);
+    // A shape left half placed would keep its placing border in the main window's preview;
+    // it is finished as far as the display showed it.
+    if (const int at = placingIndex(); at >= 0) finishPlacing(at, true);
     editing_.reset();
     setDragging(false);
     hintOnDisplay_ = false;

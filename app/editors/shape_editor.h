@@ -80,7 +80,8 @@ class TADD_SIGN_FORM : public EditorFrameForm {
                            const std::function<void(TMySign_LAYER&)>& change, int mergeKey = 0);
 
     void placingMouse(QMouseEvent* event, QPoint pt, int index);
-    void finishPlacing(int index);
+    // See ShapeEditing::finishPlacing for `keepDrawn`.
+    void finishPlacing(int index, bool keepDrawn = false);
     void pickingMouse(QMouseEvent* event, QPoint pt);
     void nudgeShape(int dx, int dy);
     void afterDocumentChange();

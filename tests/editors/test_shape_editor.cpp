@@ -127,10 +127,11 @@ struct ShapeRig {
         }
         EXPECT_TRUE(Settle(*editor));
     }
-    // A line placed with clicks and ended with a right click.
+    // A line placed with clicks and ended with a right click (the kind is chosen after Add:
+    // before it, it would turn the selected shape into a line).
     void placeLine(std::initializer_list<QPoint> points) {
-        editor->chooseKind(skLine);
         editor->ADD_Sign_BUTTONClick();
+        editor->chooseKind(skLine);
         for (QPoint p : points) click(p);
         click(*points.begin(), Qt::RightButton);
     }
@@ -374,12 +375,149 @@ TEST(ShapeEditor, UndoTakesTheDrawingBackIntoPlacingAndRedoFinishesIt) {
               (std::vector<QPoint>{{100, 100}, {150, 150}}));
 }
 
+// What the user drew stays: a kind chosen after Add goes to the shape being placed, a
+// rectangle may be dragged out corner to corner, Add and closing finish a shape as far as the
+// display shows it, and the kind of a finished, selected shape changes that shape. Before, the
+// dragged rectangle had one corner and went at the next Add or at closing, and the kind chosen
+// after Add was only for the next shape.
+TEST(ShapeEditor, NothingDrawnIsLostByKindAddOrClosing) {
+    ShapeRig rig(BlackClip());
+    TADD_SIGN_FORM& ed = *rig.editor;
+    const QPoint a(40, 30), b(200, 150);
+    const auto dragOut = [&] {
+        rig.move(a);
+        rig.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton);
+        rig.move((a + b) / 2);
+        rig.move(b);
+        rig.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton);
+    };
+    const auto close = [&] {
+        ed.reject();
+        ed.show();
+        ASSERT_TRUE(Settle(ed));
+    };
+    struct Shape {
+        int32_t kind;
+        std::vector<QPoint> points;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<Shape> finished;  // from the top of the list, the one being placed left out
+        bool placing;
+    } cases[] = {
+        {"kind chosen after Add, two clicks",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skRectangle);
+             rig.click(a);
+             rig.click(b);
+         },
+         {{skRectangle, {a, b}}},
+         false},
+        {"a rectangle dragged out, then Add",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skRectangle);
+             dragOut();
+             EXPECT_FALSE(ed.placing());
+             ed.ADD_Sign_BUTTONClick();
+         },
+         {{skRectangle, {a, b}}},
+         true},
+        {"a rectangle dragged out, then closing",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skRectangle);
+             dragOut();
+             close();
+         },
+         {{skRectangle, {a, b}}},
+         false},
+        {"an ellipse's first corner and the mouse away, then Add",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skCircle);
+             rig.click(a);
+             rig.move(b);
+             ed.ADD_Sign_BUTTONClick();
+         },
+         {{skCircle, {a, b}}},
+         true},
+        {"a line's first point and the mouse away, then closing",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skLine);
+             rig.click(a);
+             rig.move(b);
+             close();
+         },
+         {{skLine, {a, b}}},
+         false},
+        {"a finished rectangle made a line with an arrow",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skRectangle);
+             rig.click(a);
+             rig.click(b);
+             ed.chooseKind(skLine);
+             ed.setCheck(Check::LineArrow, true);
+             EXPECT_TRUE(rig.shape().Settings.Arrow);
+         },
+         {{skLine, {a, b}}},
+         false},
+        {"a finished line made a rectangle, then a curve",
+         [&] {
+             rig.placeLine({a, QPoint(120, 150), b});
+             ed.chooseKind(skRectangle);
+             EXPECT_EQ(PointsOf(rig.shape().Settings.Points),
+                       (std::vector<QPoint>{{40, 30}, {200, 150}}));
+             ed.chooseKind(skCurve);
+         },
+         {{skCurve, {a, (a + b) / 2, b}}},
+         false},
+        {"a finished rectangle, Add, ellipse chosen for the new one",
+         [&] {
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skRectangle);
+             rig.click(a);
+             rig.click(b);
+             ed.ADD_Sign_BUTTONClick();
+             ed.chooseKind(skCircle);
+             rig.click(QPoint(60, 60));
+             rig.click(QPoint(100, 100));
+         },
+         {{skCircle, {{60, 60}, {100, 100}}}, {skRectangle, {a, b}}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (rig.doc.count() > 0) rig.doc.removeLayer(0);
+        ed.chooseKind(skLine);
+        ed.setCheck(Check::LineArrow, false);
+        c.act();
+        EXPECT_EQ(ed.placing(), c.placing);
+        const int first = c.placing ? 1 : 0;
+        ASSERT_EQ(rig.doc.count(), first + int(c.finished.size()));
+        for (size_t i = 0; i < c.finished.size(); ++i) {
+            const TSignLayer& s = rig.shape(first + int(i));
+            EXPECT_FALSE(s.Drawing);
+            EXPECT_EQ(s.ShapeKind, c.finished[i].kind) << i;
+            EXPECT_EQ(PointsOf(s.Settings.Points), c.finished[i].points) << i;
+        }
+        // Undo takes everything back, step by step, to the empty list.
+        for (int n = 0; n < 20 && rig.doc.canUndo(); ++n) ed.Undo();
+        EXPECT_EQ(rig.doc.count(), 0);
+        EXPECT_FALSE(ed.placing());
+    }
+}
+
 TEST(ShapeEditor, PickingAtTheEdgeOfThePickDistanceAndOfTheHandles) {
     ShapeRig rig(BlackClip());
     TADD_SIGN_FORM& ed = *rig.editor;
     rig.placeLine({{40, 100}, {200, 100}});
-    ed.chooseKind(skRectangle);
     ed.ADD_Sign_BUTTONClick();
+    ed.chooseKind(skRectangle);
     rig.click({220, 40});
     rig.click({300, 200});
     ASSERT_EQ(rig.doc.count(), 2);  // 0 rectangle, 1 line
@@ -646,12 +784,15 @@ TEST(ShapeEditor, OptionControlsFollowTheirRulesAndReachTheSelectedShape) {
     EXPECT_EQ(rig.shape().Settings.LineWidth, 2);
     ed.Redo();
 
-    // The kind radio says what the next shape is: choosing one changes no shape, and another
-    // kind's options leave the selected shape alone.
-    ed.chooseKind(skCurve);
-    ed.setCheck(Check::CurveArrow, true);
+    // Another kind's options leave the selected shape alone; the kind radio makes the
+    // selected shape that kind, and undo takes it back.
+    ed.setCheck(Check::CurveArrow, true);  // disabled for a line: no change
     EXPECT_FALSE(rig.shape().Settings.Arrow);
+    ed.chooseKind(skCurve);
+    EXPECT_EQ(rig.shape().ShapeKind, skCurve);
+    ed.Undo();
     EXPECT_EQ(rig.shape().ShapeKind, skLine);
+    EXPECT_EQ(shown().Kind, skLine);
 
     // Selecting a row shows that shape's settings; a key shows the key's.
     ed.SelectRow(1);  // the rectangle
@@ -803,24 +944,24 @@ TEST(ShapeEditor, DISABLED_Showcase) {
     rig.click({80, 300});
     rig.click({250, 190});
     rig.click({250, 190}, Qt::RightButton);
+    ed.ADD_Sign_BUTTONClick();
     ed.chooseKind(skCircle);
     ed.setCheck(Check::CircleFill, true);
     ed.setSpin(Spin::LineWidth, 3);
-    ed.ADD_Sign_BUTTONClick();
     rig.click({380, 60});
     rig.click({590, 170});
     ed.dragKnob(0, -80);
+    ed.ADD_Sign_BUTTONClick();
     ed.chooseKind(skCurve);
     ed.setCheck(Check::CurveArrow, false);
-    ed.ADD_Sign_BUTTONClick();
     for (QPoint p : {QPoint(300, 320), QPoint(420, 220), QPoint(540, 330), QPoint(620, 250)})
         rig.click(p);
     rig.key(Qt::Key_Return);
     rig.click({250, 190});  // the arrow, with its handles
     QTest::qWait(100);
     ASSERT_TRUE(ed.grab().save(out));
-    ed.chooseKind(skRectangle);
     ed.ADD_Sign_BUTTONClick();
+    ed.chooseKind(skRectangle);
     rig.move({100, 60});
     rig.click({100, 60});
     rig.move({220, 140});
