@@ -139,303 +139,330 @@ QString UniqueOutputPath(const QString& base, const QString& ext,
     return path;
 }
 
-OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
-                                 const BuildContext& ctx) {
-    const QString srcExt = extOfShortName(src.ShortName);
-    const QString audioCodec = src.AudioCodec.toLower();
-    const QString videoCodec = src.VideoCodec.toLower();
-    const EncoderNames& names = ctx.names;
+namespace {
 
-    QString ch, rate, fps, aspect, size, vcodec, acodec, O, F;
+// The option text as the steps build it: what each step decides, for the steps after it.
+struct Draft {
+    const OutputSettings& s;
+    const TList_item& src;
+    const EncoderNames& names;
+    QString srcExt, audioCodec, videoCodec;  // the source's, in lower case
+    QString ext, vdef, adef;
+    QString ch, rate, fps, aspect, size, vcodec, acodec;
+    QString O, F;  // options and video filters
     int tw = 0, th = 0;
+    bool sizeChosen = false;
+    bool hasAudioRate = false;
     bool target = false;
-    auto append = [&O](const QString& x) { O += " " + x; };
-    auto addFilter = [&F](const QString& x) { F = F.isEmpty() ? x : F + "," + x; };
 
-    // 1.
-    QString ext = ProfileExt(s.format);
-    QString vdef = DefaultEncoderName(names, ext, true);
-    QString adef = DefaultEncoderName(names, ext, false);
+    Draft(const OutputSettings& settings, const TList_item& source, const EncoderNames& n)
+        : s(settings), src(source), names(n) {
+        srcExt = extOfShortName(src.ShortName);
+        audioCodec = src.AudioCodec.toLower();
+        videoCodec = src.VideoCodec.toLower();
+    }
+    void append(const QString& x) { O += " " + x; }
+    void addFilter(const QString& x) { F = F.isEmpty() ? x : F + "," + x; }
+};
 
-    // 2. A mono or silent source counts as stereo.
-    const int srcChannels = std::max(2, int(src.AudioChannels));
+// Steps 1 to 3: the profile's default encoders and the channel count.
+void chooseChannels(Draft& d) {
+    const OutputSettings& s = d.s;
+    d.ext = ProfileExt(s.format);
+    d.vdef = DefaultEncoderName(d.names, d.ext, true);
+    d.adef = DefaultEncoderName(d.names, d.ext, false);
 
-    // 3. Channels.
+    // A mono or silent source counts as stereo.
+    const int srcChannels = std::max(2, int(d.src.AudioChannels));
+
     auto surround = [&] {
-        QString name = s.audioEncoder.isEmpty() ? adef.toLower() : s.audioEncoder;
+        QString name = s.audioEncoder.isEmpty() ? d.adef.toLower() : s.audioEncoder;
         if (name.contains("ac3")) name = "ac3";
         if (name.contains("aac")) name = "aac";
-        ch = (name == "ac3" || name == "aac") ? "6" : "2";
-        if (ch == "6") acodec = name;
+        d.ch = (name == "ac3" || name == "aac") ? "6" : "2";
+        if (d.ch == "6") d.acodec = name;
     };
     if (s.audioChannels == AudioChannels::Mono) {
-        ch = "1";
+        d.ch = "1";
     } else if (s.audioChannels == AudioChannels::Stereo) {
-        ch = "2";
+        d.ch = "2";
     } else if (s.audioChannels == AudioChannels::Surround) {
         surround();
     } else if (srcChannels > 2) {
         surround();
     } else {
-        ch = QString::number(srcChannels);
+        d.ch = QString::number(srcChannels);
     }
+}
 
-    // 4. Audio encoder.
+// Steps 4 to 7: the audio encoder, whether the sound is copied, its rate and its volume.
+void chooseAudio(Draft& d) {
+    const OutputSettings& s = d.s;
     if (!s.audioEncoder.isEmpty()) {
-        acodec = s.audioEncoder;
-        adef = acodec;
-    } else if (ext == ".mkv") {
-        acodec = "ac3";
-        adef = "ac3";
+        d.acodec = s.audioEncoder;
+        d.adef = d.acodec;
+    } else if (d.ext == ".mkv") {
+        d.acodec = "ac3";
+        d.adef = "ac3";
     }
 
-    // 5. Audio copy. An unknown default encoder never matches: nothing is copied on a guess.
+    // An unknown default encoder never matches: nothing is copied on a guess.
     if (!s.audioBitrate && s.audioChannels == AudioChannels::Keep && !s.sampleRate) {
-        const QString sc = cutAtParen(audioCodec);
-        if (sc == "ac3" && acodec.isEmpty() && ext == ".mp4") adef = "ac3";
-        if (!adef.isEmpty() && sc == adef) {
-            acodec = "copy";
-        } else if (!adef.isEmpty() && !sc.isEmpty()) {
-            if (DefaultEncoderName(names, "aaa." + sc, false) == adef) acodec = "copy";
+        const QString sc = cutAtParen(d.audioCodec);
+        if (sc == "ac3" && d.acodec.isEmpty() && d.ext == ".mp4") d.adef = "ac3";
+        if (!d.adef.isEmpty() && sc == d.adef) {
+            d.acodec = "copy";
+        } else if (!d.adef.isEmpty() && !sc.isEmpty()) {
+            if (DefaultEncoderName(d.names, "aaa." + sc, false) == d.adef) d.acodec = "copy";
         }
-        if (srcExt == ext && s.audioEncoder.isEmpty()) acodec = "copy";
+        if (d.srcExt == d.ext && s.audioEncoder.isEmpty()) d.acodec = "copy";
     }
 
-    // 6.
-    if (s.sampleRate) rate = QString::number(*s.sampleRate);
+    if (s.sampleRate) d.rate = QString::number(*s.sampleRate);
 
-    // 7. Volume.
-    if (acodec != "copy") {
+    if (d.acodec != "copy") {
         if (s.volume == 0) {
-            append("-an");
+            d.append("-an");
         } else if (s.volume) {
-            append("-vol " + QString::number(*s.volume));
+            d.append("-vol " + QString::number(*s.volume));
         }
     }
+}
 
-    // 8. Size.
-    const bool sizeChosen = s.frameSize.has_value();
-    if (sizeChosen) {
-        tw = s.frameSize->width;
-        th = s.frameSize->height;
-        size = QString::number(tw) + "x" + QString::number(th);
+// Steps 8 to 12: the picture size, the frame rate and the shape.
+void choosePicture(Draft& d) {
+    const OutputSettings& s = d.s;
+    const TList_item& src = d.src;
+    d.sizeChosen = s.frameSize.has_value();
+    if (d.sizeChosen) {
+        d.tw = s.frameSize->width;
+        d.th = s.frameSize->height;
+        d.size = QString::number(d.tw) + "x" + QString::number(d.th);
     }
 
-    // 9. Frame rate: the source's, as far as the encoder can carry it; film rate only for a
-    // rate that cannot be read.
+    // The source's rate, as far as the encoder can carry it; film rate only for a rate that
+    // cannot be read.
     if (s.frameRate) {
-        fps = DotDecimal(*s.frameRate);
+        d.fps = DotDecimal(*s.frameRate);
     } else {
         const std::optional<double> v = realNumber(src.FrameRateText);
         const bool readable = v && *v >= 1 && *v <= 240;
-        fps = readable ? src.FrameRateText.trimmed() : DotDecimal(23.976);
-        const QString encoder = s.videoEncoder.isEmpty() ? vdef : s.videoEncoder;
+        d.fps = readable ? src.FrameRateText.trimmed() : DotDecimal(23.976);
+        const QString encoder = s.videoEncoder.isEmpty() ? d.vdef : s.videoEncoder;
         int num = int(std::llround((readable ? *v : 23.976) * 1000)), den = 1000;
         ffpack::CarriedFrameRate(ffpack::RateLimitOf(encoder.toStdString()), num, den);
         if (den == 1) {
-            fps = QString::number(num);
+            d.fps = QString::number(num);
         } else if (den == 1001) {
-            fps = QStringLiteral("29.97");
+            d.fps = QStringLiteral("29.97");
         }
     }
 
-    // 10. MPEG-1/2 only know rates from 23.97 to 29.97.
-    if (ext == ".mpg") {
+    // MPEG-1/2 only know rates from 23.97 to 29.97.
+    if (d.ext == ".mpg") {
         const double v = s.frameRate ? *s.frameRate : realNumber(src.FrameRateText).value_or(30);
         if (v > 29.97) {
-            fps = "29.97";
+            d.fps = "29.97";
         } else if (v < 23.97) {
-            fps = "23.97";
+            d.fps = "23.97";
         } else if (!s.frameRate) {
-            fps = src.FrameRateText;
+            d.fps = src.FrameRateText;
         }
     }
 
-    // 11. The disc targets set their own rate.
-    if (ext == ".vcd" || ext == ".dvd") fps.clear();
+    // The disc targets set their own rate.
+    if (d.ext == ".vcd" || d.ext == ".dvd") d.fps.clear();
 
-    // 12.
     if (s.aspectRatio)
-        aspect =
+        d.aspect =
             QString::number(s.aspectRatio->width) + ":" + QString::number(s.aspectRatio->height);
+}
 
-    // 13. Video bit rate.
+// Step 13.
+void chooseVideoBitrate(Draft& d) {
+    const OutputSettings& s = d.s;
+    const QString& ext = d.ext;
     if (s.vbr) {
-        append("-qscale 6 ");
+        d.append("-qscale 6 ");
     } else if (s.videoBitrate) {
-        append("-b:v " + QString::number(*s.videoBitrate) + "k");
+        d.append("-b:v " + QString::number(*s.videoBitrate) + "k");
     } else {
-        const std::optional<int64_t> parsed = wholeNumber(src.VideoBitrateText);
+        const std::optional<int64_t> parsed = wholeNumber(d.src.VideoBitrateText);
         const int64_t n = parsed.value_or(1000);
         // An unreadable source figure falls back to 1000 rather than an empty "-b:v k".
-        const QString B = parsed ? src.VideoBitrateText.trimmed() : QString::number(n);
+        const QString B = parsed ? d.src.VideoBitrateText.trimmed() : QString::number(n);
         const QString& venc = s.videoEncoder;
-        if (videoCodec.contains("h264") || videoCodec.contains("avc")) {
+        if (d.videoCodec.contains("h264") || d.videoCodec.contains("avc")) {
             const bool keep = ((venc.isEmpty() || venc == "h264" || venc == "avc1") &&
                                ext != ".mpg" && ext != ".wmv" && ext != ".avi") ||
                               (ext == ".avi" && venc == "h264");
-            append("-b:v " + (keep ? B : QString::number(2 * n)) + "k");
+            d.append("-b:v " + (keep ? B : QString::number(2 * n)) + "k");
         } else {
             const bool h264Bound = venc == "h264" || venc == "avc1" || ext == ".mkv" ||
                                    ((ext == ".mp4" || ext == ".mov") && venc.isEmpty());
             QString b;
-            if (srcExt == ".rmvb" || srcExt == ".rm") {
+            if (d.srcExt == ".rmvb" || d.srcExt == ".rm") {
                 b = QString::number(h264Bound ? 2 * n : 4 * n);
             } else {
                 b = h264Bound ? QString::number(n / 2) : B;
             }
-            append("-b:v " + b + "k");
+            d.append("-b:v " + b + "k");
         }
     }
+}
 
-    // 14. Audio bit rate.
-    const std::optional<int64_t> srcAudioRate = wholeNumber(src.AudioBitrateText);
-    const bool hasAudioRate = srcAudioRate && *srcAudioRate != -1;
-    if (hasAudioRate) {
-        const bool chosen = s.audioBitrate.has_value();
-        const int64_t A = s.audioBitrate.value_or(0);
-        auto clamp = [](int64_t v, int64_t lo, int64_t hi) {
-            return v < lo ? lo : (v > hi ? hi : v);
-        };
-        if (ext == ".mpg") {
-            append("-b:a " + QString::number(chosen ? clamp(A, 128, 192) : 128) + "k");
-        } else if (ext == ".mkv") {
-            append("-b:a " + QString::number(chosen ? clamp(A, 128, 256) : 256) + "k");
-        } else if (ext == ".3gp" || ext == ".vcd" || ext == ".dvd") {
-            // the profile rules below decide
-        } else if (chosen) {
-            append("-b:a " + QString::number(clamp(A, 64, 256)) + "k");
-        } else {
-            const std::optional<int64_t> sr = wholeNumber(src.AudioBitrateText);
-            QString t = sr ? src.AudioBitrateText.trimmed() : QStringLiteral("128");
-            const int64_t v = sr.value_or(128);
-            if (v > 256) t = "256";
-            if (v < 64) t = "64";
-            append("-b:a " + t + "k");
-        }
-    }
-
-    // 15.
-    const bool hook = ctx.hook;
-
-    // 16.
-    if (!s.videoEncoder.isEmpty()) {
-        vcodec = s.videoEncoder;
-        vdef = vcodec;
-    }
-
-    // 17. Video copy: only when no frame is drawn into and nothing about the picture changes.
-    if (!hook && !s.videoBitrate && !s.frameRate &&
-        ((tw == src.Width && th == src.Height) || (tw == 0 && th == 0))) {
-        const QString sc = cutAtParen(videoCodec);
-        if (!vdef.isEmpty() && sc == vdef) {
-            vcodec = "copy";
-        } else if (!vdef.isEmpty() && !sc.isEmpty()) {
-            if (DefaultEncoderName(names, "aaa." + sc, true) == vdef) vcodec = "copy";
-        }
-        if (srcExt == ext && s.videoEncoder.isEmpty()) vcodec = "copy";
-    }
-
-    // 18. Profile rules.
-    if (ext == ".flv" || ext == ".swf") {
-        if (rate != "11025" && rate != "22050" && rate != "44100") rate = "44100";
-    } else if (ext == ".mp4") {
-        if (acodec != "copy") acodec = AacEncoderName(names);
-    } else if (ext == ".mov") {
-        if (s.audioEncoder.isEmpty() && acodec != "copy") acodec = AacEncoderName(names);
-    } else if (ext == ".wmv") {
-        if (vcodec.isEmpty()) vcodec = "wmv2";
-        if (acodec.isEmpty()) acodec = "wmav2";
+// Step 14.
+void chooseAudioBitrate(Draft& d) {
+    const std::optional<int64_t> srcAudioRate = wholeNumber(d.src.AudioBitrateText);
+    d.hasAudioRate = srcAudioRate && *srcAudioRate != -1;
+    if (!d.hasAudioRate) return;
+    const QString& ext = d.ext;
+    const bool chosen = d.s.audioBitrate.has_value();
+    const int64_t A = d.s.audioBitrate.value_or(0);
+    auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    if (ext == ".mpg") {
+        d.append("-b:a " + QString::number(chosen ? clamp(A, 128, 192) : 128) + "k");
     } else if (ext == ".mkv") {
-        vcodec = "libx264";
+        d.append("-b:a " + QString::number(chosen ? clamp(A, 128, 256) : 256) + "k");
+    } else if (ext == ".3gp" || ext == ".vcd" || ext == ".dvd") {
+        // the profile rules decide
+    } else if (chosen) {
+        d.append("-b:a " + QString::number(clamp(A, 64, 256)) + "k");
+    } else {
+        QString t = d.src.AudioBitrateText.trimmed();
+        if (*srcAudioRate > 256) t = "256";
+        if (*srcAudioRate < 64) t = "64";
+        d.append("-b:a " + t + "k");
+    }
+}
+
+// Steps 16 and 17: the video encoder, and the copy of the video, only when no frame is drawn
+// into (step 15) and nothing about the picture changes.
+void chooseVideoEncoder(Draft& d, bool hook) {
+    const OutputSettings& s = d.s;
+    if (!s.videoEncoder.isEmpty()) {
+        d.vcodec = s.videoEncoder;
+        d.vdef = d.vcodec;
+    }
+    if (!hook && !s.videoBitrate && !s.frameRate &&
+        ((d.tw == d.src.Width && d.th == d.src.Height) || (d.tw == 0 && d.th == 0))) {
+        const QString sc = cutAtParen(d.videoCodec);
+        if (!d.vdef.isEmpty() && sc == d.vdef) {
+            d.vcodec = "copy";
+        } else if (!d.vdef.isEmpty() && !sc.isEmpty()) {
+            if (DefaultEncoderName(d.names, "aaa." + sc, true) == d.vdef) d.vcodec = "copy";
+        }
+        if (d.srcExt == d.ext && s.videoEncoder.isEmpty()) d.vcodec = "copy";
+    }
+}
+
+// Step 18, a disc: the target of its norm, its picture fitted into the shape it is shown at.
+void discTarget(Draft& d) {
+    const TList_item& src = d.src;
+    d.target = true;
+    QString name = d.ext.mid(1);
+    const bool vcd = d.ext == ".vcd";
+    d.tw = vcd ? 352 : 720;
+    if (d.s.norm == TvNorm::Pal) {
+        d.th = vcd ? 288 : 576;
+        name = "pal-" + name;
+    } else {
+        d.th = vcd ? 240 : 480;
+        name = "ntsc-" + name;
+    }
+    d.size.clear();
+    d.append("-target " + name);
+    // A disc's picture is always shown at 4:3 or 16:9 (or the shape the user chose): the
+    // source is fitted into that shape with black bars and flagged with it, since the
+    // target's fixed size would otherwise stretch it (a phone's portrait clip most).
+    const double shown = src.AspectRatio > 0 ? double(src.AspectRatio)
+                         : src.Height > 0    ? double(src.Width) / double(src.Height)
+                                             : 0.0;
+    const std::optional<Dimensions>& chosen = d.s.aspectRatio;
+    double frame = chosen ? double(chosen->width) / double(chosen->height) : 0.0;
+    if (d.aspect.isEmpty() && shown > 0) {
+        frame = shown >= std::sqrt(4.0 / 3.0 * 16.0 / 9.0) ? 16.0 / 9.0 : 4.0 / 3.0;
+        d.append("-aspect " + DotDecimal(frame));
+    }
+    if (frame > 0) {
+        const QString pad = shownLetterbox(src, int(RoundEven(frame * kShapeScale)), kShapeScale);
+        if (!pad.isEmpty()) d.addFilter(pad);
+    }
+}
+
+// Steps 18 and 19: what each profile requires, and no audio settings for a source whose audio
+// bit rate cannot be read (but Flash keeps its sound rate: it takes no other).
+void profileRules(Draft& d) {
+    const QString& ext = d.ext;
+    if (ext == ".flv" || ext == ".swf") {
+        if (d.rate != "11025" && d.rate != "22050" && d.rate != "44100") d.rate = "44100";
+    } else if (ext == ".mp4") {
+        if (d.acodec != "copy") d.acodec = AacEncoderName(d.names);
+    } else if (ext == ".mov") {
+        if (d.s.audioEncoder.isEmpty() && d.acodec != "copy") d.acodec = AacEncoderName(d.names);
+    } else if (ext == ".wmv") {
+        if (d.vcodec.isEmpty()) d.vcodec = "wmv2";
+        if (d.acodec.isEmpty()) d.acodec = "wmav2";
+    } else if (ext == ".mkv") {
+        d.vcodec = "libx264";
     } else if (ext == ".3gp") {
-        ch = "1";
-        rate = "8000";
-        append("-b:a 12.2k");
+        d.ch = "1";
+        d.rate = "8000";
+        d.append("-b:a 12.2k");
     } else if (ext == ".vcd" || ext == ".dvd") {
-        target = true;
-        QString name = ext.mid(1);
-        const bool vcd = ext == ".vcd";
-        if (s.norm == TvNorm::Pal) {
-            tw = vcd ? 352 : 720;
-            th = vcd ? 288 : 576;
-            name = "pal-" + name;
-        } else {
-            tw = vcd ? 352 : 720;
-            th = vcd ? 240 : 480;
-            name = "ntsc-" + name;
-        }
-        size.clear();
-        append("-target " + name);
-        // A disc's picture is always shown at 4:3 or 16:9 (or the shape the user chose): the
-        // source is fitted into that shape with black bars and flagged with it, since the
-        // target's fixed size would otherwise stretch it (a phone's portrait clip most).
-        const double shown = src.AspectRatio > 0 ? double(src.AspectRatio)
-                             : src.Height > 0    ? double(src.Width) / double(src.Height)
-                                                 : 0.0;
-        double frame =
-            s.aspectRatio ? double(s.aspectRatio->width) / double(s.aspectRatio->height) : 0.0;
-        if (aspect.isEmpty() && shown > 0) {
-            frame = shown >= std::sqrt(4.0 / 3.0 * 16.0 / 9.0) ? 16.0 / 9.0 : 4.0 / 3.0;
-            append("-aspect " + DotDecimal(frame));
-        }
-        if (frame > 0) {
-            const QString pad =
-                shownLetterbox(src, int(RoundEven(frame * kShapeScale)), kShapeScale);
-            if (!pad.isEmpty()) addFilter(pad);
-        }
+        discTarget(d);
     }
 
-    // 19. Sources whose audio bit rate cannot be read get no audio settings, but Flash keeps
-    // the sound rate of step 18: it takes no other.
-    if (!hasAudioRate) {
-        acodec.clear();
-        ch.clear();
-        if (ext != ".flv" && ext != ".swf") rate.clear();
+    if (!d.hasAudioRate) {
+        d.acodec.clear();
+        d.ch.clear();
+        if (ext != ".flv" && ext != ".swf") d.rate.clear();
     }
+}
 
-    // 20.
-    if (!ch.isEmpty()) append("-ac " + ch);
-    if (!rate.isEmpty()) append("-ar " + rate);
-    if (!fps.isEmpty()) append("-r " + fps);
+// Steps 20 to 22: the stream options and the encoders by their library names.
+void appendStreams(Draft& d) {
+    if (!d.ch.isEmpty()) d.append("-ac " + d.ch);
+    if (!d.rate.isEmpty()) d.append("-ar " + d.rate);
+    if (!d.fps.isEmpty()) d.append("-r " + d.fps);
 
-    // 21.
-    if (acodec == "mp3") acodec = "libmp3lame";
-    if (!acodec.isEmpty()) append("-c:a " + acodec);
-    if (acodec == "aac") append("-astrict experimental");
+    if (d.acodec == "mp3") d.acodec = "libmp3lame";
+    if (!d.acodec.isEmpty()) d.append("-c:a " + d.acodec);
+    if (d.acodec == "aac") d.append("-astrict experimental");
 
-    // 22.
-    if (vcodec == "xvid") vcodec = "libxvid";
-    if (vcodec == "x264" || vcodec == "h264") vcodec = "libx264";
-    if (vcodec == "divx") {
-        vcodec.clear();
-        append("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
+    if (d.vcodec == "xvid") d.vcodec = "libxvid";
+    if (d.vcodec == "x264" || d.vcodec == "h264") d.vcodec = "libx264";
+    if (d.vcodec == "divx") {
+        d.vcodec.clear();
+        d.append("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
     }
-    if (!vcodec.isEmpty()) append("-c:v " + vcodec);
+    if (!d.vcodec.isEmpty()) d.append("-c:v " + d.vcodec);
+}
 
-    // 23.
-    if (target) ext = QString(s.norm == TvNorm::Pal ? "_pal_" : "_ntsc_") + ext.mid(1) + ".mpg";
-
-    // 24. Letterbox: pad to the target's shape first so the picture is never stretched.
-    if (sizeChosen && !target && tw > 0 && th > 0) {
-        aspect = DotDecimal(double(tw) / double(th));
-        const QString pad = shownLetterbox(src, tw, th);
-        if (!pad.isEmpty()) addFilter(pad);
-        size = QString::number(tw) + "x" + QString::number(th);
+// Steps 24 to 26: a chosen size is padded to its shape first so the picture is never
+// stretched, then the shape and the scale.
+void appendShape(Draft& d) {
+    if (d.sizeChosen && !d.target && d.tw > 0 && d.th > 0) {
+        d.aspect = DotDecimal(double(d.tw) / double(d.th));
+        const QString pad = shownLetterbox(d.src, d.tw, d.th);
+        if (!pad.isEmpty()) d.addFilter(pad);
+        d.size = QString::number(d.tw) + "x" + QString::number(d.th);
     }
-
-    // 25.
-    if (!aspect.isEmpty()) append("-aspect " + aspect);
-
-    // 26.
-    if (!size.isEmpty()) {
-        QString sc = size;
+    if (!d.aspect.isEmpty()) d.append("-aspect " + d.aspect);
+    if (!d.size.isEmpty()) {
+        QString sc = d.size;
         sc.replace(sc.indexOf('x'), 1, ":");
-        addFilter("scale=" + sc);
+        d.addFilter("scale=" + sc);
     }
+}
 
-    // 27. Output path.
-    OutputOptions out;
+// Steps 23 and 27: the output file's name, a disc's named after its norm.
+void chooseOutputPath(const Draft& d, const BuildContext& ctx, OutputOptions& out) {
+    const OutputSettings& s = d.s;
+    const TList_item& src = d.src;
+    const QString ext =
+        !d.target ? d.ext
+                  : QString(s.norm == TvNorm::Pal ? "_pal_" : "_ntsc_") + d.ext.mid(1) + ".mpg";
     QString base;
     if (s.toNewFolder) {
         QString folder = s.outputFolder;
@@ -451,19 +478,33 @@ OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
                              : std::function<bool(const QString&)>(
                                    [](const QString& p) { return QFileInfo::exists(p); });
     out.outputPath = UniqueOutputPath(base, ext, exists);
+}
 
-    // 28.
-    if (!F.isEmpty()) append("-vf \"" + F + "\"");
+}  // namespace
 
-    // 29.
-    if (vcodec == "libx264" && ctx.processors > 1)
-        append("-threads " + QString::number(ctx.processors));
+OutputOptions BuildOutputOptions(const OutputSettings& s, const TList_item& src,
+                                 const BuildContext& ctx) {
+    Draft d(s, src, ctx.names);
+    chooseChannels(d);
+    chooseAudio(d);
+    choosePicture(d);
+    chooseVideoBitrate(d);
+    chooseAudioBitrate(d);
+    chooseVideoEncoder(d, ctx.hook);
+    profileRules(d);
+    appendStreams(d);
+    appendShape(d);
 
-    // 30.
-    if (!s.subtitle) append("-sn");
+    OutputOptions out;
+    chooseOutputPath(d, ctx, out);
+    // Steps 28 to 30.
+    if (!d.F.isEmpty()) d.append("-vf \"" + d.F + "\"");
+    if (d.vcodec == "libx264" && ctx.processors > 1)
+        d.append("-threads " + QString::number(ctx.processors));
+    if (!s.subtitle) d.append("-sn");
 
-    out.optionText = O;
-    out.videoInputHook = hook;
+    out.optionText = d.O;
+    out.videoInputHook = ctx.hook;
     return out;
 }
 
