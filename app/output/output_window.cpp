@@ -49,6 +49,17 @@ void refill(QComboBox* c, const QStringList& entries, int index) {
 
 ListChoice choice(const QComboBox* c) { return {c->currentIndex(), c->currentText()}; }
 
+// An entry kept in Setup.ini as the list shows it, so a list whose entries change between
+// versions or machines (the encoders found) finds it by its text or keeps its default.
+void restoreEntry(QComboBox* c, const QString& text) {
+    if (text.isEmpty()) return;
+    if (c->isEditable()) {
+        c->setCurrentText(text);
+    } else if (const int at = c->findText(text); at >= 0) {
+        c->setCurrentIndex(at);
+    }
+}
+
 }  // namespace
 
 TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
@@ -232,11 +243,50 @@ OutputSettings TOutPut_form::settings() const {
     return SettingsOf(s);
 }
 
+std::vector<std::pair<QString, QComboBox*>> TOutPut_form::keptLists() const {
+    // The profile first: restoring it fills the lists that depend on it.
+    return {{QStringLiteral("OutputFormat"), ComboBox_format},
+            {QStringLiteral("OutputResolution"), cboFrameSize},
+            {QStringLiteral("OutputVideoBitrate"), VideoBitrate},
+            {QStringLiteral("OutputVideoEncoder"), Video_Encoder},
+            {QStringLiteral("OutputFrameRate"), grpFrameRate},
+            {QStringLiteral("OutputAspectRatio"), grpAspectRatio},
+            {QStringLiteral("OutputNorm"), Norm},
+            {QStringLiteral("OutputChannels"), grpAudioChannels},
+            {QStringLiteral("OutputAudioBitrate"), AudioBitrate},
+            {QStringLiteral("OutputSampleRate"), Audio_SampleRate},
+            {QStringLiteral("OutputAudioEncoder"), Audio_Encoder},
+            {QStringLiteral("OutputVolume"), AudioVolume}};
+}
+
 void TOutPut_form::FormCreate() {
-    Edit1->setText(
-        platform::SetupIni(state_.DataFolder)
-            .readString(platform::kSetupSection, kOutputDir,
-                        platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder)));
+    const platform::IniFile ini = platform::SetupIni(state_.DataFolder);
+    const QString& setup = platform::kSetupSection;
+    Edit1->setText(ini.readString(
+        setup, kOutputDir, platform::DefaultOutputDir(state_.DataFolder, state_.ProgramFolder)));
+    for (const auto& [key, list] : keptLists()) {
+        const int before = list->currentIndex();
+        restoreEntry(list, ini.readString(setup, key, QString()));
+        if (list == ComboBox_format && list->currentIndex() != before) ComboBox_formatChange();
+    }
+    VBR_CHECK->setChecked(ini.readInteger(setup, QStringLiteral("OutputVBR"), 0) != 0);
+    text_check->setChecked(ini.readInteger(setup, QStringLiteral("OutputSubtitle"), 1) != 0);
+    const bool original = ini.readInteger(setup, QStringLiteral("OutputToNewFolder"), 1) == 0;
+    RadioButton1->setChecked(original);
+    RadioButton2->setChecked(!original);
+    VBR_CHECKClick();
+}
+
+void TOutPut_form::KeepSettings() {
+    const platform::IniFile ini = platform::SetupIni(state_.DataFolder);
+    const QString& setup = platform::kSetupSection;
+    for (const auto& [key, list] : keptLists()) ini.writeString(setup, key, list->currentText());
+    ini.writeInteger(setup, QStringLiteral("OutputVBR"), VBR_CHECK->isChecked() ? 1 : 0);
+    ini.writeInteger(setup, QStringLiteral("OutputSubtitle"), text_check->isChecked() ? 1 : 0);
+    ini.writeInteger(setup, QStringLiteral("OutputToNewFolder"), RadioButton2->isChecked() ? 1 : 0);
+    // The folder as the user typed it; a run shows the folder it made in its place.
+    if (!Edit1->text().isEmpty()) ini.writeString(setup, kOutputDir, Edit1->text());
+    settingsKept_ = true;
 }
 
 void TOutPut_form::showEvent(QShowEvent* e) {
@@ -250,6 +300,7 @@ void TOutPut_form::FormActivate() {
     stopRequested_ = false;
     queueStopped_ = false;
     paused_ = false;
+    settingsKept_ = false;
     Label20->setText("Current Clip [1/" + QString::number(state_.VideoList.size()) + "]: ");
     clock_.invalidate();
     clockBefore_ = 0;
@@ -420,6 +471,7 @@ void TOutPut_form::run_buttonClick() {
         recorded_.clear();
         manifestFailed_ = false;
         QSet<QString> codes;
+        KeepSettings();
         // The layers as they are now are what this run burns, whatever changes afterwards.
         if (BeginRun) BeginRun();
         std::vector<BatchJob> jobs;
@@ -635,6 +687,8 @@ bool TOutPut_form::FormCloseQuery() {
 }
 
 void TOutPut_form::FormClose() {
+    // Closed without a run: the settings as they are now are the next start's.
+    if (!settingsKept_) KeepSettings();
     stopClock();
     OutputWindowActive = false;
     // Closed while the videos were still being queued: the run never starts.

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/output_options.h"
 #include "core/recipients.h"
@@ -111,6 +113,10 @@ class TOutPut_form : public skin::SkinDialog {
     void reject() override;
 
   private:
+    // The profile and every list (their entries as shown), the check boxes and the folder,
+    // kept in Setup.ini when a run starts or the window closes, read back when it is made.
+    std::vector<std::pair<QString, QComboBox*>> keptLists() const;
+    void KeepSettings();
     // The controls, known by their names (the object names too, for tests that press them
     // as a user would). Only this window touches them.
     QRadioButton* RadioButton1 = nullptr;
@@ -167,8 +173,9 @@ class TOutPut_form : public skin::SkinDialog {
     bool paused_ = false;
     bool sayFinished_ = false;
     bool finishQueued_ = false;
-    QElapsedTimer clock_;      // runs while the run goes
-    int64_t clockBefore_ = 0;  // microseconds run before the last pause
+    bool settingsKept_ = false;  // by this showing's run
+    QElapsedTimer clock_;        // runs while the run goes
+    int64_t clockBefore_ = 0;    // microseconds run before the last pause
     QLabel* elapsedCaption_ = nullptr;
     QLabel* slashLabel_ = nullptr;
     // The copies of this run by task, and whether each has its manifest line.

@@ -186,6 +186,55 @@ TEST_F(ConversionRunTest, NoActionSaysFinishedAndNothingElse) {
     EXPECT_FALSE(form->Timer_close->isActive());
 }
 
+// The output window's settings survive a restart of the window: the profile, every list as it
+// shows its entry, the check boxes, the folder choice and the folder as typed. An entry this
+// machine no longer offers leaves that list at its default.
+TEST_F(ConversionRunTest, OutputSettingsSurviveARestartOfTheWindow) {
+    const char* lists[] = {"cboFrameSize",     "VideoBitrate",  "Video_Encoder",    "grpFrameRate",
+                           "grpAspectRatio",   "Norm",          "grpAudioChannels", "AudioBitrate",
+                           "Audio_SampleRate", "Audio_Encoder", "AudioVolume"};
+    auto* format = Control<QComboBox>(*out, "ComboBox_format");
+    const QString firstProfile = format->currentText();
+    format->setCurrentIndex(format->count() - 1);
+    emit format->activated(format->currentIndex());
+    ASSERT_NE(format->currentText(), firstProfile);
+    QMap<QString, QString> chosen;
+    for (const char* name : lists) {
+        auto* c = Control<QComboBox>(*out, name);
+        c->setCurrentIndex(c->count() - 1);
+        chosen[name] = c->currentText();
+    }
+    Control<QCheckBox>(*out, "VBR_CHECK")->setChecked(true);
+    Control<QCheckBox>(*out, "text_check")->setChecked(false);
+    const QString typed = data.path() + "/typed but not made";
+    Control<QLineEdit>(*out, "Edit1")->setText(typed);
+    out->show();
+    out->close();
+
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        TOutPut_form again(state, dialogs);
+        EXPECT_EQ(Control<QComboBox>(again, "ComboBox_format")->currentText(),
+                  format->currentText());
+        for (const char* name : lists) {
+            const QString shown = Control<QComboBox>(again, name)->currentText();
+            // The second start finds an audio encoder that is not offered: the default.
+            if (restart == 1 && QString(name) == "Audio_Encoder") {
+                EXPECT_EQ(shown, Control<QComboBox>(again, name)->itemText(0));
+            } else {
+                EXPECT_EQ(shown, chosen[name]) << name;
+            }
+        }
+        EXPECT_TRUE(Control<QCheckBox>(again, "VBR_CHECK")->isChecked());
+        EXPECT_FALSE(Control<QComboBox>(again, "VideoBitrate")->isEnabled());
+        EXPECT_FALSE(Control<QCheckBox>(again, "text_check")->isChecked());
+        EXPECT_TRUE(Control<QRadioButton>(again, "RadioButton2")->isChecked());
+        EXPECT_EQ(Control<QLineEdit>(again, "Edit1")->text(), typed);
+        platform::SetupIni(state.DataFolder)
+            .writeString(platform::kSetupSection, "OutputAudioEncoder", "no such encoder");
+    }
+}
+
 TEST_F(ConversionRunTest, MissingOutputFolderQueuesNothing) {
     AddClips({{"plain.mp4", true}});
     Control<QLineEdit>(*out, "Edit1")->setText(data.path() + "/does-not-exist");
