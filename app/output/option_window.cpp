@@ -90,8 +90,26 @@ Toption_form::Toption_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     connect(OK_BUTTON, &QAbstractButton::clicked, this, [this] { OK_BUTTONClick(); });
     connect(CANCEL_BUTTON, &QAbstractButton::clicked, this, [this] { CANCEL_BUTTONClick(); });
 
+    connect(Button_now, &QAbstractButton::clicked, this,
+            [this] { emit checkNowClicked(isVisible()); });
+    const std::pair<QObject*, const char*> named[] = {{ComboBox1, "ComboBox1"},
+                                                      {grpPriority, "grpPriority"},
+                                                      {priorityButtons, "priorityButtons"},
+                                                      {Edit3, "Edit3"},
+                                                      {openfolderbutton, "openfolderbutton"},
+                                                      {Sound_complete, "Sound_complete"},
+                                                      {update_check, "update_check"},
+                                                      {ComboBox3, "ComboBox3"},
+                                                      {Button_now, "Button_now"},
+                                                      {RESETALL_BUTTON, "RESETALL_BUTTON"},
+                                                      {OK_BUTTON, "OK_BUTTON"},
+                                                      {CANCEL_BUTTON, "CANCEL_BUTTON"}};
+    for (const auto& [control, name] : named) control->setObjectName(QLatin1String(name));
+
     FormCreate();
 }
+
+void Toption_form::setCheckNowBusy(bool busy) { Button_now->setEnabled(!busy); }
 
 platform::IniFile Toption_form::ini() const { return platform::SetupIni(state_.DataFolder); }
 

@@ -46,6 +46,21 @@ class Toption_form : public skin::SkinDialog {
     bool playSound() const { return Sound_complete->isChecked(); }
     QString soundFile() const { return Edit3->text(); }
 
+    // The check-now button waits while a check runs; it stays hidden as shipped.
+    void setCheckNowBusy(bool busy);
+
+  signals:
+    void afterDoneChosen(int action);
+    // "Check Now"; `interactive` while the window is open (the check then also says when
+    // there is nothing new).
+    void checkNowClicked(bool interactive);
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+
+  private:
+    // The controls, known by their names (the object names too). Only this window touches
+    // them.
     QComboBox* ComboBox1 = nullptr;
     QGroupBox* grpPriority = nullptr;
     QButtonGroup* priorityButtons = nullptr;
@@ -59,13 +74,6 @@ class Toption_form : public skin::SkinDialog {
     skin::ImageButton* OK_BUTTON = nullptr;
     skin::ImageButton* CANCEL_BUTTON = nullptr;
 
-  signals:
-    void afterDoneChosen(int action);
-
-  protected:
-    void showEvent(QShowEvent* e) override;
-
-  private:
     struct Remembered {
         int afterDone = 2;
         int priority = 3;

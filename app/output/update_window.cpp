@@ -411,8 +411,7 @@ void TUpdata_form::CANCEL_BUTTONClick() {
 }
 
 void AttachCheckNow(UpdateCheck& check, Toption_form& options) {
-    QObject::connect(options.Button_now, &QAbstractButton::clicked, &check,
-                     [&check, &options] { check.Button_nowClick(options.isVisible()); });
-    QObject::connect(&check, &UpdateCheck::busyChanged, options.Button_now,
-                     [&options](bool busy) { options.Button_now->setEnabled(!busy); });
+    QObject::connect(&options, &Toption_form::checkNowClicked, &check,
+                     &UpdateCheck::Button_nowClick);
+    QObject::connect(&check, &UpdateCheck::busyChanged, &options, &Toption_form::setCheckNowBusy);
 }

@@ -3,11 +3,16 @@
 // files, selection with the mouse, scrolling, Remove and Clear.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -208,10 +213,10 @@ TEST_F(MainWindowTest, TheAfterDoneChoiceIsOneInTheMenuTheOptionsWindowAndTheRun
     EXPECT_EQ(main.conversionRun()->afterDone(), 4);
 
     options.FormActivate();
-    options.ComboBox1->setCurrentIndex(1);
+    testing_support::Control<QComboBox>(options, "ComboBox1")->setCurrentIndex(1);
     EXPECT_EQ(checked(), 1);
     EXPECT_EQ(main.conversionRun()->afterDone(), 1);
-    options.CANCEL_BUTTON->click();
+    testing_support::Control<QAbstractButton>(options, "CANCEL_BUTTON")->click();
     EXPECT_EQ(checked(), 4);
     EXPECT_EQ(main.conversionRun()->afterDone(), 4);
 

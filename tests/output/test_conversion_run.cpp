@@ -61,14 +61,6 @@ TList_item Item(const QString& path, bool audio) {
     return it;
 }
 
-// A control of a window by the name the window gives it, as a user finds it on the screen.
-template <typename T>
-T* Control(const QObject& window, const char* name) {
-    T* c = window.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
 class ConversionRunTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -1,7 +1,12 @@
 // The options and about windows: stored settings, Cancel, Reset all and the menu mirror.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 
 #include "core/app_state.h"
 #include "output/about_window.h"
@@ -34,24 +39,25 @@ TEST(OptionWindow, DefaultsAndStoredValues) {
         Toption_form w(f.state, f.dialogs);
         EXPECT_EQ(w.windowTitle(), "Option");
         EXPECT_EQ(w.size(), QSize(444, 352));
-        EXPECT_EQ(w.ComboBox1->currentIndex(), 2);
-        EXPECT_EQ(w.ComboBox1->itemText(3), "Exit and Open Destinaltion Folder");
+        EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox1")->currentIndex(), 2);
+        EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox1")->itemText(3),
+                  "Exit and Open Destinaltion Folder");
         EXPECT_EQ(w.priority(), 3);
         EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
         EXPECT_TRUE(w.playSound());
-        EXPECT_TRUE(w.update_check->isChecked());
-        EXPECT_EQ(w.ComboBox3->currentIndex(), 1);
-        EXPECT_FALSE(w.Button_now->isVisibleTo(&w));
+        EXPECT_TRUE(testing_support::Control<QCheckBox>(w, "update_check")->isChecked());
+        EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox3")->currentIndex(), 1);
+        EXPECT_FALSE(testing_support::Control<QAbstractButton>(w, "Button_now")->isVisibleTo(&w));
         // Creating the window writes nothing.
         EXPECT_FALSE(QFile::exists(f.ini().path()));
 
-        w.priorityButtons->button(5)->click();
-        w.Sound_complete->click();
-        EXPECT_FALSE(w.Edit3->isEnabled());
-        EXPECT_FALSE(w.openfolderbutton->isEnabled());
-        w.update_check->click();
-        EXPECT_FALSE(w.ComboBox3->isEnabled());
-        w.ComboBox3->setCurrentIndex(2);
+        testing_support::Control<QButtonGroup>(w, "priorityButtons")->button(5)->click();
+        testing_support::Control<QCheckBox>(w, "Sound_complete")->click();
+        EXPECT_FALSE(testing_support::Control<QLineEdit>(w, "Edit3")->isEnabled());
+        EXPECT_FALSE(testing_support::Control<QAbstractButton>(w, "openfolderbutton")->isEnabled());
+        testing_support::Control<QCheckBox>(w, "update_check")->click();
+        EXPECT_FALSE(testing_support::Control<QComboBox>(w, "ComboBox3")->isEnabled());
+        testing_support::Control<QComboBox>(w, "ComboBox3")->setCurrentIndex(2);
     }
     const QString s = platform::kSetupSection;
     EXPECT_EQ(f.ini().readInteger(s, "ThreadMode", -1), 5);
@@ -63,9 +69,9 @@ TEST(OptionWindow, DefaultsAndStoredValues) {
     Toption_form again(f.state, f.dialogs);
     EXPECT_EQ(again.priority(), 5);
     EXPECT_FALSE(again.playSound());
-    EXPECT_FALSE(again.Edit3->isEnabled());
-    EXPECT_FALSE(again.ComboBox3->isEnabled());
-    EXPECT_EQ(again.ComboBox3->currentIndex(), 2);
+    EXPECT_FALSE(testing_support::Control<QLineEdit>(again, "Edit3")->isEnabled());
+    EXPECT_FALSE(testing_support::Control<QComboBox>(again, "ComboBox3")->isEnabled());
+    EXPECT_EQ(testing_support::Control<QComboBox>(again, "ComboBox3")->currentIndex(), 2);
 }
 
 TEST(OptionWindow, MalformedSettingsFallBackToDefaults) {
@@ -74,7 +80,7 @@ TEST(OptionWindow, MalformedSettingsFallBackToDefaults) {
     f.ini().writeString(platform::kSetupSection, "Autoupdata", "x");
     Toption_form w(f.state, f.dialogs);
     EXPECT_EQ(w.priority(), 3);
-    EXPECT_EQ(w.ComboBox3->currentIndex(), 1);
+    EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox3")->currentIndex(), 1);
 }
 
 TEST(OptionWindow, CancelPutsBackWhatTheWindowShowedWhenActivated) {
@@ -83,13 +89,13 @@ TEST(OptionWindow, CancelPutsBackWhatTheWindowShowedWhenActivated) {
     f.listen(w);
     w.FormActivate();
     f.dialogs.fileAnswers.push_back({"/sounds/ding.wav"});
-    w.openfolderbutton->click();
+    testing_support::Control<QAbstractButton>(w, "openfolderbutton")->click();
     EXPECT_EQ(w.soundFile(), "/sounds/ding.wav");
     EXPECT_EQ(f.ini().readString(platform::kSetupSection, "SoundFile", ""), "/sounds/ding.wav");
-    w.priorityButtons->button(0)->click();
-    w.ComboBox1->setCurrentIndex(5);
+    testing_support::Control<QButtonGroup>(w, "priorityButtons")->button(0)->click();
+    testing_support::Control<QComboBox>(w, "ComboBox1")->setCurrentIndex(5);
     EXPECT_EQ(f.chosen, QList<int>{5});
-    w.CANCEL_BUTTON->click();
+    testing_support::Control<QAbstractButton>(w, "CANCEL_BUTTON")->click();
     EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
     EXPECT_EQ(w.priority(), 3);
     EXPECT_EQ(f.chosen, QList<int>({5, 2}));
@@ -106,18 +112,18 @@ TEST(OptionWindow, ResetAllLeavesTheUpdateSettings) {
     Toption_form w(f.state, f.dialogs);
     f.listen(w);
     w.FormActivate();
-    w.update_check->click();
-    w.ComboBox3->setCurrentIndex(0);
-    w.Sound_complete->click();
-    w.priorityButtons->button(1)->click();
-    w.RESETALL_BUTTON->click();
-    EXPECT_EQ(w.ComboBox1->currentIndex(), 0);
+    testing_support::Control<QCheckBox>(w, "update_check")->click();
+    testing_support::Control<QComboBox>(w, "ComboBox3")->setCurrentIndex(0);
+    testing_support::Control<QCheckBox>(w, "Sound_complete")->click();
+    testing_support::Control<QButtonGroup>(w, "priorityButtons")->button(1)->click();
+    testing_support::Control<QAbstractButton>(w, "RESETALL_BUTTON")->click();
+    EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox1")->currentIndex(), 0);
     EXPECT_EQ(f.chosen, QList<int>{0});
     EXPECT_EQ(w.priority(), 3);
     EXPECT_TRUE(w.playSound());
     EXPECT_EQ(w.soundFile(), "/opt/stampora/Complete.wav");
-    EXPECT_FALSE(w.update_check->isChecked());
-    EXPECT_EQ(w.ComboBox3->currentIndex(), 0);
+    EXPECT_FALSE(testing_support::Control<QCheckBox>(w, "update_check")->isChecked());
+    EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox3")->currentIndex(), 0);
 }
 
 TEST(OptionWindow, AfterDoneIsNotStored) {
@@ -125,17 +131,17 @@ TEST(OptionWindow, AfterDoneIsNotStored) {
     {
         Toption_form w(f.state, f.dialogs);
         f.listen(w);
-        w.ComboBox1->setCurrentIndex(5);
+        testing_support::Control<QComboBox>(w, "ComboBox1")->setCurrentIndex(5);
         EXPECT_EQ(f.chosen, QList<int>{5});
         // Shown from outside (the menu), a choice is not told back.
         w.setAfterDone(1);
-        EXPECT_EQ(w.ComboBox1->currentIndex(), 1);
+        EXPECT_EQ(testing_support::Control<QComboBox>(w, "ComboBox1")->currentIndex(), 1);
         EXPECT_EQ(f.chosen, QList<int>{5});
     }
     AppState fresh;
     fresh.DataFolder = f.state.DataFolder;
     Toption_form next(fresh, f.dialogs);
-    EXPECT_EQ(next.ComboBox1->currentIndex(), 2);
+    EXPECT_EQ(testing_support::Control<QComboBox>(next, "ComboBox1")->currentIndex(), 2);
 }
 
 TEST(AboutWindow, ShowsTheVersion) {
@@ -146,4 +152,21 @@ TEST(AboutWindow, ShowsTheVersion) {
     EXPECT_EQ(w.Label1->text(), "Version: ");
     EXPECT_EQ(w.ver->text(), "5.2");
     EXPECT_TRUE(w.mailLabel->text().contains("mailto:"));
+}
+
+// "Check Now" tells its click (interactive while the window shows) and waits while a check
+// runs; the update check reaches the window only through these.
+TEST(OptionWindow, CheckNowTellsItsClickAndWaitsWhileACheckRuns) {
+    Fixture f("checknow");
+    Toption_form w(f.state, f.dialogs);
+    QList<bool> clicks;
+    QObject::connect(&w, &Toption_form::checkNowClicked,
+                     [&](bool interactive) { clicks << interactive; });
+    auto* button = testing_support::Control<QAbstractButton>(w, "Button_now");
+    button->click();
+    EXPECT_EQ(clicks, QList<bool>{false});
+    w.setCheckNowBusy(true);
+    EXPECT_FALSE(button->isEnabled());
+    w.setCheckNowBusy(false);
+    EXPECT_TRUE(button->isEnabled());
 }

@@ -2,14 +2,25 @@
 // library linked directly, and the build and source folders.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include "core/linked_media.h"
 
 namespace testing_support {
+
+// A control of a window by the name the window gives it, as a user finds it on the screen.
+template <typename T>
+T* Control(const QObject& window, const char* name) {
+    T* c = window.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
 
 // The folder where every fixture of this test program lives (removed at exit).
 QString TempDir();

@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -703,7 +708,8 @@ TEST(UpdateCheck, TheHiddenMenuCommandStaysHiddenAndStillChecks) {
     TForm1& form = windows.Main;
     UpdateCheck& check = windows.Updates;
     EXPECT_FALSE(form.CheckUpdateItem->isVisible());
-    EXPECT_TRUE(windows.Options.Button_now->isHidden());
+    EXPECT_TRUE(
+        testing_support::Control<QAbstractButton>(windows.Options, "Button_now")->isHidden());
     check.setDescriptorUrl(http.url("/up.txt"));
     QSignalSpy ended(&check, &UpdateCheck::checkEnded);
     form.CheckUpdateItem->trigger();
