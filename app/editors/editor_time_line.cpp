@@ -1,9 +1,11 @@
 #include "editors/editor_time_line.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "editors/editor_look.h"
 #include "editors/editor_math.h"
@@ -105,17 +107,27 @@ void EditorTimeLine::paintMarks(QPainter& p, const QRect& exposed) {
         p.drawLine(x0, 31, x0, 61);
         for (int m : {5, 10, 15, 20, 30, 35, 40, 45}) p.drawLine(x0 + m, 41, x0 + m, 51);
         p.drawLine(x0 + 25, 36, x0 + 25, 56);
-        p.setPen(QColor(0, 200, 0));
+    }
+    p.fillRect(QRect(0, 0, kTimeLineMargin, H), Qt::black);
+    p.fillRect(QRect(W - kTimeLineMargin, 0, kTimeLineMargin, H), Qt::black);
+    // The labels over the margins' black, so the one at the end of the line is whole: it
+    // moves left as far as it must to fit.
+    p.setPen(QColor(0, 200, 0));
+    const QFontMetrics metrics(f);
+    for (int k = 0; k < kRulerSegments; ++k) {
+        const int x0 = origin + kPixelsPerUnit * k;
+        if (x0 > W - kTimeLineMargin) break;
         const int label = first + k;
         if (label < 1) {
             p.drawText(QRect(x0 + 2, 16, 40, 14), Qt::AlignLeft | Qt::AlignVCenter,
                        QString::number(first));
-        } else {
-            p.drawText(QRect(x0 - 25, 16, 50, 14), Qt::AlignCenter, QString::number(label));
+            continue;
         }
+        const QString text = QString::number(label);
+        const int width = metrics.horizontalAdvance(text) + 1;
+        const int left = std::min(x0 - width / 2, W - 1 - width);
+        p.drawText(QRect(left, 16, width, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
-    p.fillRect(QRect(0, 0, kTimeLineMargin, H), Qt::black);
-    p.fillRect(QRect(W - kTimeLineMargin, 0, kTimeLineMargin, H), Qt::black);
     p.setPen(QColor(0, 100, 0));
     p.drawLine(kTimeLineMargin, 0, kTimeLineMargin, H);
     p.drawLine(W - 11, 0, W - 11, H);

@@ -546,6 +546,14 @@ TEST(TextEditor, KeysOnTheTimeLine) {
     EXPECT_EQ(ed.timeLineWidth(), 23);
     ed.ScaleSwitchClick();
     EXPECT_EQ(ed.timeLineWidth(), 220);
+
+    // The last label of the ruler ("4" at the end of the line) is drawn whole, its right half
+    // over the black margin too.
+    const QImage ruler = ed.timeLineWidget()->grab().toImage();
+    int beyondEnd = 0;
+    for (int y = 16; y < 30; ++y)
+        for (int x = 211; x < 220; ++x) beyondEnd += qGreen(ruler.pixel(x, y)) > 150;
+    EXPECT_GT(beyondEnd, 0);
 }
 
 // An edit of a keyed layer at a time without a key makes a key there that takes the edit, with
