@@ -44,3 +44,21 @@ function(stampora_include_root target scope)
   endforeach()
   target_include_directories(${target} ${scope} ${root})
 endfunction()
+
+# A test of app/core with threads of its own, also run under ThreadSanitizer by `make tsan`
+# (label tsan, FFmpeg's codec libraries suppressed). Built without the window library, like
+# the media tests. stampora_core_thread_test(name [TIMEOUT s]) builds tests/core/<name>.cpp.
+function(stampora_core_thread_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp ${CMAKE_SOURCE_DIR}/tests/support/fixtures.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests
+    ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/media/include)
+  target_link_libraries(${name} PRIVATE stampora_core ffpack GTest::gtest Qt6::Test Qt6::Widgets)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS tsan
+    ENVIRONMENT "STAMPORA_BUILD_DIR=${CMAKE_BINARY_DIR};STAMPORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/media/ffmpeg.tsan.supp")
+endfunction()
