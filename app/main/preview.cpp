@@ -44,6 +44,12 @@ float PlayAspectRatio(int width, int height) {
     return float(width) / float(height);
 }
 
+namespace {
+const QString kSnapshotNeedsPlay = QStringLiteral(
+    "A snapshot takes the picture the player shows: play the video first (a paused picture "
+    "can be taken too).");
+}  // namespace
+
 QString SnapshotStamp(const QDateTime& when) {
     return "(" + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")) + ")";
 }
@@ -148,9 +154,11 @@ Preview::Preview(TForm1& form) : QObject(&form), Form(form) {
     OnClick(Form.ADD_IMAGE_BUTTON, this, [this] { OpenEditor(Editor::Image); });
     OnClick(Form.ADD_SIGN_BUTTON, this, [this] { OpenEditor(Editor::Shape); });
 
-    for (QWidget* w : {Form.Display, Form.JD_Button, Form.AUDIO_JD}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Form.Display, Form.JD_Button, Form.AUDIO_JD,
+                                                      Form.snap_button}) {
         if (w) w->installEventFilter(this);
     }
+    ShowSnapshotReady(false);
     if (Form.Display) Form.Display->setAttribute(Qt::WA_OpaquePaintEvent);
     if (Form.JpegItem) Form.JpegItem->setCheckable(true);
     if (Form.BmpItem) Form.BmpItem->setCheckable(true);
@@ -204,7 +212,7 @@ void Preview::FFPlayerState(ffpack::PlayState state) {
             Form.Play_Button->hide();
             Form.Stop_Button->setEnabled(true);
             Form.Display->show();
-            Form.snap_button->setEnabled(true);
+            ShowSnapshotReady(true);
             break;
         case PlayState::psPause:
         case PlayState::psStep:
@@ -226,7 +234,7 @@ void Preview::ShowStopped() {
     Form.Play_Button->show();
     Form.Pause_Button->hide();
     Form.Stop_Button->setEnabled(false);
-    Form.snap_button->setEnabled(false);
+    ShowSnapshotReady(false);
     setPositionKnob(kPositionKnobRest);
     picture_ = QImage();
     // Play as the list allows it: a stopped player with no current video has nothing to play.
@@ -272,6 +280,15 @@ bool Preview::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     const QEvent::Type t = event->type();
+    // The greyed camera is pressed while nothing plays: it says why nothing is taken.
+    if (watched == Form.snap_button && t == QEvent::MouseButtonRelease &&
+        !Form.snap_button->isEnabled() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        Form.snap_button->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        Form.Dialogs.message(&Form, kSnapshotNeedsPlay, QStringLiteral("Tips"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        return true;
+    }
     if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
         t == QEvent::MouseButtonRelease) {
         if (watched == Form.JD_Button) {
@@ -412,6 +429,12 @@ void Preview::SnapFormatClick(bool jpeg) {
     Form.BmpItem->setChecked(!jpeg);
     ini().writeString(platform::kSetupSection, QStringLiteral("Snap"),
                       jpeg ? QStringLiteral("JPEG") : QStringLiteral("BMP"));
+}
+
+void Preview::ShowSnapshotReady(bool ready) {
+    if (!Form.snap_button) return;
+    Form.snap_button->setEnabled(ready);
+    Form.snap_button->setToolTip(ready ? QStringLiteral("Take a snapshot") : kSnapshotNeedsPlay);
 }
 
 void Preview::snap_buttonClick() {

@@ -128,6 +128,8 @@ class Preview : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The camera enabled while a picture is shown; greyed, its tip and a press say why.
+    void ShowSnapshotReady(bool ready);
 
   private:
     void setPositionKnob(int left);

@@ -225,6 +225,16 @@ TEST_F(PreviewWindow, PlayPauseResumeRestartAndStopDriveTheButtons) {
     EXPECT_FALSE(form->snap_button->isEnabled());
     EXPECT_EQ(form->JD_Button->x(), 445);
     EXPECT_EQ(form->JD_WIDTH->width(), 0);
+
+    // The greyed camera says why it takes nothing, in its tip and when it is pressed.
+    EXPECT_TRUE(form->snap_button->toolTip().contains("play the video first"));
+    form->show();
+    dialogs.shown.clear();
+    QTest::mouseClick(form->snap_button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, form->snap_button->toolTip());
+    EXPECT_EQ(dialogs.messages()[0].caption, "Tips");
+    form->hide();
 }
 
 // Clearing the list while a video plays: the player's stop, which comes after, leaves Play as
