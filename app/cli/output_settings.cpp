@@ -90,7 +90,7 @@ bool ParseOutputArguments(const QStringList& args, const QString& defaultFolder,
     const QStringList audioEncoders = changed ? lists.audioEncoders : InitialAudioEncoderEntries();
     const QStringList frameSizes = changed ? lists.frameSizes : FrameSizeEntries();
     const QStringList frameRates = changed ? lists.frameRates : FrameRateEntries();
-    const QStringList norms = changed ? lists.norms : QStringList{"Auto", "PAL", "NTSC"};
+    const QStringList norms = lists.norms;  // the first list is the first profile's
 
     for (const auto& [name, value] : pairs) {
         bool ok = true;

@@ -82,7 +82,7 @@ TOutPut_form::TOutPut_form(AppState& state, platform::Dialogs& dialogs, QWidget*
     Video_Encoder = setting(video, QStringLiteral("Encoder:"), InitialVideoEncoderEntries(), 1, 0);
     grpFrameRate = setting(video, QStringLiteral("Frame Rate:"), FrameRateEntries(), 1, 1);
     grpAspectRatio = setting(video, QStringLiteral("Aspect Ratio:"), AspectRatioEntries(), 1, 2);
-    Norm = setting(video, QStringLiteral("Norm:"), {"Auto", "PAL", "NTSC"}, 1, 3);
+    Norm = setting(video, QStringLiteral("Norm:"), ListsForProfile(0).norms, 1, 3);
 
     auto* audio = new QGroupBox(QStringLiteral("Audio"), this);
     audio->setGeometry(8, 204, 428, 122);

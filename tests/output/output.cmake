@@ -4,3 +4,8 @@ stampora_gtest(NAME test_option_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_op
 stampora_gtest(NAME test_conversion_run SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_conversion_run.cpp
   TIMEOUT 300)
 add_dependencies(test_conversion_run stampora-cli)
+# The lists' entries as the window and the command line read them, and absent values.
+stampora_gtest(NAME test_output_lists
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_output_lists.cpp
+          ${CMAKE_SOURCE_DIR}/app/cli/output_settings.cpp)
+target_include_directories(test_output_lists PRIVATE ${CMAKE_BINARY_DIR}/include/stampora-cli)
