@@ -6,6 +6,13 @@
 #include "core/probe.h"
 #include "ffpack/decoder.h"
 
+namespace {
+std::mutex& HandOverMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
 FileProber::FileProber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent)
     : QObject(parent), decoder_(std::move(decoder)) {
     thread_ = std::thread([this] { run(); });
@@ -68,10 +75,17 @@ void FileProber::run() {
         done_.push_back(std::move(r));
         if (posted_) continue;  // the call already on its way takes this one too
         posted_ = true;
-        // Posted under the mutex deliver() takes first: what the record carries is handed
-        // over through a lock the thread checker sees.
+        // Qt hands the call over inside its event queue, out of the thread checker's sight; the
+        // call is posted under a plain mutex that it takes before it reads anything, even its
+        // own captures, so the hand-over is one the checker sees (as media's PostCall does).
+        std::lock_guard handOver(HandOverMutex());
         QMetaObject::invokeMethod(
-            this, [this] { deliver(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                { std::lock_guard posted(HandOverMutex()); }
+                deliver();
+            },
+            Qt::QueuedConnection);
     }
 }
 
