@@ -50,6 +50,7 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
       Dialogs(context.dialogs),
       kind_(layerKind),
       places_(places) {
+    setScrollsOnSmallScreens(false);
     using skin::Glyph;
     using skin::ImageButton;
     setStyleSheet(editor_look::StyleSheet());

@@ -9,3 +9,7 @@ stampora_gtest(NAME test_output_lists
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_output_lists.cpp
           ${CMAKE_SOURCE_DIR}/app/cli/output_settings.cpp)
 target_include_directories(test_output_lists PRIVATE ${CMAKE_BINARY_DIR}/include/stampora-cli)
+# Fixed windows on a 1024x600 screen.
+stampora_gtest(NAME test_small_screen SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_small_screen.cpp)
+set_property(TEST test_small_screen APPEND PROPERTY ENVIRONMENT
+  "STAMPORA_TEST_SCREEN=${CMAKE_SOURCE_DIR}/tests/platform/netbook-screen.json")

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <cmath>
 
 namespace skin {
@@ -588,7 +591,7 @@ QString ScrollBarStyle() {
 }
 
 SkinDialog::SkinDialog(const QString& caption, int width, int height, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), designed_(width, height) {
     setWindowTitle(caption);
     setFixedSize(width, height);
 }
@@ -596,6 +599,72 @@ SkinDialog::SkinDialog(const QString& caption, int width, int height, QWidget* p
 void SkinDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     PaintBackground(p, rect());
+}
+
+void SkinDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (scrolls_ && !event->spontaneous()) fitScreen();
+}
+
+namespace {
+
+class BackgroundPage : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        PaintBackground(p, rect());
+    }
+};
+
+}  // namespace
+
+QSize ScreenRoom(const QScreen* screen) {
+    constexpr int kFrame = 48;
+    const QSize free = screen ? screen->availableGeometry().size() : QSize(1024, 600);
+    return (free - QSize(kFrame, kFrame)).expandedTo(QSize(320, 240));
+}
+
+void SkinDialog::fitScreen() {
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = ScreenRoom(where);
+    if (!page_ && designed_.width() <= room.width() && designed_.height() <= room.height()) return;
+    if (!page_) {
+        page_ = new BackgroundPage;
+        page_->setFixedSize(designed_);
+        // The controls move onto the page as they are: places, shown or hidden.
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow()) continue;
+            const bool hidden = w->isHidden();
+            const QRect at = w->geometry();
+            w->setParent(page_);
+            w->setGeometry(at);
+            w->setVisible(!hidden);
+        }
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("fitScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page_);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->show();
+    }
+    auto* scroll = static_cast<QScrollArea*>(page_->parentWidget()->parentWidget());
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    QSize size = designed_;
+    if (size.height() > room.height()) {
+        size.setHeight(room.height());
+        size.rwidth() += bar;  // the controls keep their width beside the scroll bar
+    }
+    if (size.width() > room.width())
+        size = QSize(room.width(), std::min(size.height() + bar, room.height()));
+    setFixedSize(size);
+    scroll->setGeometry(rect());
+    if (where) {
+        const QRect free = where->availableGeometry();
+        move(free.x() + (free.width() - width()) / 2, free.y() + (free.height() - height()) / 2);
+    }
 }
 
 void CentreOnScreen(QWidget* w) {

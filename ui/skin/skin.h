@@ -150,6 +150,9 @@ QString MenuStyle();
 QString ScrollBarStyle();
 
 // A fixed-size dialog with the painted background; `caption` is the window title.
+// A window of fixed size with the skin's background. On a screen too small for it (a
+// 1024x600 netbook) it opens as large as the screen allows and its controls, kept at their
+// places, scroll inside it.
 class SkinDialog : public QDialog {
     Q_OBJECT
   public:
@@ -157,7 +160,20 @@ class SkinDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
+    // A window that lays itself out for any size (the editors) fits the screen its own way.
+    void setScrollsOnSmallScreens(bool on) { scrolls_ = on; }
+
+  private:
+    void fitScreen();
+    QSize designed_;
+    bool scrolls_ = true;
+    QWidget* page_ = nullptr;  // holds the controls once they scroll
 };
+
+// The part of a screen a window may take: its free area less a margin for the frame the
+// window manager adds.
+QSize ScreenRoom(const QScreen* screen);
 
 // Centres a window on its screen: left = screen width / 2 - window width / 2, likewise top.
 void CentreOnScreen(QWidget* w);
