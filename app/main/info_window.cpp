@@ -65,7 +65,10 @@ VideoInfoTexts MakeVideoInfoTexts(const QString& info, const ffpack::VideoStream
     VideoInfoTexts t;
     t.fileName = QFileInfo(InfoField(info, QStringLiteral("File Name: "))).fileName();
     t.duration = InfoField(info, QStringLiteral("Duration: "));
+    // Written as every other bit rate of the program is: "kbps", not FFmpeg's "kb/s".
     t.bitRate = InfoField(info, QStringLiteral("bitrate: "));
+    if (t.bitRate.endsWith(QStringLiteral(" kb/s")))
+        t.bitRate.replace(t.bitRate.size() - 4, 4, "kbps");
     if (video.bitRate > 1000 && video.bitRate < 5000000)
         t.bitRate = QString::number(video.bitRate / 1000) + QStringLiteral(" kbps");
     t.fileSize = InfoField(info, QStringLiteral("File Size: "));
@@ -73,14 +76,25 @@ VideoInfoTexts MakeVideoInfoTexts(const QString& info, const ffpack::VideoStream
     t.videoCodec = CodecOf(info, QStringLiteral("Video: "));
     t.resolution = QString::number(video.width) + QStringLiteral(" X ") +
                    QString::number(video.height) + QStringLiteral(" pixels");
+    if (video.turn != 0)
+        t.resolution +=
+            QStringLiteral(", turned upright by ") + QString::number(video.turn) + QChar(0x00B0);
     if (!video.dynamicRange.isEmpty()) t.resolution += QStringLiteral(", ") + video.dynamicRange;
     const double fps =
         video.frameRateDen != 0 ? double(video.frameRateNum) / video.frameRateDen : 0;
     t.frameRate = FormatHashDecimals(fps, 2) + QStringLiteral(" fps");
     t.audioCodec = CodecOf(info, QStringLiteral("Audio: "));
+    if (audio.channels < 0 && audio.sampleRate < 0) {
+        // A silent video: each field says so rather than standing empty.
+        t.audioCodec = QStringLiteral("None (no sound track)");
+        t.audioBitRate = t.sampleRate = t.channels = QStringLiteral("None");
+        return t;
+    }
     const auto unlessNone = [](const QString& s) { return s.contains('-') ? QString() : s; };
-    t.audioBitRate =
-        unlessNone(FormatGeneral(double(audio.bitRate) / 1000.0) + QStringLiteral(" kbps"));
+    // Opus and other codecs whose streams state no rate of their own.
+    t.audioBitRate = audio.bitRate > 0
+                         ? FormatGeneral(double(audio.bitRate) / 1000.0) + QStringLiteral(" kbps")
+                         : QStringLiteral("Not stated in the file");
     t.sampleRate = unlessNone(QString::number(audio.sampleRate) + QStringLiteral(" Hz"));
     t.channels = unlessNone(QString::number(audio.channels));
     return t;

@@ -449,6 +449,7 @@ VideoStreamFacts FfmpegDecoder::videoStreamFacts() const {
     facts.bitRate = par->bit_rate;
     // The sizes of the upright picture: a turned picture's pixels turn with it.
     const bool swap = upright_.swapsSize();
+    facts.turn = UprightTurn(st);
     facts.width = swap ? par->height : par->width;
     facts.height = swap ? par->width : par->height;
     AVRational sar =

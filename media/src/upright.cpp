@@ -18,16 +18,40 @@ extern "C" {
 
 namespace ffpack {
 
-QString UprightFilters(const AVStream* stream) {
-    if (!stream) return {};
+namespace {
+
+const int32_t* DisplayMatrix(const AVStream* stream) {
+    if (!stream) return nullptr;
     size_t size = 0;
     const auto* matrix = reinterpret_cast<const int32_t*>(
         av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!matrix || size < 9 * sizeof(int32_t)) return {};
-    // The angle to turn the picture by, clockwise, in [0, 360), rounded to the degree.
+    return matrix && size >= 9 * sizeof(int32_t) ? matrix : nullptr;
+}
+
+// The angle to turn the picture by, clockwise, in [0, 360), rounded to the degree; NaN when
+// the matrix says nothing usable.
+double TurnOf(const int32_t* matrix) {
     double theta = -std::round(av_display_rotation_get(matrix));
+    if (std::isnan(theta)) return theta;
+    return theta - 360 * std::floor(theta / 360 + 0.9 / 360);
+}
+
+}  // namespace
+
+int UprightTurn(const AVStream* stream) {
+    const int32_t* matrix = DisplayMatrix(stream);
+    if (!matrix) return 0;
+    const double theta = TurnOf(matrix);
+    // The filters' angle runs the other way round from the one a viewer sees (and the
+    // "rotate" tag states): transpose=cclock for a phone's 90 degrees.
+    return std::isnan(theta) ? 0 : (360 - int(theta)) % 360;
+}
+
+QString UprightFilters(const AVStream* stream) {
+    const int32_t* matrix = DisplayMatrix(stream);
+    if (!matrix) return {};
+    const double theta = TurnOf(matrix);
     if (std::isnan(theta)) return {};
-    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
     // Mirrored matrices (a front camera's) are turned and flipped back in the same step.
     if (std::fabs(theta - 90) < 1.0)
         return matrix[3] > 0 ? QStringLiteral("transpose=cclock_flip")

@@ -23,6 +23,9 @@ namespace ffpack {
 // ...), chosen from its display matrix as the FFmpeg tools choose them; empty when the
 // stream shows as stored.
 QString UprightFilters(const AVStream* stream);
+// The degrees, clockwise, that turn the stream's pictures upright (0 for none; a phone's
+// portrait video usually 90).
+int UprightTurn(const AVStream* stream);
 
 // Whether those filters make the picture's width its height.
 bool UprightSwapsSize(const QString& filters);

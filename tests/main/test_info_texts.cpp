@@ -57,13 +57,40 @@ TEST(InfoTexts, SilentVideoAndUnusableStreamBitRate) {
     QString info = kInfo;
     info.remove(info.indexOf("  Stream #0:1"), info.size());
     const VideoInfoTexts t = MakeVideoInfoTexts(info, v, none, QDateTime());
-    EXPECT_EQ(t.bitRate, "1234 kb/s");
+    // The container's figure in the program's own unit.
+    EXPECT_EQ(t.bitRate, "1234 kbps");
     EXPECT_EQ(t.frameRate, "25 fps");
-    EXPECT_EQ(t.audioCodec, "");
-    EXPECT_EQ(t.audioBitRate, "");
-    EXPECT_EQ(t.sampleRate, "");
-    EXPECT_EQ(t.channels, "");
+    // Every audio field says there is no sound rather than standing empty.
+    EXPECT_EQ(t.audioCodec, "None (no sound track)");
+    EXPECT_EQ(t.audioBitRate, "None");
+    EXPECT_EQ(t.sampleRate, "None");
+    EXPECT_EQ(t.channels, "None");
     EXPECT_EQ(t.fileDate, "");
+}
+
+// Opus (and any stream that states no bit rate of its own) is not "0 kbps"; a phone's video
+// says it is shown turned.
+TEST(InfoTexts, AudioWithoutAStatedRateAndATurnedVideo) {
+    ffpack::VideoStreamFacts v;
+    v.width = 1080;
+    v.height = 1920;
+    v.frameRateNum = 30;
+    v.turn = 90;
+    ffpack::AudioStreamFacts opus;
+    opus.bitRate = 0;
+    opus.channels = 2;
+    opus.sampleRate = 48000;
+    QString info = kInfo;
+    info.replace("aac (LC) (mp4a / 0x6134706D), 44100 Hz, stereo, fltp, 128 kb/s",
+                 "opus, 48000 Hz, stereo, fltp");
+    const VideoInfoTexts t = MakeVideoInfoTexts(info, v, opus, QDateTime());
+    EXPECT_EQ(t.audioCodec, "opus");
+    EXPECT_EQ(t.audioBitRate, "Not stated in the file");
+    EXPECT_EQ(t.sampleRate, "48000 Hz");
+    EXPECT_EQ(t.channels, "2");
+    EXPECT_EQ(t.resolution, QString("1080 X 1920 pixels, turned upright by 90") + QChar(0x00B0));
+    v.turn = 0;
+    EXPECT_EQ(MakeVideoInfoTexts(info, v, opus, QDateTime()).resolution, "1080 X 1920 pixels");
 }
 
 TEST(InfoTexts, FieldScanStopsAtCommaOrLineEndAndMissingLabelsAreEmpty) {

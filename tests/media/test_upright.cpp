@@ -111,6 +111,7 @@ TEST_P(UprightTest, DecoderAndListRecordSeeTheUprightPicture) {
     ASSERT_TRUE(decoder->openFile(clip));
     const ffpack::VideoStreamFacts facts = decoder->videoStreamFacts();
     EXPECT_EQ(QSize(facts.width, facts.height), Upright(turn));
+    EXPECT_EQ(facts.turn, turn.rotate);  // the information window tells it
     QImage picture;
     ASSERT_TRUE(decoder->decodeFirstPicture());
     ASSERT_TRUE(decoder->copyPicture(picture));

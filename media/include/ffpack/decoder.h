@@ -27,6 +27,9 @@ struct VideoStreamFacts {
     // When the file says it was made ("creation_time", ISO 8601 as written); empty when not.
     QString creationTime;
     QString dynamicRange;  // "HDR (PQ)" or "HDR (HLG)"; empty for SDR
+    // Degrees, clockwise, the pictures are turned to stand upright (a phone's portrait video:
+    // 90); width and height are the upright picture's.
+    int turn = 0;
 };
 
 class Decoder {
