@@ -199,10 +199,29 @@ WatermarkDocument::Step* WatermarkDocument::mergeTarget(int type, int index, int
     return top;
 }
 
+bool WatermarkDocument::cancelSince(size_t mark) {
+    mergeOpen_ = false;
+    if (mark < erased_ || mark - erased_ > done_) return false;
+    const size_t target = mark - erased_;
+    if (target == done_) return true;
+    bool structural = false;
+    while (done_ > target) {
+        const Step& step = *steps_[--done_];
+        apply(step, false);
+        structural = structural || Structural(step.type);
+    }
+    steps_.resize(done_);
+    finish(structural);
+    return true;
+}
+
 void WatermarkDocument::push(std::unique_ptr<Step> step) {
     steps_.resize(done_);
     steps_.push_back(std::move(step));
-    if (steps_.size() > kMaxSteps) steps_.erase(steps_.begin());
+    if (steps_.size() > kMaxSteps) {
+        steps_.erase(steps_.begin());
+        ++erased_;
+    }
     done_ = steps_.size();
     mergeOpen_ = false;
 }

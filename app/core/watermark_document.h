@@ -70,6 +70,12 @@ class WatermarkDocument : public QObject {
     QString redoText() const;
     void undo();
     void redo();
+    // Where the history stands, for a dialog whose Cancel takes back what it did.
+    size_t undoMark() const { return erased_ + done_; }
+    // Takes back the steps done since `mark` and forgets them, so a cancelled dialog leaves
+    // nothing to undo or redo. False, with nothing changed, when the history went back past
+    // the mark meanwhile or the steps before it were forgotten.
+    bool cancelSince(size_t mark);
 
     // The newest immutable copy; readable from any thread.
     std::shared_ptr<const WatermarkSnapshot> published() const { return publisher_->current(); }
@@ -92,7 +98,8 @@ class WatermarkDocument : public QObject {
     EffectSettings effects_;
     DesignFrame design_;
     std::vector<std::unique_ptr<Step>> steps_;
-    size_t done_ = 0;  // steps_[0 .. done_) are applied
+    size_t done_ = 0;    // steps_[0 .. done_) are applied
+    size_t erased_ = 0;  // the oldest steps forgotten past the history's length
     bool mergeOpen_ = false;
     std::shared_ptr<WatermarkPublisher> publisher_;
 };

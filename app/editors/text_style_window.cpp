@@ -408,6 +408,7 @@ void TTEXT_setup_Form::showEvent(QShowEvent* event) {
 }
 
 void TTEXT_setup_Form::takeSnapshot() {
+    undoMark_ = Doc.undoMark();
     auto s = std::make_unique<Snapshot>();
     s->lines = Host.memoLines();
     s->bold = checkbox16->isChecked();
@@ -444,12 +445,12 @@ void TTEXT_setup_Form::OKClick() {
 void TTEXT_setup_Form::CancelClick() {
     Doc.closeMerge();
     const int index = Host.selectedTextLayer();
-    if (snapshot_ && index >= 0) restore(*snapshot_);
+    if (snapshot_ && index >= 0) restore(*snapshot_, Doc.cancelSince(undoMark_));
     snapshot_.reset();
     reject();
 }
 
-void TTEXT_setup_Form::restore(const Snapshot& s) {
+void TTEXT_setup_Form::restore(const Snapshot& s, bool layerRestored) {
     const bool was = Updating;
     Updating = true;
     Host.restoreMemo(s.lines);
@@ -479,8 +480,9 @@ void TTEXT_setup_Form::restore(const Snapshot& s) {
     TEXT3D->setChecked(s.arc);
     for (int i = 0; i < 4; ++i) circle_box[i]->setValue(s.arcValues[i]);
     Updating = was;
-
-    // One step puts every style field back.
+    // The window's steps were taken back and forgotten; only when the history cannot do that
+    // does one step put every style field back.
+    if (layerRestored) return;
     const Snapshot copy = s;
     store(QStringLiteral("Cancel style"), [&copy](TTextLayer& l) {
         TMyTEXT_LAYER& t = l.Settings;

@@ -94,7 +94,8 @@ class TTEXT_setup_Form : public skin::SkinDialog {
                bool refit = false, int mergeKey = 0);
     void storeArc();
     void storeSpacing();
-    void restore(const Snapshot& s);
+    // The controls as in `s`; the layer too unless `layerRestored` says the history did it.
+    void restore(const Snapshot& s, bool layerRestored);
     void selectFont(const QString& name);
 
     bool& Updating;
@@ -124,4 +125,5 @@ class TTEXT_setup_Form : public skin::SkinDialog {
     QCheckBox* TEXT3D = nullptr;
     QSpinBox* circle_box[4] = {};
     std::unique_ptr<Snapshot> snapshot_;
+    size_t undoMark_ = 0;  // the document's history when the snapshot was taken
 };

@@ -336,6 +336,38 @@ TEST(DocumentUndo, ANewChangeDropsTheRedoSteps) {
     EXPECT_EQ(doc.undoText(), top);
 }
 
+// A cancelled dialog takes its steps back and leaves none to undo or redo; a mark the history
+// went back past, or whose steps were forgotten, is refused and changes nothing.
+TEST(DocumentUndo, CancelSinceAMarkLeavesNoStep) {
+    WatermarkDocument doc;
+    doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"a"}));
+    const QByteArray before = Json(doc);
+    const QString stepBefore = doc.undoText();
+    const size_t mark = doc.undoMark();
+    doc.editLayer(0, "Font", [](TLayer& l) { static_cast<TTextLayer&>(l).Settings.FontSize = 40; });
+    doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"b"}));
+    QSignalSpy structure(&doc, &WatermarkDocument::structureChanged);
+    EXPECT_TRUE(doc.cancelSince(mark));
+    EXPECT_EQ(Json(doc), before);
+    EXPECT_EQ(structure.count(), 1);
+    EXPECT_EQ(doc.undoText(), stepBefore);
+    EXPECT_FALSE(doc.canRedo());
+    EXPECT_TRUE(doc.cancelSince(mark));  // nothing since: nothing to do
+
+    doc.undo();  // back past the mark
+    EXPECT_FALSE(doc.cancelSince(mark));
+    EXPECT_EQ(doc.count(), 0);
+    doc.redo();
+
+    const size_t old = doc.undoMark();
+    for (int i = 0; i < 600; ++i)
+        doc.editLayer(0, "Font",
+                      [i](TLayer& l) { static_cast<TTextLayer&>(l).Settings.FontSize = i; });
+    const QByteArray now = Json(doc);
+    EXPECT_FALSE(doc.cancelSince(old));  // its steps are no longer kept
+    EXPECT_EQ(Json(doc), now);
+}
+
 TEST(DocumentPublishing, CopiesFollowChangesAndPaintersKeepTheirOwn) {
     WatermarkDocument doc;
     Load(doc, SampleLayers());

@@ -271,6 +271,7 @@ TEST(TextEditor, StyleWindowReachesTheLayerAndCancelRestores) {
     EXPECT_EQ(rig.layer().Settings.TextColor, 0x00FF0000);  // blue as 0x00BBGGRR
 
     style.show();  // the snapshot Cancel returns to
+    const QString stepBefore = rig.doc.undoText();
     style.setBold(true);
     style.setAlignment(2);
     style.setShadow(true);
@@ -356,20 +357,19 @@ TEST(TextEditor, StyleWindowReachesTheLayerAndCancelRestores) {
     EXPECT_EQ(c.ArcStart, 180);
     EXPECT_EQ(c.ArcEnd, -179);
     EXPECT_EQ(style.sizeText(), "36");
-    // Undo after Cancel brings back what Cancel threw away.
-    ed.Undo();
-    EXPECT_EQ(rig.layer().Settings.FontSize, 48);
-    EXPECT_TRUE(rig.layer().Settings.ArcEnabled);
-    EXPECT_EQ(rig.layer().Lines, QStringList{QString("NEW TEXT WATERMARK") + QChar(0x00A9)});
+    // Cancel leaves no step: undo would take back what came before the window, and there is
+    // nothing to redo (before, an undo brought back what was cancelled).
+    EXPECT_EQ(rig.doc.undoText(), stepBefore);
+    EXPECT_FALSE(rig.doc.canRedo());
 
     // With auto size on, a new font size retakes the font ratio (a 320-pixel frame).
     ed.setAutoSize(true);
-    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoFontRatio, 48.0 / 320);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoFontRatio, 36.0 / 320);
     style.show();
     style.setSizeText("40");
     EXPECT_TRUE(rig.layer().Settings.AutoSize);
     EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoFontRatio, 40.0 / 320);
-    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoSpacingRatio, 25.0 / 240);
+    EXPECT_DOUBLE_EQ(rig.layer().Settings.AutoSpacingRatio, 10.0 / 240);  // as before the Cancel
     style.OKClick();
     EXPECT_EQ(rig.layer().Settings.FontSize, 40);
 }
