@@ -7,8 +7,10 @@
 
 #include "fixed_iterations.h"
 #include "layers/blend.h"
+#include "layers/design_frame.h"
 #include "layers/layer.h"
 #include "layers/layer_frame_plan.h"
+#include "layers/video_context.h"
 
 namespace {
 
@@ -54,6 +56,26 @@ void BM_PictureTurned(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PictureTurned)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+
+// The same pictures under a design made on a frame a pixel taller: scaled by 1080 / 1081, so
+// drawn at the size of the unscaled ones and comparable with them.
+void RunPictureScaled(benchmark::State& state, int64_t rotation) {
+    QImage frame = Frame();
+    auto layer = Logo();
+    layer->Settings.Rotation = rotation;
+    auto video = std::make_shared<VideoContext>();
+    video->Width = 1920;
+    video->Height = 1080;
+    layer->Video = ScaledVideoContext(video, DesignFrame{1920, 1081, true});
+    for (auto _ : state) {
+        layer->Paint(frame, true, 0);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+void BM_PictureStraightScaled(benchmark::State& state) { RunPictureScaled(state, 0); }
+BENCHMARK(BM_PictureStraightScaled)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+void BM_PictureTurnedScaled(benchmark::State& state) { RunPictureScaled(state, 30); }
+BENCHMARK(BM_PictureTurnedScaled)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // A picture that spins a degree a frame (key-framed turn): nothing can be kept between frames.
 std::unique_ptr<TImageLayer> SpinningLogo() {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "fixed_iterations.h"
+#include "layers/design_frame.h"
 #include "layers/layer.h"
 #include "layers/video_context.h"
 
@@ -27,6 +28,16 @@ std::unique_ptr<TTextLayer> Text() {
     return layer;
 }
 
+// The 1920x1080 frame as the video under a design made on a frame a pixel taller: every pixel
+// size is scaled (by 1080 / 1081), the drawn size is that of the unscaled benchmark, so the two
+// compare the cost of the scaled paint at the same output size.
+std::shared_ptr<const VideoContext> ScaledVideo() {
+    auto v = std::make_shared<VideoContext>();
+    v->Width = 1920;
+    v->Height = 1080;
+    return ScaledVideoContext(v, DesignFrame{1920, 1081, true});
+}
+
 void RunText(benchmark::State& state, TTextLayer& layer) {
     QImage frame = Frame();
     int64_t t = 0;
@@ -42,6 +53,13 @@ void BM_TextPlain(benchmark::State& state) {
     RunText(state, *layer);
 }
 BENCHMARK(BM_TextPlain)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+
+void BM_TextPlainScaled(benchmark::State& state) {
+    auto layer = Text();
+    layer->Video = ScaledVideo();
+    RunText(state, *layer);
+}
+BENCHMARK(BM_TextPlainScaled)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // A running timecode over a static line: the text changes every frame (25 frames a second,
 // against the static text of BM_TextPlain).
@@ -144,8 +162,9 @@ void BM_TextScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_TextScrolling)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
-void BM_Shape(benchmark::State& state) {
+void RunShape(benchmark::State& state, bool scaled) {
     auto layer = std::make_unique<TSignLayer>(int32_t(state.range(0)));
+    if (scaled) layer->Video = ScaledVideo();
     layer->Settings = DefaultSignSettings(int32_t(state.range(0)));
     layer->Settings.LineWidth = 6;
     layer->Settings.Filled = true;
@@ -159,7 +178,16 @@ void BM_Shape(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
+void BM_Shape(benchmark::State& state) { RunShape(state, false); }
 BENCHMARK(BM_Shape)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(FixedIterations);
+void BM_ShapeScaled(benchmark::State& state) { RunShape(state, true); }
+BENCHMARK(BM_ShapeScaled)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
