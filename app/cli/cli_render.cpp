@@ -180,19 +180,20 @@ int RunRender(const QStringList& args) {
     if (onVideos) {
         // Each video's own frame at the time, painted as its burn paints it; several make one
         // sheet in the order given.
-        std::vector<SheetCell> cells;
+        std::vector<std::unique_ptr<TList_item>> items;
+        std::vector<const TList_item*> order;
         for (const QString& path : videoPaths) {
             QString why;
-            const std::unique_ptr<TList_item> item = probe(path, why);
-            if (!item) return Fail("cannot read the video " + path + ": " + why);
-            QImage picture = VideoFrameAt(*decoder, *item, time, why);
-            if (picture.isNull()) return Fail("cannot read the video " + path + ": " + why);
-            const std::shared_ptr<VideoContext> video = MakeVideoContext(*item, runTime);
-            noteFields(layers, *video);
-            PaintDesignOnFrame(layers, design, video, picture, time);
-            applyEffects(picture);
-            cells.push_back({QFileInfo(path).fileName(), std::move(picture), {}});
+            items.push_back(probe(path, why));
+            if (!items.back()) return Fail("cannot read the video " + path + ": " + why);
+            noteFields(layers, *MakeVideoContext(*items.back(), runTime));
+            order.push_back(items.back().get());
         }
+        const std::vector<SheetCell> cells =
+            PaintDesignOnVideos(*decoder, order, layers, design, time, runTime, applyEffects);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].Picture.isNull())
+                return Fail("cannot read the video " + videoPaths[int(i)] + ": " + cells[i].Note);
         frame = cells.size() == 1 ? cells.front().Picture : ContactSheet(cells);
         if (frame.isNull()) return Fail("not enough memory for the sheet of the videos");
     } else {

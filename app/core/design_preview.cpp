@@ -66,6 +66,30 @@ void PaintDesignOnFrame(const TLayerList& layers, const DesignFrame& design,
     PaintLayers(copy, frame, true, time);
 }
 
+std::vector<SheetCell> PaintDesignOnVideos(ffpack::Decoder& decoder,
+                                           const std::vector<const TList_item*>& items,
+                                           const TLayerList& layers, const DesignFrame& design,
+                                           int64_t time, const QDateTime& runTime,
+                                           const std::function<void(QImage&)>& finish) {
+    std::vector<SheetCell> cells;
+    for (const TList_item* item : items) {
+        if (!item) continue;
+        SheetCell cell;
+        cell.Name = QFileInfo(item->SourcePath).fileName();
+        QString why;
+        cell.Picture = VideoFrameAt(decoder, *item, time, why);
+        if (cell.Picture.isNull()) {
+            cell.Note = why;
+        } else {
+            PaintDesignOnFrame(layers, design, MakeVideoContext(*item, runTime), cell.Picture,
+                               time);
+            if (finish) finish(cell.Picture);
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
 QRect ContactSheetCell(int index, int count, int cellWidth) {
     const int columns = SheetColumns(count);
     const int w = std::max(16, cellWidth);

@@ -3,9 +3,11 @@
 // line's render and the window's view of every video share it.
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/video_item.h"
@@ -32,6 +34,15 @@ struct SheetCell {
     QImage Picture;  // null: the cell says why in Note
     QString Note;
 };
+
+// Each video's own frame at `time` with `layers` painted on it as its burn paints it, then
+// `finish` (the effects) when given, in the order of `items`, each named by its file. A video
+// whose frame cannot be had gets a cell that says why.
+std::vector<SheetCell> PaintDesignOnVideos(ffpack::Decoder& decoder,
+                                           const std::vector<const TList_item*>& items,
+                                           const TLayerList& layers, const DesignFrame& design,
+                                           int64_t time, const QDateTime& runTime,
+                                           const std::function<void(QImage&)>& finish = {});
 
 // The cells in a grid, in their order left to right and top to bottom, each picture fitted into
 // a cellWidth-wide box of the 16:9 shape, its name under it.

@@ -20,6 +20,7 @@
 #include "editors/editor_playback.h"
 #include "editors/editor_time_line.h"
 #include "editors/layer_access.h"
+#include "layers/design_frame.h"
 #include "platform/dialogs.h"
 #include "ui/skin/artwork.h"
 
@@ -474,6 +475,8 @@ void EditorFrameForm::FormActivate() {
 void EditorFrameForm::opened(const QImage& picture, int64_t time) {
     fileOpen_ = true;
     still_ = picture;
+    // A new design is made on the first video it is seen on.
+    Doc.setDesignFrameIfUnknown(picture.width(), picture.height());
     CursorX = kTimeLineMargin;
     CursorTicks = 0;
     timeLine_->setScroll(0);
@@ -563,7 +566,8 @@ void EditorFrameForm::RefreshPreview() {
     if (still_.isNull()) return;
     EditorFrame = still_;  // painted over below: the still stays as decoded
     // The text shows its fields filled for this video; the document's layers keep none.
-    SetVideoContext(Doc.layers(), fields_);
+    // ... and drawn on it as it will be burnt, scaled for its size.
+    SetVideoContext(Doc.layers(), ScaledVideoContext(fields_, Doc.design()));
     PaintLayers(Doc.layers(), EditorFrame, false, cursorTime());
     SetVideoContext(Doc.layers(), nullptr);
     display_->setFrame(EditorFrame);

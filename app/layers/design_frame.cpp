@@ -16,26 +16,29 @@ double DesignScale(const DesignFrame& design, int videoWidth, int videoHeight) {
 
 std::shared_ptr<const VideoContext> ScaledVideoContext(std::shared_ptr<const VideoContext> video,
                                                        const DesignFrame& design) {
-    const int w = video ? video->Width : 0, h = video ? video->Height : 0;
-    const double factor = DesignScale(design, w, h);
-    const bool scaled = factor != 1;
     if (!video) return video;
-    if (video->Scale == factor &&
-        (!scaled || (video->DesignWidth == design.Width && video->DesignHeight == design.Height)))
+    const int w = video->Width, h = video->Height;
+    // A frame of another shape with the same short side keeps the sizes but still moves its
+    // layers inside; only the design's own frame is drawn exactly as designed.
+    const bool scaled = design.ScaleWithVideo && design.Known() && w > 0 && h > 0 &&
+                        (w != design.Width || h != design.Height);
+    const double factor = scaled ? DesignScale(design, w, h) : 1;
+    const int dw = scaled ? design.Width : 0, dh = scaled ? design.Height : 0;
+    if (video->Scale == factor && video->DesignWidth == dw && video->DesignHeight == dh)
         return video;
     auto copy = std::make_shared<VideoContext>(*video);
     copy->Scale = factor;
-    copy->DesignWidth = scaled ? design.Width : 0;
-    copy->DesignHeight = scaled ? design.Height : 0;
+    copy->DesignWidth = dw;
+    copy->DesignHeight = dh;
     return copy;
 }
 
-double LayerScale(const TLayer& layer) {
+bool ScalesWithDesign(const TLayer& layer) {
     return layer.Video && layer.Video->DesignWidth > 0 && layer.Video->DesignHeight > 0 &&
-                   std::isfinite(layer.Video->Scale) && layer.Video->Scale > 0
-               ? layer.Video->Scale
-               : 1;
+           std::isfinite(layer.Video->Scale) && layer.Video->Scale > 0;
 }
+
+double LayerScale(const TLayer& layer) { return ScalesWithDesign(layer) ? layer.Video->Scale : 1; }
 
 int ScaledPixels(int32_t value, double factor) {
     const double v = double(value) * factor;

@@ -31,6 +31,9 @@ double DesignScale(const DesignFrame& design, int videoWidth, int videoHeight);
 std::shared_ptr<const VideoContext> ScaledVideoContext(std::shared_ptr<const VideoContext> video,
                                                        const DesignFrame& design);
 
+// Whether a layer is drawn on a video of another frame than its design's, with the design
+// scaling: its sizes are scaled by LayerScale and its box kept inside the frame.
+bool ScalesWithDesign(const TLayer& layer);
 // The factor a layer's pixel sizes are drawn with (1 without a scaled video).
 double LayerScale(const TLayer& layer);
 

@@ -440,7 +440,7 @@ void TImageLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     QSize size = ImageDrawnSize(Settings, Picture.width(), Picture.height(), fw);
     const double factor = LayerScale(*this);
     int tileSpacing = Settings.TileSpacing;
-    if (factor != 1) {
+    if (ScalesWithDesign(*this)) {
         // A picture sized as a share of the frame already follows the video.
         if (!Settings.AutoSize)
             size = QSize(std::clamp(ScaledPixels(size.width(), factor), 1, 1 << 30),

@@ -216,7 +216,7 @@ void TTextLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     if (Settings.Opacity == 0) return;
     RenderTime = Time;
     const double factor = LayerScale(*this);
-    if (factor == 1) {
+    if (!ScalesWithDesign(*this)) {
         PaintTextLayer(*this, Frame, Final);
         return;
     }
@@ -373,7 +373,7 @@ void TSignLayer::Paint(QImage& Frame, bool Final, int64_t Time) {
     if (!ResolveKeys(Time)) return;
     if (Settings.Opacity == 0) return;
     const double factor = LayerScale(*this);
-    if (factor == 1 || Frame.isNull()) {
+    if (!ScalesWithDesign(*this) || Frame.isNull()) {
         PaintSignLayer(*this, Frame, Final, !Keys.empty());
         return;
     }

@@ -174,10 +174,14 @@ struct Reader {
     }
 
     // "design": {"Width": W, "Height": H, "ScaleWithVideo": true | false}; absent: a design
-    // of unknown frame, drawn in pixels as before.
+    // of unknown frame that does not scale, drawn in pixels as before (and still so once the
+    // editors give it a frame).
     bool readDesign(const QJsonValue& v, DesignFrame& out) {
         out = DesignFrame{};
-        if (v.isUndefined()) return true;
+        if (v.isUndefined()) {
+            out.ScaleWithVideo = false;
+            return true;
+        }
         if (!v.isObject()) return fail("design", "expected an object");
         const QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)

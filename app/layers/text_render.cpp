@@ -481,7 +481,8 @@ void PaintPlain(TTextLayer& layer, TextRenderCache& cache, TextOutlineEngine& en
     double py = s.Y / 100.0 * H;
     const double turn = EffectiveRotation(s);
     const int blockHeight = b.N * b.LH + (b.N - 1) * b.LS;
-    if (const double factor = LayerScale(layer); factor != 1) {
+    if (ScalesWithDesign(layer)) {
+        const double factor = LayerScale(layer);
         // A scaled block stays as far inside the frame as it was inside the design's.
         const int dw = layer.Video->DesignWidth, dh = layer.Video->DesignHeight;
         if (s.ArcEnabled) {

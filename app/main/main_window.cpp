@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "main/info_window.h"
 #include "main/main_log.h"
 #include "main/preview.h"
+#include "main/preview_all.h"
 #include "main/video_list.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
@@ -143,6 +145,11 @@ void TForm1::CreateMenu() {
     RedoItem = AddItem(edit, QStringLiteral("Redo"), false);
     RedoItem->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
+    ScaleWithVideoItem = AddItem(edit, QStringLiteral("Scale the watermark with each video"));
+    ScaleWithVideoItem->setCheckable(true);
+    ScaleWithVideoItem->setChecked(State.Document.design().ScaleWithVideo);
+    PreviewAllItem = AddItem(edit, QStringLiteral("Preview All"), false);
 
     QMenu* tools = bsSkinMainMenuBar1->addMenu(QStringLiteral("&Tools"));
     OptionItem = AddItem(tools, QStringLiteral("Option"));
@@ -207,6 +214,22 @@ void TForm1::CreateMenu() {
     connect(UndoItem, &QAction::triggered, this, &TForm1::UndoClick);
     connect(RedoItem, &QAction::triggered, this, &TForm1::RedoClick);
     connect(&State.Document, &WatermarkDocument::undoStateChanged, this, &TForm1::ShowUndoState);
+    connect(PreviewAllItem, &QAction::triggered, this, [this] {
+        if (!previewAll_) previewAll_ = new PreviewAllWindow(State, this);
+        previewAll_->show();
+        previewAll_->raise();
+        previewAll_->showAll();
+    });
+    connect(ScaleWithVideoItem, &QAction::toggled, this, [this](bool on) {
+        DesignFrame design = State.Document.design();
+        design.ScaleWithVideo = on;
+        State.Document.setDesign(design);
+    });
+    // A loaded watermark brings its own switch.
+    connect(&State.Document, &WatermarkDocument::changed, this, [this] {
+        const QSignalBlocker quiet(ScaleWithVideoItem);
+        ScaleWithVideoItem->setChecked(State.Document.design().ScaleWithVideo);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -235,7 +258,8 @@ bool TForm1::SaveWatermarkClick() {
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
     QString error;
-    if (!SaveWatermarkTemplate(path, State.Document.layers(), State.Document.effects(), &error)) {
+    if (!SaveWatermarkTemplate(path, State.Document.layers(), State.Document.effects(), &error,
+                               State.Document.design())) {
         Dialogs.message(this, QStringLiteral("The watermark has not been saved.\n") + error,
                         QStringLiteral("Tips"), platform::MsgButtons::Ok,
                         platform::MsgIcon::Warning);
@@ -252,10 +276,11 @@ void TForm1::LoadWatermarkClick() {
     if (names.isEmpty()) return;
     TLayerList layers;
     EffectSettings effects;
+    DesignFrame design;
     QString error;
     QStringList missing;
     // Read whole first: a file that cannot be read leaves the watermark as it was.
-    if (!LoadWatermarkTemplate(names.first(), layers, effects, &error, nullptr, &missing)) {
+    if (!LoadWatermarkTemplate(names.first(), layers, effects, &error, &design, &missing)) {
         Dialogs.message(this, QStringLiteral("The watermark could not be loaded.\n") + error,
                         QStringLiteral("Tips"), platform::MsgButtons::Ok,
                         platform::MsgIcon::Warning);
@@ -263,6 +288,7 @@ void TForm1::LoadWatermarkClick() {
     }
     RememberWatermarkFolder(names.first());
     State.Document.replaceAll(std::move(layers), effects);
+    State.Document.setDesign(design);
     savedWatermark_ = State.Document.published();
     // The rest of the design is there; the layers of pictures that are gone keep their file
     // names, so a later save writes them as they were.
@@ -800,7 +826,7 @@ void TForm1::ShowListState() {
     // A run takes the list as it is: none starts while files are still being read.
     const bool listed = !State.VideoList.empty() && !Adding();
     const bool current = HasCurrentVideo();
-    for (QAction* a : {ClearItem, StartWatermarkingItem}) a->setEnabled(listed);
+    for (QAction* a : {ClearItem, StartWatermarkingItem, PreviewAllItem}) a->setEnabled(listed);
     for (QWidget* w : {static_cast<QWidget*>(clear_button), static_cast<QWidget*>(RUN_Button)})
         w->setEnabled(listed);
     for (QAction* a : {RemoveItem, FileInformationItem, AddTextItem, AddImageItem, AddShapeItem})

@@ -25,6 +25,7 @@ class ConversionRun;
 class FileProber;
 struct TList_item;
 class TINFO_form;
+class PreviewAllWindow;
 
 namespace platform {
 class IniFile;
@@ -63,8 +64,10 @@ class TForm1 : public QWidget {
     QAction* AddTextItem = nullptr;
     QAction* AddImageItem = nullptr;
     QAction* AddShapeItem = nullptr;
-    QAction* UndoItem = nullptr;  // Ctrl+Z
-    QAction* RedoItem = nullptr;  // Ctrl+Shift+Z, Ctrl+Y
+    QAction* UndoItem = nullptr;            // Ctrl+Z
+    QAction* RedoItem = nullptr;            // Ctrl+Shift+Z, Ctrl+Y
+    QAction* ScaleWithVideoItem = nullptr;  // checkable: the design's switch
+    QAction* PreviewAllItem = nullptr;
     QAction* OptionItem = nullptr;
     QActionGroup* AfterDoneGroup = nullptr;  // six radio items, data() = 0..5
     QAction* HelpContentItem = nullptr;
@@ -120,6 +123,8 @@ class TForm1 : public QWidget {
 
     // "Video Info", opened from the menu and the rows' "More..." link.
     TINFO_form* INFO_form = nullptr;
+    // "Preview All", made when first asked for.
+    PreviewAllWindow* previewAllWindow() const { return previewAll_; }
 
     Preview* preview() const { return preview_; }
     ConversionRun* conversionRun() const { return run_; }
@@ -198,6 +203,7 @@ class TForm1 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    PreviewAllWindow* previewAll_ = nullptr;
     void CreateMenu();
     void CreateControls();
     void FirstShow();

@@ -164,8 +164,7 @@ TEST(DesignScale, UnscaledPaintsAreThoseOfALayerWithoutDesign) {
         SCOPED_TRACE(c.name);
         auto reference = c.make();
         const QImage plain = Paint(*reference, 640, 480, nullptr);
-        for (const DesignFrame& design :
-             {off, unknown, DesignFrame{640, 480, true}, DesignFrame{854, 480, true}}) {
+        for (const DesignFrame& design : {off, unknown, DesignFrame{640, 480, true}}) {
             auto layer = c.make();
             const auto video = VideoOf(640, 480, design);
             EXPECT_EQ(video->Scale, 1);

@@ -164,7 +164,11 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirFirstStates) {
                            "Save Watermark...", "Load Watermark...", "-", "Close"}));
     // Undo and redo of the watermark follow the items of the list, nothing to undo at start.
     EXPECT_EQ(items(1), QStringList({"Remove", "Clear", "-", "Add Text", "Add Image", "Add Shape",
-                                     "-", "Undo", "Redo"}));
+                                     "-", "Undo", "Redo", "-",
+                                     "Scale the watermark with each video", "Preview All"}));
+    // A new design scales with each video; there is nothing to preview yet.
+    EXPECT_TRUE(form->ScaleWithVideoItem->isChecked());
+    EXPECT_FALSE(form->PreviewAllItem->isEnabled());
     EXPECT_FALSE(form->UndoItem->isEnabled());
     EXPECT_FALSE(form->RedoItem->isEnabled());
     EXPECT_EQ(items(2), QStringList({"Option", "After Done"}));
