@@ -178,22 +178,14 @@ void RunShape(benchmark::State& state, bool scaled) {
         benchmark::ClobberMemory();
     }
 }
+// Each shape kind (line, curve, rectangle, ellipse).
+void ShapeKinds(benchmark::internal::Benchmark* b) {
+    b->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+}
 void BM_Shape(benchmark::State& state) { RunShape(state, false); }
-BENCHMARK(BM_Shape)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(FixedIterations);
+BENCHMARK(BM_Shape)->Apply(ShapeKinds);
 void BM_ShapeScaled(benchmark::State& state) { RunShape(state, true); }
-BENCHMARK(BM_ShapeScaled)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(FixedIterations);
+BENCHMARK(BM_ShapeScaled)->Apply(ShapeKinds);
 
 }  // namespace
 

@@ -190,7 +190,8 @@ int RunRender(const QStringList& args) {
             order.push_back(items.back().get());
         }
         const std::vector<SheetCell> cells =
-            PaintDesignOnVideos(*decoder, order, layers, design, time, runTime, applyEffects);
+            PaintDesignOnVideos([] { return LinkedMedia().decoder(); }, order, layers, design, time,
+                                runTime, applyEffects);
         for (size_t i = 0; i < cells.size(); ++i)
             if (cells[i].Picture.isNull())
                 return Fail("cannot read the video " + videoPaths[int(i)] + ": " + cells[i].Note);

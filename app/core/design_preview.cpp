@@ -66,18 +66,19 @@ void PaintDesignOnFrame(const TLayerList& layers, const DesignFrame& design,
     PaintLayers(copy, frame, true, time);
 }
 
-std::vector<SheetCell> PaintDesignOnVideos(ffpack::Decoder& decoder,
-                                           const std::vector<const TList_item*>& items,
-                                           const TLayerList& layers, const DesignFrame& design,
-                                           int64_t time, const QDateTime& runTime,
-                                           const std::function<void(QImage&)>& finish) {
+std::vector<SheetCell> PaintDesignOnVideos(
+    const std::function<std::unique_ptr<ffpack::Decoder>()>& decoders,
+    const std::vector<const TList_item*>& items, const TLayerList& layers,
+    const DesignFrame& design, int64_t time, const QDateTime& runTime,
+    const std::function<void(QImage&)>& finish) {
     std::vector<SheetCell> cells;
     for (const TList_item* item : items) {
         if (!item) continue;
         SheetCell cell;
         cell.Name = QFileInfo(item->SourcePath).fileName();
-        QString why;
-        cell.Picture = VideoFrameAt(decoder, *item, time, why);
+        QString why = QStringLiteral("the media library did not load");
+        if (const std::unique_ptr<ffpack::Decoder> decoder = decoders ? decoders() : nullptr)
+            cell.Picture = VideoFrameAt(*decoder, *item, time, why);
         if (cell.Picture.isNull()) {
             cell.Note = why;
         } else {

@@ -37,12 +37,14 @@ struct SheetCell {
 
 // Each video's own frame at `time` with `layers` painted on it as its burn paints it, then
 // `finish` (the effects) when given, in the order of `items`, each named by its file. A video
-// whose frame cannot be had gets a cell that says why.
-std::vector<SheetCell> PaintDesignOnVideos(ffpack::Decoder& decoder,
-                                           const std::vector<const TList_item*>& items,
-                                           const TLayerList& layers, const DesignFrame& design,
-                                           int64_t time, const QDateTime& runTime,
-                                           const std::function<void(QImage&)>& finish = {});
+// whose frame cannot be had gets a cell that says why. Each video is read by a decoder of its
+// own from `decoders`: one decoder that opens videos of several sizes one after the other
+// wrote past its picture in libswscale.
+std::vector<SheetCell> PaintDesignOnVideos(
+    const std::function<std::unique_ptr<ffpack::Decoder>()>& decoders,
+    const std::vector<const TList_item*>& items, const TLayerList& layers,
+    const DesignFrame& design, int64_t time, const QDateTime& runTime,
+    const std::function<void(QImage&)>& finish = {});
 
 // The cells in a grid, in their order left to right and top to bottom, each picture fitted into
 // a cellWidth-wide box of the 16:9 shape, its name under it.

@@ -11,7 +11,7 @@
 #include "layers/effects.h"
 
 PreviewAllWindow::PreviewAllWindow(AppState& state, QWidget* parent)
-    : QDialog(parent), State(state), decoder_(state.Media.decoder()) {
+    : QDialog(parent), State(state), media_(state.Media) {
     setWindowTitle(QStringLiteral("Preview All"));
     resize(1040, 720);
     auto* top = new QHBoxLayout;
@@ -76,17 +76,19 @@ void PreviewAllWindow::run() {
         std::vector<const TList_item*> items;
         for (const TList_item& item : r.items) items.push_back(&item);
         std::vector<SheetCell> cells;
-        if (decoder_ && r.watermark) {
+        if (r.watermark) {
             const EffectSettings effects = r.watermark->Effects;
-            cells = PaintDesignOnVideos(*decoder_, items, r.watermark->Layers, r.watermark->Design,
-                                        r.time, QDateTime::currentDateTime(),
-                                        [&](QImage& frame) {
-                                            // The old film's grain clip is left to the run.
-                                            ApplyEffectsOnce(frame, effects, nullptr, 1);
-                                        });
+            cells =
+                PaintDesignOnVideos([this] { return media_.decoder(); }, items, r.watermark->Layers,
+                                    r.watermark->Design, r.time, QDateTime::currentDateTime(),
+                                    [&](QImage& frame) {
+                                        // The old film's grain clip is left to the run.
+                                        ApplyEffectsOnce(frame, effects, nullptr, 1);
+                                    });
         }
         QMetaObject::invokeMethod(
-            this, [this, cells = std::move(cells), n = r.number]() mutable {
+            this,
+            [this, cells = std::move(cells), n = r.number]() mutable {
                 arrived(std::move(cells), n);
             },
             Qt::QueuedConnection);
@@ -100,9 +102,9 @@ void PreviewAllWindow::arrived(std::vector<SheetCell> cells, uint64_t number) {
     picture_->setPixmap(QPixmap::fromImage(sheet));
     int failed = 0;
     for (const SheetCell& c : cells) failed += c.Picture.isNull() ? 1 : 0;
-    status_->setText(failed ? QString("%1 of %2 videos gave no frame at that time.")
-                                  .arg(failed)
-                                  .arg(cells.size())
-                            : QString());
+    status_->setText(
+        failed
+            ? QString("%1 of %2 videos gave no frame at that time.").arg(failed).arg(cells.size())
+            : QString());
     emit sheetShown(sheet, cells);
 }

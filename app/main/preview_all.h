@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/design_preview.h"
+#include "core/media_api.h"
 #include "core/watermark_snapshot.h"
 
 class QDoubleSpinBox;
@@ -52,7 +53,7 @@ class PreviewAllWindow : public QDialog {
     QLabel* picture_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 
-    std::unique_ptr<ffpack::Decoder> decoder_;
+    MediaApi media_;  // a copy of the factories, for the window's thread
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Request> wanted_;

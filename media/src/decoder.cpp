@@ -414,8 +414,15 @@ bool FfmpegDecoder::copyPicture(QImage& picture) {
         return false;
     const int w = frame_->width;
     const int h = frame_->height;
-    if (picture.format() != QImage::Format_RGB32 || picture.width() != w || picture.height() != h) {
-        picture = QImage(w, h, QImage::Format_RGB32);
+    // libswscale's vector paths write whole blocks of pixels: the last row of a width that is
+    // no multiple of them runs past its end (a 1080-wide portrait picture's by 16 bytes), so
+    // the rows are padded to 64 bytes and 64 spare bytes follow the last.
+    const qsizetype stride = (qsizetype(w) * 4 + 63) / 64 * 64;
+    if (picture.format() != QImage::Format_RGB32 || picture.width() != w || picture.height() != h ||
+        picture.bytesPerLine() != stride || !picture.isDetached()) {
+        auto* data = static_cast<uchar*>(std::malloc(size_t(stride) * size_t(h) + 64));
+        if (!data) return false;
+        picture = QImage(data, w, h, stride, QImage::Format_RGB32, std::free, data);
         if (picture.isNull()) return false;
     }
     const auto source = static_cast<AVPixelFormat>(frame_->format);

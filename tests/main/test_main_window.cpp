@@ -1,6 +1,6 @@
 // The main window with real clips: controls at their places, the menu and its first
 // states, adding through the scripted dialog, a folder and a drop, duplicates and refused
-// files, selection with the mouse, scrolling, Remove and Clear.
+// files, selection with the mouse, scrolling, Remove and Clear, and "Preview All".
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -26,6 +26,7 @@
 #include "main/info_window.h"
 #include "main/main_window.h"
 #include "main/preview.h"
+#include "main/preview_all.h"
 #include "main/program_windows.h"
 #include "main/video_list.h"
 #include "output/output_window.h"
@@ -930,4 +931,109 @@ TEST_F(MainWindowTest, EveryButtonHasANameAndEveryPictureButtonATooltip) {
                {"output", &output}};
     for (const auto& w : all)
         EXPECT_EQ(testing_support::UnnamedButtons(w.window).join(", ").toStdString(), "") << w.name;
+}
+
+namespace {
+
+TFixedPoint P(double x, double y) { return TFixedPoint{ToFixed(x), ToFixed(y)}; }
+
+// The white pixels of a picture.
+QRect White(const QImage& frame) {
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb c = frame.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200) box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// "Preview All" asked for, and the sheet it shows.
+std::vector<SheetCell> ShowAll(TForm1& form) {
+    form.PreviewAllItem->trigger();
+    PreviewAllWindow* w = form.previewAllWindow();
+    EXPECT_NE(w, nullptr);
+    if (!w) return {};
+    QSignalSpy spy(w, &PreviewAllWindow::sheetShown);
+    EXPECT_TRUE(spy.wait(30000));
+    if (spy.isEmpty()) return {};
+    return spy.takeLast().at(1).value<std::vector<SheetCell>>();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<SheetCell>)
+
+TEST_F(MainWindowTest, PreviewAllShowsEveryListedClipWithTheDesignAsItWillBeBurnt) {
+    qRegisterMetaType<std::vector<SheetCell>>();
+    struct Clip {
+        const char* name;
+        const char* size;
+        QSize frame;
+    };
+    const std::vector<Clip> clips = {{"pa_wide.mp4", "320x180", {320, 180}},
+                                     {"pa_portrait.mp4", "180x320", {180, 320}},
+                                     {"pa_small.mp4", "160x120", {160, 120}}};
+    QStringList paths;
+    for (const Clip& c : clips) {
+        paths << testing_support::MakeClip(
+            c.name,
+            {"-f", "lavfi", "-i", QString("color=c=0x203040:size=%1:rate=25:d=1").arg(c.size),
+             "-pix_fmt", "yuv420p"});
+        ASSERT_FALSE(paths.last().isEmpty());
+    }
+    dialogs.fileAnswers.push_back(paths);
+    form->ADD_Button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Adding(); }, 30000));
+    ASSERT_EQ(state.VideoList.size(), 3u);
+    ASSERT_TRUE(form->PreviewAllItem->isEnabled());
+
+    // A filled white square on the right of a 320x180 design: 40 pixels from (240, 40).
+    auto shape = std::make_unique<TSignLayer>(skRectangle);
+    shape->Settings = DefaultSignSettings(skRectangle);
+    shape->Settings.Points = {P(240, 40), P(280, 80)};
+    shape->Settings.LineColor = 0x00FFFFFF;
+    shape->Settings.FillColor = 0x00FFFFFF;
+    shape->Settings.Filled = true;
+    shape->Settings.Closed = true;
+    state.Document.insertLayer(0, std::move(shape));
+    state.Document.setDesignFrameIfUnknown(320, 180);
+
+    struct Expect {
+        QRect scaled;  // the square on each clip with the design scaling
+    };
+    std::vector<SheetCell> cells = ShowAll(*form);
+    ASSERT_EQ(cells.size(), 3u);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(clips[i].name);
+        EXPECT_EQ(cells[i].Name, clips[i].name);
+        ASSERT_EQ(cells[i].Picture.size(), clips[i].frame);
+        const QRect box = White(cells[i].Picture);
+        const double factor = std::min(clips[i].frame.width(), clips[i].frame.height()) / 180.0;
+        // Its share of the short side, and inside the frame (the portrait clip moves it in).
+        EXPECT_NEAR(box.width(), 42 * factor, 2.5);
+        EXPECT_NEAR(box.height(), 42 * factor, 2.5);
+        EXPECT_TRUE(QRect(QPoint(1, 1), clips[i].frame - QSize(2, 2)).contains(box))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    }
+
+    // Off: frame pixels, so the square is off the portrait clip's right edge and whole on the
+    // wide one.
+    form->ScaleWithVideoItem->trigger();
+    EXPECT_FALSE(state.Document.design().ScaleWithVideo);
+    cells = ShowAll(*form);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_NEAR(White(cells[0].Picture).width(), 42, 2);
+    EXPECT_TRUE(White(cells[1].Picture).isEmpty());
+
+    // Saved and loaded, the watermark keeps its frame and its switch.
+    const QString file = data.path() + "/w.json";
+    dialogs.fileAnswers.push_back({file});
+    form->SaveWatermarkItem->trigger();
+    form->ScaleWithVideoItem->trigger();
+    ASSERT_TRUE(state.Document.design().ScaleWithVideo);
+    dialogs.fileAnswers.push_back({file});
+    form->LoadWatermarkItem->trigger();
+    EXPECT_EQ(state.Document.design(), (DesignFrame{320, 180, false}));
+    EXPECT_FALSE(form->ScaleWithVideoItem->isChecked());
 }

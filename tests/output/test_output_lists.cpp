@@ -36,11 +36,11 @@ TEST(OutputLists, WindowAndCommandLineReadEveryEntryAlike) {
         const char* control;
         const char* option;
     };
-    const List lists[] = {{"cboFrameSize", "--size"},      {"VideoBitrate", "--vbitrate"},
-                          {"Video_Encoder", "--vencoder"}, {"grpFrameRate", "--fps"},
-                          {"grpAspectRatio", "--aspect"},  {"Norm", "--norm"},
+    const List lists[] = {{"cboFrameSize", "--size"},         {"VideoBitrate", "--vbitrate"},
+                          {"Video_Encoder", "--vencoder"},    {"grpFrameRate", "--fps"},
+                          {"grpAspectRatio", "--aspect"},     {"Norm", "--norm"},
                           {"grpAudioChannels", "--channels"}, {"AudioBitrate", "--abitrate"},
-                          {"Audio_SampleRate", "--rate"},  {"Audio_Encoder", "--aencoder"},
+                          {"Audio_SampleRate", "--rate"},     {"Audio_Encoder", "--aencoder"},
                           {"AudioVolume", "--volume"}};
     QComboBox* format = list(w, "ComboBox_format");
     ASSERT_NE(format, nullptr);
@@ -60,9 +60,9 @@ TEST(OutputLists, WindowAndCommandLineReadEveryEntryAlike) {
                 c->setCurrentIndex(i);
                 cli::OutputArguments a;
                 QString error;
-                ASSERT_TRUE(cli::ParseOutputArguments(profile + QStringList{l.option, c->itemText(i),
-                                                                            "a.avi"},
-                                                      w.settings().outputFolder, a, error))
+                ASSERT_TRUE(cli::ParseOutputArguments(
+                    profile + QStringList{l.option, c->itemText(i), "a.avi"},
+                    w.settings().outputFolder, a, error))
                     << l.option << " " << c->itemText(i).toStdString() << ": "
                     << error.toStdString();
                 EXPECT_TRUE(a.settings == w.settings())
@@ -85,15 +85,20 @@ TEST(OutputLists, EntriesStandForValues) {
     // The window's first state is the settings' own defaults: every "Keep Original", "Auto"
     // and "Smart Fit" is a value left absent.
     EXPECT_TRUE(SettingsOf(OutputChoices{}) == OutputSettings{});
-    EXPECT_EQ(with([](OutputChoices& c) { c.frameSize = {8, "640x480"}; }).frameSize,
+    EXPECT_EQ(with([](OutputChoices& c) {
+                  c.frameSize = {8, "640x480"};
+              }).frameSize,
               (Dimensions{640, 480}));
     EXPECT_EQ(with([](OutputChoices& c) { c.frameSize = {0, "Auto"}; }).frameSize, std::nullopt);
     EXPECT_EQ(with([](OutputChoices& c) { c.frameRate = {4, "23.97"}; }).frameRate, 23.97);
-    EXPECT_EQ(with([](OutputChoices& c) { c.aspectRatio = {3, "37:20"}; }).aspectRatio,
+    EXPECT_EQ(with([](OutputChoices& c) {
+                  c.aspectRatio = {3, "37:20"};
+              }).aspectRatio,
               (Dimensions{37, 20}));
     EXPECT_EQ(with([](OutputChoices& c) { c.videoEncoder = {3, "H264"}; }).videoEncoder, "h264");
-    EXPECT_EQ(with([](OutputChoices& c) { c.audioChannels = {3, "5.1 Channel Surround"}; })
-                  .audioChannels,
+    EXPECT_EQ(with([](OutputChoices& c) {
+                  c.audioChannels = {3, "5.1 Channel Surround"};
+              }).audioChannels,
               AudioChannels::Surround);
     EXPECT_EQ(with([](OutputChoices& c) { c.norm = {0, "PAL"}; }).norm, TvNorm::Pal);
     EXPECT_EQ(with([](OutputChoices& c) { c.volume = {8, "0"}; }).volume, 0);
@@ -127,8 +132,9 @@ TEST(OutputLists, AnAbsentValueIsNotTheSourcesValueChosen) {
     OutputSettings rate = kept;
     rate.frameRate = 25;
     rate.sampleRate = 48000;
-    EXPECT_EQ(options(rate), " -b:v 1500k -b:a 128k -ac 2 -ar 48000 -r 25 -c:a aac"
-                             " -astrict experimental");
+    EXPECT_EQ(options(rate),
+              " -b:v 1500k -b:a 128k -ac 2 -ar 48000 -r 25 -c:a aac"
+              " -astrict experimental");
 
     // A value no list offers is taken as it is.
     OutputSettings odd = kept;
@@ -136,6 +142,7 @@ TEST(OutputLists, AnAbsentValueIsNotTheSourcesValueChosen) {
     odd.sampleRate = 32000;
     odd.volume = 128;
     odd.videoBitrate = 777;
-    EXPECT_EQ(options(odd), " -vol 128 -b:v 777k -b:a 128k -ac 2 -ar 32000 -r 50 -c:a aac"
-                            " -astrict experimental");
+    EXPECT_EQ(options(odd),
+              " -vol 128 -b:v 777k -b:a 128k -ac 2 -ar 32000 -r 50 -c:a aac"
+              " -astrict experimental");
 }
