@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
@@ -30,6 +31,11 @@
 #include "ui/skin/artwork.h"
 
 namespace {
+
+const QSize kFirstSize(837, 520);
+const QString kWidthKey = QStringLiteral("MainWidth");
+const QString kHeightKey = QStringLiteral("MainHeight");
+const QString kMaximizedKey = QStringLiteral("MainMaximized");
 
 QAction* AddItem(QMenu* menu, const QString& text, bool enabled = true) {
     QAction* a = menu->addAction(text);
@@ -64,14 +70,26 @@ TForm1::TForm1(AppState& state, platform::Dialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Tirel Stampora Pro"));
     setWindowIcon(skin::ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(837, 520);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // The first start opens at the size the controls are laid out for; later starts at the
+    // size the window had when it was closed.
+    setMinimumSize(kFirstSize);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     State.Closing = false;
 
     CreateMenu();
     CreateControls();
+    {
+        const platform::IniFile ini = platform::SetupIni(State.DataFolder);
+        const QString& setup = platform::kSetupSection;
+        resize(QSize(ini.readInteger(setup, kWidthKey, kFirstSize.width()),
+                     ini.readInteger(setup, kHeightKey, kFirstSize.height()))
+                   .expandedTo(kFirstSize));
+        if (ini.readInteger(setup, kMaximizedKey, 0) != 0) setWindowState(Qt::WindowMaximized);
+    }
+    LayOut();
 
     // The program-wide state the window starts with.
     State.CurrentIndex = -1;
@@ -323,8 +341,9 @@ void TForm1::ShowUndoState() {
 void TForm1::CreateControls() {
     using skin::Glyph;
     using skin::ImageButton;
-    const auto place = [](QWidget* w, int x, int y, int width, int height) {
+    const auto place = [this](QWidget* w, int x, int y, int width, int height) {
         w->setGeometry(x, y, width, height);
+        placed_.push_back({w, w->geometry()});
     };
 
     // Video list.
@@ -460,12 +479,52 @@ void TForm1::CreateControls() {
 
 void TForm1::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawImage(0, 0, skin::MainBackground());
+    p.drawImage(0, 0, background_);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void TForm1::LayOut() {
+    const QSize size = this->size().expandedTo(kFirstSize);
+    const int dw = size.width() - kFirstSize.width();
+    const int dh = size.height() - kFirstSize.height();
+    bsSkinMainMenuBar1->setFixedSize(size.width(), bsSkinMainMenuBar1->height());
+    for (const Placed& p : placed_) {
+        if (p.widget == Display) {
+            p.widget->setGeometry(p.at.adjusted(0, 0, dw, dh));
+        } else if (p.widget == PaintBox1 || p.widget == ScrollBox1) {
+            p.widget->setGeometry(p.at.adjusted(0, 0, 0, dh));
+        } else if (p.at.top() > Display->y() + 300) {
+            // Only down: the preview slides its knobs and bars sideways itself.
+            p.widget->move(p.widget->x(), p.at.y() + dh);
+        }
+    }
+    if (background_.size() != size) {
+        background_ = skin::MainBackground(size);
+        listBackground_ = background_.copy(0, 82, 434, PaintBox1->height())
+                              .scaled(videolist::kViewWidth, PaintBox1->height());
+    }
+    RepaintList();
+    update();
+}
+
+void TForm1::RememberSize() const {
+    const platform::IniFile ini = platform::SetupIni(State.DataFolder);
+    const QString& setup = platform::kSetupSection;
+    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    if (normal.isValid()) {
+        ini.writeInteger(setup, kWidthKey, normal.width());
+        ini.writeInteger(setup, kHeightKey, normal.height());
+    }
+    ini.writeInteger(setup, kMaximizedKey, isMaximized() ? 1 : 0);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    skin::CentreOnScreen(this);
+    if (!isMaximized()) skin::CentreOnScreen(this);
     if (!firstShowDone_) {
         firstShowDone_ = true;
         // Pending messages run first: the counter is read once the window is up.
@@ -500,6 +559,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         }
     }
     State.Closing = true;
+    RememberSize();
     prober_->cancel();
     if (std::exchange(waitCursor_, false)) QApplication::restoreOverrideCursor();
     event->accept();
@@ -585,8 +645,10 @@ int TForm1::ListScroll() const { return ScrollBox1->value(); }
 
 void TForm1::RepaintList() {
     const int n = int(State.VideoList.size());
-    const bool shown = videolist::ScrollBarShown(n);
-    ScrollBox1->setRange(0, videolist::MaxScroll(n));
+    const int view = PaintBox1->height();
+    const bool shown = videolist::ScrollBarShown(n, view);
+    ScrollBox1->setRange(0, videolist::MaxScroll(n, view));
+    ScrollBox1->setPageStep(view);
     ScrollBox1->setVisible(shown);
     ScrollBox1->raise();
     PaintBox1->update();
@@ -598,11 +660,9 @@ void TForm1::PaintBox1Paint() {
     art.row = skin::ListRow(false);
     art.highlightedRow = skin::ListRow(true);
     art.shadow = skin::ListShadow();
-    static const QImage background = skin::MainBackground()
-                                         .copy(0, 82, 434, 408)
-                                         .scaled(videolist::kViewWidth, videolist::kViewHeight);
-    art.background = background;
-    const QImage view = videolist::PaintList(State.VideoList, ListScroll(), art);
+    art.background = listBackground_;
+    const QImage view =
+        videolist::PaintList(State.VideoList, ListScroll(), art, PaintBox1->height());
     QPainter p(PaintBox1);
     p.drawImage(0, 0, view);
 }

@@ -195,6 +195,7 @@ class TForm1 : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -206,6 +207,11 @@ class TForm1 : public QWidget {
     PreviewAllWindow* previewAll_ = nullptr;
     void CreateMenu();
     void CreateControls();
+    // Every control at its place for the window's size: the list grows in height, the
+    // display in both ways, what lies below the display moves down; at the first size each
+    // sits where CreateControls put it.
+    void LayOut();
+    void RememberSize() const;
     void FirstShow();
     void PaintBox1Paint();
     void PaintBox1MouseDown(const QPoint& pos);
@@ -226,6 +232,14 @@ class TForm1 : public QWidget {
     void addPendingFiles();
     void FileProbed(const QString& path, const TList_item* item, bool threw, const QString& why);
     void AddFinished();
+
+    struct Placed {
+        QWidget* widget;
+        QRect at;  // at the first size
+    };
+    std::vector<Placed> placed_;
+    QImage background_;      // the window's, at its size
+    QImage listBackground_;  // the list's part of it
 
     QStringList pendingFiles_;  // handed over by a later start while a window was modal
     bool firstShowDone_ = false;

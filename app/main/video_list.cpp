@@ -42,14 +42,14 @@ bool ExtensionAccepted(const QString& fileName) {
     return lowered.contains(name.mid(dot).toLower());
 }
 
-int VirtualHeight(int rows) {
+int VirtualHeight(int rows, int view) {
     const int h = rows * kRowHeight;
-    return h < kViewHeight ? kViewHeight : h;
+    return h < view ? view : h;
 }
 
-bool ScrollBarShown(int rows) { return rows * kRowHeight >= kViewHeight; }
+bool ScrollBarShown(int rows, int view) { return rows * kRowHeight >= view; }
 
-int MaxScroll(int rows) { return VirtualHeight(rows) - kViewHeight; }
+int MaxScroll(int rows, int view) { return VirtualHeight(rows, view) - view; }
 
 int RowAt(int y, int rows) {
     if (y < 0) return -1;
@@ -105,16 +105,18 @@ void MultiplyShade(QImage& image, const QImage& shade) {
 }
 
 QImage PaintList(const std::vector<std::unique_ptr<TList_item>>& items, int scroll,
-                 const RowArt& art) {
-    QImage view(kViewWidth, kViewHeight, QImage::Format_RGB32);
+                 const RowArt& art, int viewHeight) {
+    QImage view(kViewWidth, viewHeight, QImage::Format_RGB32);
     QPainter p(&view);
     if (!art.background.isNull())
-        p.drawImage(QRect(0, 0, kViewWidth, kViewHeight), art.background);
+        p.drawImage(QRect(0, 0, kViewWidth, viewHeight), art.background);
     else
         view.fill(skin::kBackgroundTop);
+    // Rows partly shown at both ends count.
+    const int rowsDrawn = std::max(kMaxRowsDrawn, viewHeight / kRowHeight + 2);
 
     const int n = int(items.size());
-    if (n == 0) skin::PaintEmptyListHint(p, QRect(0, 0, kViewWidth - 18, kViewHeight));
+    if (n == 0) skin::PaintEmptyListHint(p, QRect(0, 0, kViewWidth - 18, viewHeight));
     if (n > 0) {
         QFont font(QStringLiteral("Tahoma"));
         font.setStyleHint(QFont::SansSerif);
@@ -127,7 +129,7 @@ QImage PaintList(const std::vector<std::unique_ptr<TList_item>>& items, int scro
         const int top = -scroll;  // the panel's top, 0 or negative
         int y0 = top % kRowHeight;
         const int first = (top < 0 ? -top : top) / kRowHeight;
-        for (int i = first; i < n && i < first + kMaxRowsDrawn; ++i, y0 += kRowHeight) {
+        for (int i = first; i < n && i < first + rowsDrawn; ++i, y0 += kRowHeight) {
             const TList_item& item = *items[size_t(i)];
             const QImage& rowPic = item.Highlighted ? art.highlightedRow : art.row;
             p.drawImage(0, y0, rowPic);
@@ -155,7 +157,10 @@ QImage PaintList(const std::vector<std::unique_ptr<TList_item>>& items, int scro
         }
     }
     p.end();
-    MultiplyShade(view, art.shadow);
+    if (art.shadow.isNull() || art.shadow.height() == viewHeight)
+        MultiplyShade(view, art.shadow);
+    else
+        MultiplyShade(view, art.shadow.scaled(kViewWidth, viewHeight));
     return view;
 }
 

@@ -28,10 +28,11 @@ int VideoFilterIndex();
 // occurs in the lower-cased filter text. A name without an extension never passes.
 bool ExtensionAccepted(const QString& fileName);
 
-// Height of the virtual list behind the scroll bar, and whether the bar is shown.
-int VirtualHeight(int rows);
-bool ScrollBarShown(int rows);
-int MaxScroll(int rows);
+// Height of the virtual list behind the scroll bar, and whether the bar is shown, for a view
+// `view` pixels tall (taller in a grown window).
+int VirtualHeight(int rows, int view = kViewHeight);
+bool ScrollBarShown(int rows, int view = kViewHeight);
+int MaxScroll(int rows, int view = kViewHeight);
 
 // The row under `y` (paint-box y plus the scroll position), or -1 below the last row.
 int RowAt(int y, int rows);
@@ -68,10 +69,11 @@ struct RowArt {
     QImage background;  // the list area of the window background, stretched into the view
 };
 
-// Paints the list as the window shows it: at most 7 rows from the one at the top of the
-// view, with `scroll` pixels of the virtual list scrolled away, then the shading.
+// Paints the list as the window shows it: the rows the view holds (7 at its first size) from
+// the one at the top of the view, with `scroll` pixels of the virtual list scrolled away, then
+// the shading (stretched to a taller view).
 QImage PaintList(const std::vector<std::unique_ptr<TList_item>>& items, int scroll,
-                 const RowArt& art);
+                 const RowArt& art, int view = kViewHeight);
 
 // Multiplies every colour byte of `image` with the same byte of `shade`, shifted right by
 // 8. Both Format_RGB32 of the same size.

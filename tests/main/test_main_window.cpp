@@ -1037,3 +1037,47 @@ TEST_F(MainWindowTest, PreviewAllShowsEveryListedClipWithTheDesignAsItWillBeBurn
     EXPECT_EQ(state.Document.design(), (DesignFrame{320, 180, false}));
     EXPECT_FALSE(form->ScaleWithVideoItem->isChecked());
 }
+
+// The window grows: the display in both ways, the list in height (more rows and the scroll
+// bar's page), what lies below the display moves down keeping its order, the menu bar
+// widens; the next start opens at the size the window was closed at, maximised if it was.
+TEST_F(MainWindowTest, TheWindowGrowsAndTheNextStartKeepsItsSize) {
+    const QStringList clips = Clips(7, "grow");
+    dialogs.fileAnswers.push_back(clips);
+    form->ADD_Button->click();
+    Settle();
+    EXPECT_FALSE(form->ScrollBox1->isHidden());  // seven rows do not fit the first size
+    EXPECT_EQ(form->minimumSize(), QSize(837, 520));
+
+    const QRect run = form->RUN_Button->geometry(), play = form->Play_Button->geometry();
+    const QRect add = form->ADD_Button->geometry(), options = form->VynButton1->geometry();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(1437, 1020);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Display->width() == 1000; }));
+    EXPECT_EQ(form->Display->geometry(), QRect(436, 47, 1000, 800));
+    EXPECT_EQ(form->PaintBox1->geometry(), QRect(1, 81, 434, 908));
+    EXPECT_EQ(form->bsSkinMainMenuBar1->width(), 1437);
+    EXPECT_EQ(form->RUN_Button->geometry(), run.translated(0, 500));
+    EXPECT_EQ(form->Play_Button->geometry(), play.translated(0, 500));
+    EXPECT_EQ(form->VynButton1->geometry(), options.translated(0, 500));
+    EXPECT_EQ(form->ADD_Button->geometry(), add);
+    // Seven rows fit the grown list: no scroll bar, nothing scrolled away.
+    EXPECT_TRUE(form->ScrollBox1->isHidden());
+    EXPECT_EQ(form->ListScroll(), 0);
+    // The background is drawn at the window's size, not left at its first.
+    const QImage shown = form->grab().toImage();
+    EXPECT_EQ(shown.size(), QSize(1437, 1020));
+    // The divider between the list and the preview runs down to the grown bottom.
+    EXPECT_EQ(QColor(shown.pixel(435, 900)), QColor(0x14, 0x17, 0x1b));
+    form->close();
+
+    TForm1 again(state, dialogs);
+    EXPECT_EQ(again.size(), QSize(1437, 1020));
+    EXPECT_EQ(again.Display->size(), QSize(1000, 800));
+    // A size smaller than the controls' is not taken.
+    platform::SetupIni(state.DataFolder)
+        .writeInteger(platform::kSetupSection, QStringLiteral("MainWidth"), 300);
+    TForm1 small(state, dialogs);
+    EXPECT_EQ(small.size(), QSize(837, 1020));
+}

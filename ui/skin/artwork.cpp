@@ -64,57 +64,72 @@ void PaintCaption(QPainter& p, const QRect& rect, const QString& text, int pixel
     p.restore();
 }
 
+namespace {
+
+// The main window's background at `size`: what lies below the display moves down with the
+// window's extra height, the display's panel and the list well grow.
+QImage PaintMainBackground(QSize size) {
+    const int dw = size.width() - 837, dh = size.height() - 520;
+    QImage im(size, QImage::Format_RGB32);
+    QPainter p(&im);
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintBackground(p, im.rect());
+    // Tool strip above the list.
+    QLinearGradient strip(0, 22, 0, 82);
+    strip.setColorAt(0, QColor(0x2c, 0x32, 0x3b));
+    strip.setColorAt(1, QColor(0x23, 0x28, 0x2f));
+    p.fillRect(QRect(0, 22, 436, 60), strip);
+    p.fillRect(QRect(0, 81, 436, 1), QColor(0x14, 0x17, 0x1b));
+    // The list well.
+    p.fillRect(QRect(0, 82, 436, 408 + dh), QColor(0xcf, 0xd3, 0xd9));
+    // Divider between list and preview.
+    p.fillRect(QRect(435, 22, 1, 498 + dh), QColor(0x14, 0x17, 0x1b));
+    // Preview header, the frame around the display and the transport band.
+    PaintCaption(p, QRect(446, 24, 300, 22), QStringLiteral("PREVIEW"), 11);
+    // The preview surface's place while nothing plays.
+    PaintPanel(p, QRect(436, 47, 400 + dw, 300 + dh));
+    PaintGlyph(p, Glyph::Play, QRectF(606 + dw / 2, 167 + dh / 2, 60, 60),
+               QColor(0x3a, 0x41, 0x4c));
+    p.translate(0, dh);
+    PaintPanel(p, QRect(440, 350, 392, 58));
+    // Position track.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x14, 0x17, 0x1b));
+    p.drawRoundedRect(QRectF(446, 361, 381, 6), 3, 3);
+    // Volume track.
+    p.drawRoundedRect(QRectF(772, 386, 50, 6), 3, 3);
+    // Watermark section.
+    PaintCaption(p, QRect(449, 409, 280, 14), QStringLiteral("ADD WATERMARK"), 11);
+    PaintCaption(p, QRect(745, 409, 82, 14), QStringLiteral("CONVERT"), 11,
+                 Qt::AlignHCenter | Qt::AlignVCenter);
+    // Bottom bar.
+    QLinearGradient bar(0, 490, 0, 520);
+    bar.setColorAt(0, QColor(0x2c, 0x32, 0x3b));
+    bar.setColorAt(1, QColor(0x1d, 0x21, 0x27));
+    p.fillRect(QRect(0, 490, 436, 30), bar);
+    p.fillRect(QRect(0, 490, 436, 1), QColor(0x14, 0x17, 0x1b));
+    // Brand in the lower right, below the editor buttons.
+    PaintMark(p, QRectF(449, 470, 34, 34));
+    p.setFont(UiFont(17, true));
+    p.setPen(kText);
+    p.drawText(QRect(491, 468, 240, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Tirel Stampora Pro"));
+    p.setFont(UiFont(11));
+    p.setPen(QColor(0x8a, 0x92, 0x9e));
+    p.drawText(QRect(491, 488, 240, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Tirelcraft Digital Studio"));
+    return im;
+}
+
+}  // namespace
+
 const QImage& MainBackground() {
-    static const QImage img = [] {
-        QImage im(837, 520, QImage::Format_RGB32);
-        QPainter p(&im);
-        p.setRenderHint(QPainter::Antialiasing);
-        PaintBackground(p, im.rect());
-        // Tool strip above the list.
-        QLinearGradient strip(0, 22, 0, 82);
-        strip.setColorAt(0, QColor(0x2c, 0x32, 0x3b));
-        strip.setColorAt(1, QColor(0x23, 0x28, 0x2f));
-        p.fillRect(QRect(0, 22, 436, 60), strip);
-        p.fillRect(QRect(0, 81, 436, 1), QColor(0x14, 0x17, 0x1b));
-        // The list well.
-        p.fillRect(QRect(0, 82, 436, 408), QColor(0xcf, 0xd3, 0xd9));
-        // Divider between list and preview.
-        p.fillRect(QRect(435, 22, 1, 498), QColor(0x14, 0x17, 0x1b));
-        // Preview header, the frame around the display and the transport band.
-        PaintCaption(p, QRect(446, 24, 300, 22), QStringLiteral("PREVIEW"), 11);
-        // The preview surface's place while nothing plays.
-        PaintPanel(p, QRect(436, 47, 400, 300));
-        PaintGlyph(p, Glyph::Play, QRectF(606, 167, 60, 60), QColor(0x3a, 0x41, 0x4c));
-        PaintPanel(p, QRect(440, 350, 392, 58));
-        // Position track.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x14, 0x17, 0x1b));
-        p.drawRoundedRect(QRectF(446, 361, 381, 6), 3, 3);
-        // Volume track.
-        p.drawRoundedRect(QRectF(772, 386, 50, 6), 3, 3);
-        // Watermark section.
-        PaintCaption(p, QRect(449, 409, 280, 14), QStringLiteral("ADD WATERMARK"), 11);
-        PaintCaption(p, QRect(745, 409, 82, 14), QStringLiteral("CONVERT"), 11,
-                     Qt::AlignHCenter | Qt::AlignVCenter);
-        // Bottom bar.
-        QLinearGradient bar(0, 490, 0, 520);
-        bar.setColorAt(0, QColor(0x2c, 0x32, 0x3b));
-        bar.setColorAt(1, QColor(0x1d, 0x21, 0x27));
-        p.fillRect(QRect(0, 490, 436, 30), bar);
-        p.fillRect(QRect(0, 490, 436, 1), QColor(0x14, 0x17, 0x1b));
-        // Brand in the lower right, below the editor buttons.
-        PaintMark(p, QRectF(449, 470, 34, 34));
-        p.setFont(UiFont(17, true));
-        p.setPen(kText);
-        p.drawText(QRect(491, 468, 240, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Tirel Stampora Pro"));
-        p.setFont(UiFont(11));
-        p.setPen(QColor(0x8a, 0x92, 0x9e));
-        p.drawText(QRect(491, 488, 240, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Tirelcraft Digital Studio"));
-        return im;
-    }();
+    static const QImage img = PaintMainBackground(QSize(837, 520));
     return img;
+}
+
+QImage MainBackground(QSize size) {
+    return size == QSize(837, 520) ? MainBackground() : PaintMainBackground(size);
 }
 
 const QImage& ListRow(bool highlighted) {

@@ -14,6 +14,8 @@ namespace skin {
 
 // 837 x 520, the main window's background `MAIN_BACK`.
 const QImage& MainBackground();
+// The same for the window grown to `size` (837x520 at least).
+QImage MainBackground(QSize size);
 // Row backgrounds of the video list, 417 x 81: light grey, and the highlighted row.
 const QImage& ListRow(bool highlighted);
 // 435 x 408 shading multiplied over the video list: white with soft darker edges.
