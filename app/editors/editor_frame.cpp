@@ -801,6 +801,7 @@ void EditorFrameForm::SelectRow(int row) {
     SelectedLayer = row;
     list_->showRow(row);
     if (Doc.layer(row)->Kind == kind_) loadControls(row);
+    rowSelected(row);
     list_->update();
     PaintTimeLine();
 }

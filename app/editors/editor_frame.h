@@ -25,7 +25,9 @@
 //                             while placing points takes Esc and Delete);
 //   paintDisplay(painter)     marks drawn on the display over the fitted still, not into the
 //                             frame (the shape editor's drawing hint);
-//   editorClosing()           extra work when the window closes.
+//   editorClosing()           extra work when the window closes;
+//   rowSelected(row)          a row of any kind was selected (the shape editor hides its
+//                             handles for another kind's row).
 //
 // Every change to a layer goes through the watermark document (editSelected, addLayer, or
 // the document itself), so it can be undone; a drag or knob movement from press to release
@@ -171,6 +173,9 @@ class EditorFrameForm : public skin::SkinDialog {
         return false;
     }
     virtual void editorClosing() {}
+    // A row of the list was selected, of any kind (after loadLayerControls for a row of the
+    // editor's own kind).
+    virtual void rowSelected(int row) { (void)row; }
     // Painter in display coordinates, after the still.
     virtual void paintDisplay(QPainter& painter) { (void)painter; }
 

@@ -1,5 +1,7 @@
 #include "editors/editor_math.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include "ui/skin/skin.h"
@@ -159,6 +161,20 @@ QPointF AnchoredTextPosition(int anchor, const TextBlock& b) {
     const int col = std::clamp(anchor, 0, 8) % 3;
     const int row = std::clamp(anchor, 0, 8) / 3;
     return QPointF(double(RoundEven(xs[col])), double(RoundEven(ys[row])));
+}
+
+QStringList FontFamilyEntries(const QStringList& families) {
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\]]*\\]$"));
+    QStringList out;
+    QSet<QString> seen;
+    for (QString name : families) {
+        name.remove(foundry);
+        if (name.isEmpty() || seen.contains(name.toCaseFolded())) continue;
+        seen.insert(name.toCaseFolded());
+        out.append(name);
+    }
+    out.sort(Qt::CaseInsensitive);
+    return out;
 }
 
 }  // namespace editor_math

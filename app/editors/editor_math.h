@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <cstdint>
 
 #include "layers/layer.h"
@@ -133,5 +134,10 @@ struct TextBlock {
     int lineHeight = 0;
 };
 QPointF AnchoredTextPosition(int anchor, const TextBlock& block);
+
+// The font list's entries, one a family, sorted without regard to case. The font database
+// names a family installed from more than one foundry once a foundry ("C059 [UKWN]",
+// "C059 [urw]"); the family's own name draws it as well, so it is listed once by that name.
+QStringList FontFamilyEntries(const QStringList& families);
 
 }  // namespace editor_math

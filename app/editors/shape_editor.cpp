@@ -383,6 +383,17 @@ void TADD_SIGN_FORM::loadLayerControls(int index) {
     showControls();
 }
 
+void TADD_SIGN_FORM::rowSelected(int row) {
+    // Handles belong to the selected shape only: a row of another kind shows none.
+    if (shapeAt(row)) return;
+    bool shown = false;
+    for (const auto& l : document().layers())
+        if (const auto* s = dynamic_cast<const TSignLayer*>(l.get())) shown = shown || s->Selected;
+    if (!shown) return;
+    ClearShapeSelection(document().layers());
+    RefreshPreview();
+}
+
 void TADD_SIGN_FORM::loadKeyControls(int index, int key) {
     const TSignLayer* shape = shapeAt(index);
     if (!shape || key < 0 || key >= int(shape->Keys.size())) return;

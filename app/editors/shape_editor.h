@@ -52,6 +52,7 @@ class TADD_SIGN_FORM : public EditorFrameForm {
     bool displayMouse(QMouseEvent* event, QPoint framePoint) override;
     bool editorKey(QKeyEvent* event) override;
     void editorClosing() override;
+    void rowSelected(int row) override;
     void paintDisplay(QPainter& painter) override;
     void paintPanel(QPainter& p) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,6 +13,7 @@
 
 #include "core/watermark_document.h"
 #include "editors/editor_look.h"
+#include "editors/editor_math.h"
 #include "platform/dialogs.h"
 
 using editor_look::ColourOf;
@@ -135,9 +136,7 @@ TTEXT_setup_Form::TTEXT_setup_Form(WatermarkDocument& document, platform::Dialog
     // Font.
     editor_look::Caption(QStringLiteral("Font"), this, QRect(8, 74, 35, 22));
     font_list1 = new QComboBox(this);
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    font_list1->addItems(families);
+    font_list1->addItems(editor_math::FontFamilyEntries(QFontDatabase::families()));
     font_list1->setGeometry(45, 74, 190, 22);
     font_list1->setMaxVisibleItems(16);
     selectFont(QStringLiteral("Arial"));

@@ -188,3 +188,12 @@ TEST(EditorMath, TextPositionButtons) {
     EXPECT_EQ(AnchoredTextPosition(4, TextBlock{640, 480, 40, 0, 0, 0}), QPointF(50, 50));
     EXPECT_EQ(AnchoredTextPosition(4, TextBlock{}), QPointF(0, 0));
 }
+
+// One entry a family: the foundry the font database adds to a family installed twice goes,
+// and the family is listed once; a name with brackets of its own elsewhere stays.
+TEST(EditorMath, FontListHasOneEntryAFamily) {
+    const QStringList families{"Nimbus Sans", "C059 [urw]",    "DejaVu Sans", "C059 [UKWN]",
+                               "c059",        "Font [x] Mono", "arial"};
+    EXPECT_EQ(FontFamilyEntries(families),
+              (QStringList{"arial", "C059", "DejaVu Sans", "Font [x] Mono", "Nimbus Sans"}));
+}

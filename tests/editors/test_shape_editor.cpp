@@ -820,6 +820,23 @@ TEST(ShapeEditor, OptionControlsFollowTheirRulesAndReachTheSelectedShape) {
     EXPECT_EQ(shown().Kind, skLine);
 }
 
+// A shape's handles show only while its row is selected: selecting a row of another kind
+// takes them off (before, they stayed drawn on the shape).
+TEST(ShapeEditor, HandlesOnlyOnTheSelectedShape) {
+    ShapeRig rig(BlackClip());
+    TADD_SIGN_FORM& ed = *rig.editor;
+    rig.doc.insertLayer(0, std::make_unique<TTextLayer>(QStringList{"text"}));
+    rig.placeLine({{40, 100}, {200, 100}});
+    ASSERT_EQ(rig.doc.count(), 2);
+    ASSERT_TRUE(rig.shape(0).Selected);
+    const QImage withHandles = ed.editorFrame().copy();
+    ed.SelectRow(1);  // the text
+    EXPECT_FALSE(rig.shape(0).Selected);
+    EXPECT_NE(ed.editorFrame(), withHandles);
+    ed.SelectRow(0);
+    EXPECT_TRUE(rig.shape(0).Selected);
+}
+
 TEST(ShapeEditor, TheDrawingHintOnceAndClosingLeavesNoMarks) {
     ShapeRig rig(BlackClip());
     TADD_SIGN_FORM& ed = *rig.editor;
