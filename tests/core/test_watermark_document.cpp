@@ -8,6 +8,7 @@
 #include "core/layer_painter.h"
 #include "core/watermark_document.h"
 #include "layers/template.h"
+#include "layers/video_context.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -401,3 +402,36 @@ TEST(DocumentPublishing, CopiesFollowChangesAndPaintersKeepTheirOwn) {
 }
 
 }  // namespace
+
+// The design's frame and switch go out with every copy: a painter scales for the video it is
+// given, and a painter made from its copy and given its video (a piece of a conversion) scales
+// alike; the switch off, or the design frame's own size, leaves the scale at 1.
+TEST(DocumentPublishing, PaintersScaleForTheirVideoAsTheDesignSays) {
+    WatermarkDocument doc;
+    doc.insertLayer(0, std::make_unique<TSignLayer>(skLine));
+    doc.setDesignFrameIfUnknown(1920, 1080);
+    doc.setDesignFrameIfUnknown(640, 480);  // the first still names it
+    EXPECT_EQ(doc.design(), (DesignFrame{1920, 1080, true}));
+    LayerPainter painter(doc.publisher());
+    auto video = std::make_shared<VideoContext>();
+    video->Width = 640;
+    video->Height = 480;
+    painter.setVideo(video);
+    painter.refresh();
+    ASSERT_TRUE(painter.video());
+    EXPECT_DOUBLE_EQ(painter.video()->Scale, 480.0 / 1080);
+    EXPECT_EQ(painter.layers()[0]->Video, painter.video());
+
+    WatermarkSnapshot copy{CloneLayers(painter.layers()), painter.effects(), 0, painter.design()};
+    LayerPainter piece(copy);
+    piece.setVideo(painter.video());
+    EXPECT_DOUBLE_EQ(piece.layers()[0]->Video->Scale, 480.0 / 1080);
+
+    doc.setDesign({1920, 1080, false});
+    painter.refresh();
+    EXPECT_EQ(painter.video()->Scale, 1);
+    EXPECT_EQ(painter.video()->DesignWidth, 0);
+    doc.setDesign({640, 480, true});
+    painter.refresh();
+    EXPECT_EQ(painter.video(), video);  // the video's own frame: given on as it came
+}
