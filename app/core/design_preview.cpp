@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kNameBand = 26;
 constexpr int kGap = 8;
+// The card's edge around the picture: within half the gap, so neighbouring cards stay apart.
+constexpr int kCardEdge = 2;
 
 int SheetColumns(int count) {
     return std::max(1, int(std::ceil(std::sqrt(double(std::max(1, count))))));
@@ -99,15 +101,21 @@ QRect ContactSheetCell(int index, int count, int cellWidth) {
     return QRect(kGap + col * (w + kGap), kGap + row * (h + kNameBand + kGap), w, h);
 }
 
-QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth) {
+int ContactSheetCellWidth(int count, int sheetWidth, int largest) {
+    const int columns = SheetColumns(count);
+    return std::clamp((sheetWidth - kGap * (columns + 1)) / columns, 16, std::max(16, largest));
+}
+
+QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth, const SheetLook& look) {
     const int count = int(cells.size());
     const int columns = SheetColumns(count);
     const int rows = (std::max(1, count) + columns - 1) / columns;
     const QRect last = ContactSheetCell(columns * rows - 1, count, cellWidth);
-    QImage sheet(last.right() + 1 + kGap, last.bottom() + 1 + kNameBand + kGap,
-                 QImage::Format_RGB32);
+    QImage sheet(
+        last.right() + 1 + kGap, last.bottom() + 1 + kNameBand + kGap,
+        look.Ground.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (sheet.isNull()) return sheet;
-    sheet.fill(QColor(32, 32, 32));
+    sheet.fill(look.Ground);
     QPainter p(&sheet);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QFont font = p.font();
@@ -116,6 +124,8 @@ QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth) {
     for (int i = 0; i < count; ++i) {
         const SheetCell& c = cells[size_t(i)];
         const QRect box = ContactSheetCell(i, count, cellWidth);
+        if (look.Card.isValid())
+            p.fillRect(box.adjusted(-kCardEdge, -kCardEdge, kCardEdge, kNameBand), look.Card);
         p.fillRect(box, Qt::black);
         if (!c.Picture.isNull()) {
             const QSize fitted = c.Picture.size().scaled(box.size(), Qt::KeepAspectRatio);
@@ -124,11 +134,11 @@ QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth) {
                            fitted.height());
             p.drawImage(at, c.Picture);
         } else {
-            p.setPen(QColor(230, 120, 120));
+            p.setPen(look.Note);
             p.drawText(box.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, c.Note);
         }
         const QRect band(box.x(), box.bottom() + 1, box.width(), kNameBand);
-        p.setPen(Qt::white);
+        p.setPen(look.Name);
         p.drawText(band, Qt::AlignCenter,
                    p.fontMetrics().elidedText(c.Name, Qt::ElideMiddle, band.width() - 4));
     }

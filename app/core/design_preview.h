@@ -3,6 +3,7 @@
 // line's render and the window's view of every video share it.
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -46,8 +47,20 @@ std::vector<SheetCell> PaintDesignOnVideos(
     const DesignFrame& design, int64_t time, const QDateTime& runTime,
     const std::function<void(QImage&)>& finish = {});
 
+// The colours of a contact sheet. The command line's sheet keeps the plain dark look; a window
+// gives each cell a light card behind the picture and the name, as its lists have.
+struct SheetLook {
+    QColor Ground{32, 32, 32};  // a transparent one leaves the picture's ground clear
+    QColor Card;                // none when invalid
+    QColor Name{255, 255, 255};
+    QColor Note{230, 120, 120};
+};
+
 // The cells in a grid, in their order left to right and top to bottom, each picture fitted into
 // a cellWidth-wide box of the 16:9 shape, its name under it.
-QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth = 320);
+QImage ContactSheet(const std::vector<SheetCell>& cells, int cellWidth = 320,
+                    const SheetLook& look = {});
+// The widest cell, at most `largest`, that lets a sheet of `count` cells fit `sheetWidth`.
+int ContactSheetCellWidth(int count, int sheetWidth, int largest = 320);
 // Where cell `index` of a sheet of `count` cells lies (its picture box, without the name).
 QRect ContactSheetCell(int index, int count, int cellWidth = 320);

@@ -4,7 +4,6 @@
 // the picture comes back as a signal.
 #pragma once
 
-#include <QDialog>
 #include <QImage>
 #include <condition_variable>
 #include <memory>
@@ -16,14 +15,14 @@
 #include "core/design_preview.h"
 #include "core/media_api.h"
 #include "core/watermark_snapshot.h"
+#include "ui/skin/skin.h"
 
 class QDoubleSpinBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 struct AppState;
 
-class PreviewAllWindow : public QDialog {
+class PreviewAllWindow : public skin::SkinDialog {
     Q_OBJECT
   public:
     PreviewAllWindow(AppState& state, QWidget* parent = nullptr);
@@ -36,6 +35,11 @@ class PreviewAllWindow : public QDialog {
     // The sheet shown, its cells in the order of the list.
     void sheetShown(const QImage& sheet, const std::vector<SheetCell>& cells);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     struct Request {
         std::vector<TList_item> items;
@@ -45,13 +49,16 @@ class PreviewAllWindow : public QDialog {
     };
     void run();
     void arrived(std::vector<SheetCell> cells, uint64_t number);
+    // The sheet at the width the scroll area gives it.
+    void showSheet();
 
     AppState& State;
     QDoubleSpinBox* time_ = nullptr;
-    QPushButton* show_ = nullptr;
+    skin::ImageButton* show_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* picture_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    std::vector<SheetCell> cells_;  // the last ones shown
 
     MediaApi media_;  // a copy of the factories, for the window's thread
     std::mutex mutex_;

@@ -30,7 +30,21 @@ QString FormStyleSheet() {
                "QRadioButton::indicator { border-radius: 7px; }"
                "QProgressBar { color: #1f2329; background: #e4e6ea; border: 1px solid #59616e;"
                "  border-radius: 3px; text-align: center; }"
-               "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+               "QProgressBar::chunk { background: %2; border-radius: 2px; }"
+               "QAbstractSpinBox { color: #1f2329; background: %3; border: 1px solid #59616e;"
+               "  border-radius: 3px; padding: 0 14px 0 2px;"
+               "  selection-background-color: %2; selection-color: %4; }"
+               "QAbstractSpinBox:disabled { color: #7d8590; background: #9aa1ab; }"
+               "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {"
+               "  width: 13px; border-left: 1px solid #8a93a0; background: #cfd3d9; }"
+               "QAbstractSpinBox::up-button { subcontrol-position: top right; }"
+               "QAbstractSpinBox::down-button { subcontrol-position: bottom right; }"
+               "QAbstractSpinBox::up-arrow { image: none; width: 0; height: 0;"
+               "  border-left: 3px solid transparent; border-right: 3px solid transparent;"
+               "  border-bottom: 4px solid #3a404a; }"
+               "QAbstractSpinBox::down-arrow { image: none; width: 0; height: 0;"
+               "  border-left: 3px solid transparent; border-right: 3px solid transparent;"
+               "  border-top: 4px solid #3a404a; }")
         .arg(text, accent, skin::kListRow.name(), skin::kOnAccent.name());
 }
 
