@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
@@ -150,14 +151,17 @@ EditorFrameForm::EditorFrameForm(const EditorContext& context, int layerKind,
                          QRect(497, places.opacityTop - 3, 52, 18));
     Label5 = editor_look::Caption(QStringLiteral("0"), this,
                                   QRect(kKnobMin, places.opacityTop - 19, 60, 16));
-    Opacity_JD =
-        makeKnob(kKnobMin, kKnobMax, places.opacityTop, [this](int left) { knobMoved(0, left); });
+    Opacity_JD = makeKnob(
+        kKnobMin, kKnobMax, places.opacityTop, [this](int left) { knobMoved(0, left); },
+        {QStringLiteral("Opacity"), [](int left) { return OpacityPercent(OpacityOfKnob(left)); },
+         [](int percent) { return OpacityKnob(OpacityOfPercent(percent)); }, 0, 100});
     editor_look::Caption(QStringLiteral("Rotation"), this,
                          QRect(497, places.rotateTop - 3, 54, 18));
     Label6 = editor_look::Caption(QStringLiteral("0"), this,
                                   QRect(kKnobMin, places.rotateTop - 19, 60, 16));
     Rotate_JD =
-        makeKnob(kKnobMin, kKnobMax, places.rotateTop, [this](int left) { knobMoved(1, left); });
+        makeKnob(kKnobMin, kKnobMax, places.rotateTop, [this](int left) { knobMoved(1, left); },
+                 {QStringLiteral("Rotation"), AngleOfKnob, RotateKnob, 0, 360});
     editor_look::Caption(QStringLiteral("Turns"), this,
                          QRect(places.turnsBox.x() - 44, places.turnsBox.y() + 1, 40, 18),
                          Qt::AlignRight);
@@ -279,13 +283,16 @@ void EditorFrameForm::pausePlayback() { playback_->pause(); }
 // ---- knobs --------------------------------------------------------------------------------------
 
 skin::SliderPart* EditorFrameForm::makeKnob(int minLeft, int maxLeft, int top,
-                                            std::function<void(int left)> moved) {
+                                            std::function<void(int left)> moved,
+                                            const KnobValue& value) {
     auto* widget = new skin::SliderPart(skin::SliderPart::VolumeKnob, this);
     widget->setGeometry(minLeft, top, 13, 13);
     auto* knob = new EditorKnob(
         widget,
         [minLeft, maxLeft](int left, int dx) { return DragKnob(left, dx, minLeft, maxLeft); },
         this);
+    knob->setName(value.name);
+    knob->setValues(value.valueOf, value.leftOf, value.min, value.max);
     knob->mayMove = [this] { return Dragging && Doc.count() > 0; };
     connect(knob, &EditorKnob::pressed, this, [this] {
         Dragging = true;
@@ -301,6 +308,12 @@ skin::SliderPart* EditorFrameForm::makeKnob(int minLeft, int maxLeft, int top,
     });
     ownKnobs_.push_back(std::make_unique<OwnKnob>(OwnKnob{knob, minLeft, maxLeft}));
     return widget;
+}
+
+EditorKnob* EditorFrameForm::ownKnob(const QWidget* widget) const {
+    for (const auto& k : ownKnobs_)
+        if (k->knob->widget() == widget) return k->knob;
+    return nullptr;
 }
 
 EditorFrameForm::PlacementControls EditorFrameForm::makePlacementControls(
@@ -322,16 +335,19 @@ EditorFrameForm::PlacementControls EditorFrameForm::makePlacementControls(
                                      Qt::AlignRight);
     c.spacing->setToolTip(QStringLiteral("Tile spacing"));
     QLabel* figure = c.spacing;
-    c.spacingKnob = makeKnob(kTileKnobMin, kTileKnobMax, tilingTop + 4, [this, figure](int left) {
-        if (selectedOwnLayer() < 0) return;
-        const int spacing = TileSpacingOfKnob(left);
-        figure->setText(QString::number(spacing));
-        editSelected(QStringLiteral("Tile spacing"), [spacing](TLayer& l) {
-            layer_access::Visit(l, [spacing](auto& s, auto&, auto*) {
-                if constexpr (requires { s.TileSpacing; }) s.TileSpacing = spacing;
-            });
-        });
-    });
+    c.spacingKnob = makeKnob(kTileKnobMin, kTileKnobMax, tilingTop + 4,
+                             [this, figure](int left) {
+                                 if (selectedOwnLayer() < 0) return;
+                                 const int spacing = TileSpacingOfKnob(left);
+                                 figure->setText(QString::number(spacing));
+                                 editSelected(QStringLiteral("Tile spacing"), [spacing](TLayer& l) {
+                                     layer_access::Visit(l, [spacing](auto& s, auto&, auto*) {
+                                         if constexpr (requires { s.TileSpacing; })
+                                             s.TileSpacing = spacing;
+                                     });
+                                 });
+                             },
+                             {QStringLiteral("Tile spacing"), TileSpacingOfKnob, TileKnob, 0, 100});
 
     const int x = xBox.x(), y = xBox.y();
     editor_look::Caption(QStringLiteral("X:="), this, QRect(x - 30, y, 27, 20), Qt::AlignRight);
@@ -383,9 +399,17 @@ void EditorFrameForm::dragKnob(int which, int dx) {
 
 int EditorFrameForm::positionKnob() const { return playback_->knobLeft(); }
 
+QWidget* EditorFrameForm::knobWidget(int which) const {
+    return which == 0 ? Opacity_JD : Rotate_JD;
+}
+
+QWidget* EditorFrameForm::knobValueBox(int which) const {
+    EditorKnob* k = ownKnob(knobWidget(which));
+    return k ? k->valueBox() : nullptr;
+}
+
 void EditorFrameForm::dragKnobWidget(QWidget* knob, int dx) {
-    for (const auto& k : ownKnobs_)
-        if (k->knob->widget() == knob) k->knob->drag(dx);
+    if (EditorKnob* k = ownKnob(knob)) k->drag(dx);
 }
 
 void EditorFrameForm::knobMoved(int which, int left) {

@@ -147,6 +147,9 @@ class EditorFrameForm : public skin::SkinDialog {
     // position knob).
     void dragKnob(int which, int dx);
     int positionKnob() const;
+    // The opacity (0) or rotation (1) knob, and the box a typed value goes into while open.
+    QWidget* knobWidget(int which) const;
+    QWidget* knobValueBox(int which) const;
 
   signals:
     // The window closed; the document holds every change.
@@ -203,9 +206,19 @@ class EditorFrameForm : public skin::SkinDialog {
     // Inserts a new layer on top, selects it and shows it.
     void addLayer(std::unique_ptr<TLayer> layer);
     // The editor's own knob: the knob rule of the frame (drag by the mouse's movement, kept
-    // inside minLeft..maxLeft, one undo step per drag); `moved` gets the new left.
+    // inside minLeft..maxLeft, one undo step per drag, wheel notch, arrow key or typed value);
+    // `moved` gets the new left. `value` names the knob and says what a typed number means.
+    struct KnobValue {
+        QString name;
+        std::function<int(int left)> valueOf;
+        std::function<int(int value)> leftOf;
+        int min = 0;
+        int max = 0;
+    };
     skin::SliderPart* makeKnob(int minLeft, int maxLeft, int top,
-                               std::function<void(int left)> moved);
+                               std::function<void(int left)> moved, const KnobValue& value);
+    // The knob behind a widget made by makeKnob (nullptr for any other).
+    EditorKnob* ownKnob(const QWidget* widget) const;
     void setKnobLeft(skin::SliderPart* knob, int left);
     // The tiling and position controls of the text and picture panels: the "General"/"Tile"
     // list, the spacing figure and knob in one row at `tilingTop`; X and Y in percent with

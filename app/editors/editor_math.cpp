@@ -110,6 +110,7 @@ int DragKnob(int left, int dx, int minLeft, int maxLeft) {
 int OpacityOfKnob(int left) { return int(RoundEven((left - kKnobMin) * 1.59375L)); }
 int OpacityKnob(int opacity) { return int(Scale(opacity, 160, 255)) + kKnobMin; }
 int OpacityPercent(int opacity) { return int(Scale(opacity, 100, 255)); }
+int OpacityOfPercent(int percent) { return int(Scale(percent, 255, 100)); }
 
 int AngleOfKnob(int left) { return int(RoundEven((left - kKnobMin) * 2.25L)); }
 int64_t RotationOfKnob(int left, int turns) { return RoundEven((left - kKnobMin) * 2.25L * turns); }

@@ -94,6 +94,8 @@ int DragKnob(int left, int dx, int minLeft, int maxLeft);
 int OpacityOfKnob(int left);
 int OpacityKnob(int opacity);
 int OpacityPercent(int opacity);
+// The opacity 0..255 a percentage stands for.
+int OpacityOfPercent(int percent);
 
 // Angle in whole degrees for the rotation knob.
 int AngleOfKnob(int left);

@@ -28,6 +28,7 @@ EditorPlayback::EditorPlayback(std::unique_ptr<ffpack::Decoder> decoder, QWidget
     knob_ = new EditorKnob(
         JD_Button,
         [](int left, int dx) { return PositionKnobMayMoveTo(left + dx) ? left + dx : left; }, this);
+    knob_->setName(QStringLiteral("Position"));
     connect(knob_, &EditorKnob::pressed, this, &EditorPlayback::knobPressed);
     connect(knob_, &EditorKnob::moved, this, [this](int left) {
         fillBarTo(left);

@@ -198,9 +198,11 @@ TADD_IMAGE_FORM::TADD_IMAGE_FORM(const EditorContext& context, QWidget* parent)
     Label18 =
         editor_look::Caption(QStringLiteral("100"), this, QRect(640, 157, 27, 18), Qt::AlignRight);
     WIDTH_JD =
-        makeKnob(kSizeKnobMin, kSizeKnobMax, 134, [this](int left) { sizeKnobMoved(0, left); });
+        makeKnob(kSizeKnobMin, kSizeKnobMax, 134, [this](int left) { sizeKnobMoved(0, left); },
+                 {QStringLiteral("Width in percent"), SizePercentOfKnob, SizeKnob, 0, 200});
     HEIGHT_JD =
-        makeKnob(kSizeKnobMin, kSizeKnobMax, 160, [this](int left) { sizeKnobMoved(1, left); });
+        makeKnob(kSizeKnobMin, kSizeKnobMax, 160, [this](int left) { sizeKnobMoved(1, left); },
+                 {QStringLiteral("Height in percent"), SizePercentOfKnob, SizeKnob, 0, 200});
     setKnobLeft(WIDTH_JD, SizeKnob(100));
     setKnobLeft(HEIGHT_JD, SizeKnob(100));
     WIDTH_JD->setToolTip(QStringLiteral("Width in percent"));

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "core/watermark_document.h"
 #include "editors/editor_math.h"
@@ -69,6 +71,20 @@ struct EditorRig {
         mouse(t, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton, mods);
         mouse(t, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
         EXPECT_TRUE(Settle(*editor));
+    }
+    // One wheel turn of `notches` on a widget.
+    static void wheel(QWidget* w, int notches) {
+        const QPointF at(6, 6);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
+    static void doubleClick(QWidget* w) {
+        mouse(w, QEvent::MouseButtonDblClick, {6, 6}, Qt::LeftButton);
+    }
+    static void keyOn(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(w, &press);
     }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -586,6 +602,8 @@ TEST(TextEditor, AnEditAtATimeWithoutAKeyAddsOne) {
          [&](double) { return double(editor_math::OpacityOfKnob(ed.opacityKnob())); }},
         {"rotation knob", rotation, x, [&] { ed.dragKnob(1, 25); },
          [&](double) { return double(editor_math::RotationOfKnob(ed.rotateKnob(), ed.turns())); }},
+        {"rotation knob's wheel", rotation, x, [&] { EditorRig::wheel(ed.knobWidget(1), 1); },
+         [&](double) { return double(editor_math::RotationOfKnob(ed.rotateKnob(), ed.turns())); }},
     };
     enum State { NoKeys, BetweenKeys, AtAKey };
     for (const auto& e : edits) {
@@ -672,6 +690,72 @@ TEST(TextEditor, AnEditAtATimeWithoutAKeyAddsOne) {
     ed.Undo();
     EXPECT_EQ(rig.layer().Settings.FontSize, size);
     EXPECT_EQ(DrawnBox(ed.editorFrame()), small);
+}
+
+// The knobs take the wheel, the arrow keys and a typed value as well as a drag, each as one
+// undo step kept to the knob's range. Before, they could only be dragged.
+TEST(TextEditor, KnobsTakeTheWheelTheArrowKeysAndATypedValue) {
+    EditorRig rig(Clip(), 4 * kSec);
+    TADD_TEXT_Form& ed = *rig.editor;
+    ed.ADD_TEXT_BUTTONClick();
+    QWidget* rotation = ed.knobWidget(1);
+    EXPECT_EQ(rotation->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(rotation->accessibleName(), "Rotation");
+    EXPECT_EQ(ed.knobWidget(0)->accessibleName(), "Opacity");
+    ed.dragKnob(1, 40);  // 90 degrees, so that both ways are open
+    ASSERT_EQ(rig.layer().Settings.RotateAngle, 90);
+    const int start = ed.rotateKnob();
+
+    auto type = [&](const QString& text, int key) {
+        EditorRig::doubleClick(rotation);
+        QWidget* box = ed.knobValueBox(1);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(static_cast<QLineEdit*>(box)->text(), "90");  // the value it shows
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key(key));
+        EXPECT_EQ(ed.knobValueBox(1), nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int angle;  // afterwards; 90 means no change and no undo step
+    } cases[] = {
+        {"wheel up a notch", [&] { EditorRig::wheel(rotation, 1); }, 92},
+        {"wheel down a notch", [&] { EditorRig::wheel(rotation, -1); }, 88},
+        {"Right", [&] { EditorRig::keyOn(rotation, Qt::Key_Right); }, 92},
+        {"Up", [&] { EditorRig::keyOn(rotation, Qt::Key_Up); }, 92},
+        {"Left", [&] { EditorRig::keyOn(rotation, Qt::Key_Left); }, 88},
+        {"Down", [&] { EditorRig::keyOn(rotation, Qt::Key_Down); }, 88},
+        {"Shift+Right", [&] { EditorRig::keyOn(rotation, Qt::Key_Right, Qt::ShiftModifier); }, 112},
+        {"Shift+Left", [&] { EditorRig::keyOn(rotation, Qt::Key_Left, Qt::ShiftModifier); }, 68},
+        {"typed 180", [&] { type("180", Qt::Key_Return); }, 180},
+        {"typed beyond the top", [&] { type("500", Qt::Key_Enter); }, 360},
+        {"typed below the bottom", [&] { type("-40", Qt::Key_Return); }, 0},
+        {"typed, then Escape", [&] { type("180", Qt::Key_Escape); }, 90},
+        {"typed, not a number", [&] { type("abc", Qt::Key_Return); }, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString stepBefore = rig.doc.undoText();
+        c.act();
+        EXPECT_EQ(rig.layer().Settings.RotateAngle, c.angle);
+        EXPECT_EQ(ed.angleText(), QString::number(c.angle));
+        if (c.angle == 90) {
+            EXPECT_EQ(rig.doc.undoText(), stepBefore);
+            continue;
+        }
+        ed.Undo();  // one step takes the whole change back
+        EXPECT_EQ(rig.layer().Settings.RotateAngle, 90);
+        EXPECT_EQ(ed.rotateKnob(), start);
+    }
+
+    // The opacity knob's typed value is in percent, as its figure shows.
+    EditorRig::doubleClick(ed.knobWidget(0));
+    ASSERT_NE(ed.knobValueBox(0), nullptr);
+    QTest::keyClicks(ed.knobValueBox(0), "50");
+    QTest::keyClick(ed.knobValueBox(0), Qt::Key_Return);
+    EXPECT_EQ(ed.opacityText(), "50");
+    EXPECT_NEAR(rig.layer().Settings.Opacity, 128, 1);
 }
 
 TEST(TextEditor, AVideoThatWillNotOpenClosesTheEditorAndChangesNothing) {
