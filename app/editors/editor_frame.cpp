@@ -242,6 +242,24 @@ QPoint EditorFrameForm::displayPointOf(QPoint framePoint) const {
     return display_->displayPointOf(framePoint);
 }
 
+std::shared_ptr<const VideoContext> EditorFrameForm::shownVideo() const {
+    if (fields_ || still_.isNull()) return ScaledVideoContext(fields_, Doc.design());
+    // A video known by its still alone is still shown with the design scaled for its size.
+    auto still = std::make_shared<VideoContext>();
+    still->Width = still_.width();
+    still->Height = still_.height();
+    std::shared_ptr<const VideoContext> scaled = ScaledVideoContext(still, Doc.design());
+    return scaled == still ? nullptr : scaled;
+}
+
+QSize EditorFrameForm::designFrameSize() const {
+    return DesignSizeOf(EditorFrame.size(), shownVideo().get());
+}
+
+QPoint EditorFrameForm::designPointOf(QPoint framePoint) const {
+    return DesignPointOf(framePoint, EditorFrame.size(), shownVideo().get());
+}
+
 void EditorFrameForm::editSelected(const QString& what, const std::function<void(TLayer&)>& change,
                                    int mergeKey) {
     if (Updating) return;
@@ -591,7 +609,7 @@ void EditorFrameForm::RefreshPreview() {
     EditorFrame = still_;  // painted over below: the still stays as decoded
     // The text shows its fields filled for this video; the document's layers keep none.
     // ... and drawn on it as it will be burnt, scaled for its size.
-    SetVideoContext(Doc.layers(), ScaledVideoContext(fields_, Doc.design()));
+    SetVideoContext(Doc.layers(), shownVideo());
     PaintLayers(Doc.layers(), EditorFrame, false, cursorTime());
     SetVideoContext(Doc.layers(), nullptr);
     display_->setFrame(EditorFrame);

@@ -143,6 +143,10 @@ class EditorFrameForm : public skin::SkinDialog {
     QWidget* layerListWidget() const;
     // The display rectangle of a frame point (for tests that click on the display).
     QPoint displayPointOf(QPoint framePoint) const;
+    // The frame of the design pixels the layers keep (the design frame when the design is drawn
+    // scaled for this video), and a point of the shown frame in those pixels.
+    QSize designFrameSize() const;
+    QPoint designPointOf(QPoint framePoint) const;
     // Moves a knob as a drag would from press to release (0 opacity, 1 rotation, 2 the
     // position knob).
     void dragKnob(int which, int dx);
@@ -344,6 +348,8 @@ class EditorFrameForm : public skin::SkinDialog {
     double CursorTicks = 0;
     bool fileOpen_ = false;
     std::shared_ptr<const VideoContext> fields_;
+    // The video the layers are painted for: its fields and the design's scale for its size.
+    std::shared_ptr<const VideoContext> shownVideo() const;
     bool frozen_ = false;
     bool CopyKeyOnDrag = false;
     enum class TimeCursor { Arrow, Split, Hand };

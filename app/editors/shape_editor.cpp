@@ -472,15 +472,17 @@ void TADD_SIGN_FORM::ADD_Sign_BUTTONClick() {
 bool TADD_SIGN_FORM::displayMouse(QMouseEvent* event, QPoint framePoint) {
     // The display is this editor's own: nothing of the frame's picking applies to shapes.
     if (editorFrame().isNull()) return true;
+    // Points are design pixels; the display shows the design scaled for the video.
+    const QPoint pt = designPointOf(framePoint);
     if (const int at = placingIndex(); at >= 0)
-        placingMouse(event, framePoint, at);
+        placingMouse(event, pt, at);
     else
-        pickingMouse(event, framePoint);
+        pickingMouse(event, pt);
     return true;
 }
 
 void TADD_SIGN_FORM::placingMouse(QMouseEvent* event, QPoint pt, int index) {
-    const QSize frame = editorFrame().size();
+    const QSize frame = designFrameSize();
     TSignLayer& shape = *shapeAt(index);
     const bool byCorners = shape.ShapeKind == skRectangle || shape.ShapeKind == skCircle;
     switch (event->type()) {
@@ -545,7 +547,7 @@ void TADD_SIGN_FORM::placingMouse(QMouseEvent* event, QPoint pt, int index) {
 void TADD_SIGN_FORM::finishPlacing(int index, bool keepDrawn) {
     TSignLayer* shape = shapeAt(index);
     if (!shape) return;
-    const QSize frame = editorFrame().size();
+    const QSize frame = designFrameSize();
     // The last point follows the mouse and goes unless the shape needs it; what is left must
     // make the shape.
     if (editing_.keepsOnFinish(*shape, keepDrawn)) {
@@ -623,7 +625,7 @@ bool TADD_SIGN_FORM::eventFilter(QObject* watched, QEvent* event) {
 // ---- picking and dragging -----------------------------------------------------------------
 
 void TADD_SIGN_FORM::pickingMouse(QMouseEvent* event, QPoint pt) {
-    const QSize frame = editorFrame().size();
+    const QSize frame = designFrameSize();
     const int only = frozen() ? selectedLayer() : -1;
     TSignLayer* selected = dynamic_cast<TSignLayer*>(ownLayer());
     switch (event->type()) {
@@ -672,7 +674,7 @@ void TADD_SIGN_FORM::pickingMouse(QMouseEvent* event, QPoint pt) {
 
 void TADD_SIGN_FORM::nudgeShape(int dx, int dy) {
     const TSignLayer* shape = dynamic_cast<const TSignLayer*>(ownLayer());
-    const QSize frame = editorFrame().size();
+    const QSize frame = designFrameSize();
     if (!shape || shape->Drawing || frame.isEmpty()) return;
     editSelected(
         QStringLiteral("Move"),

@@ -33,10 +33,27 @@ std::shared_ptr<const VideoContext> ScaledVideoContext(std::shared_ptr<const Vid
     return copy;
 }
 
-bool ScalesWithDesign(const TLayer& layer) {
-    return layer.Video && layer.Video->DesignWidth > 0 && layer.Video->DesignHeight > 0 &&
-           std::isfinite(layer.Video->Scale) && layer.Video->Scale > 0;
+namespace {
+
+bool DrawsScaled(const VideoContext* video) {
+    return video && video->DesignWidth > 0 && video->DesignHeight > 0 &&
+           std::isfinite(video->Scale) && video->Scale > 0;
 }
+
+}  // namespace
+
+QSize DesignSizeOf(QSize frame, const VideoContext* video) {
+    return DrawsScaled(video) ? QSize(video->DesignWidth, video->DesignHeight) : frame;
+}
+
+QPoint DesignPointOf(QPoint framePoint, QSize frame, const VideoContext* video) {
+    if (!DrawsScaled(video) || frame.isEmpty()) return framePoint;
+    // A shape's box keeps its top-left's share of the frame (see ScaleSignSettings).
+    return QPoint(int(std::lround(double(framePoint.x()) * video->DesignWidth / frame.width())),
+                  int(std::lround(double(framePoint.y()) * video->DesignHeight / frame.height())));
+}
+
+bool ScalesWithDesign(const TLayer& layer) { return DrawsScaled(layer.Video.get()); }
 
 double LayerScale(const TLayer& layer) { return ScalesWithDesign(layer) ? layer.Video->Scale : 1; }
 

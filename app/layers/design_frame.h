@@ -5,6 +5,8 @@
 // to the design frame's, so a design made once keeps its proportions on every video.
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <memory>
 
 #include "layers/layer.h"
@@ -30,6 +32,14 @@ double DesignScale(const DesignFrame& design, int videoWidth, int videoHeight);
 // context of the video's size when `video` is null and the design scales).
 std::shared_ptr<const VideoContext> ScaledVideoContext(std::shared_ptr<const VideoContext> video,
                                                        const DesignFrame& design);
+
+// The frame a scaled paint on a `frame`-sized picture for `video` takes its design pixels from:
+// the design frame when the design scales for the video, else the picture itself.
+QSize DesignSizeOf(QSize frame, const VideoContext* video);
+// Where a point of that picture lies in design pixels: the inverse of the scaled paint's move of
+// a shape's points, exact for a shape the design frame holds on a video of the design's shape.
+// The editors map the mouse through it, so a point picked on the display lands where it shows.
+QPoint DesignPointOf(QPoint framePoint, QSize frame, const VideoContext* video);
 
 // Whether a layer is drawn on a video of another frame than its design's, with the design
 // scaling: its sizes are scaled by LayerScale and its box kept inside the frame.

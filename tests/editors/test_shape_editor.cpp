@@ -15,6 +15,7 @@
 #include "editors/editor_math.h"
 #include "editors/editor_rig.h"
 #include "editors/shape_editor.h"
+#include "layers/design_frame.h"
 #include "layers/template.h"
 #include "platform/dialogs.h"
 #include "support/fixtures.h"
@@ -649,6 +650,43 @@ TEST(ShapeEditor, DraggingShapesPointsAndKeyFrames) {
     rig.drag({70, 160}, {60, 170});
     EXPECT_EQ(PointsOf(rig.shape().Keys[1]->Points), (Pts{{60, 170}, {230, 160}}));
     EXPECT_EQ(PointsOf(rig.shape().Keys[0]->Points), (Pts{{70, 100}, {230, 100}}));
+}
+
+TEST(ShapeEditor, OnAVideoSmallerThanTheDesignTheMouseLandsWhereTheShapeShows) {
+    // A 1280x720 design shown on a 640x360 video: the display shows it at half size, so a
+    // point picked there is twice as far out in the design's pixels.
+    ShapeRig rig(MakeClip("black640.mp4", {"-f", "lavfi", "-i", "color=c=black:s=640x360:r=25:d=2",
+                                           "-pix_fmt", "yuv420p", "-c:v", "libx264"}),
+                 2 * kSec);
+    TADD_SIGN_FORM& ed = *rig.editor;
+    ASSERT_EQ(ed.editorFrame().size(), QSize(640, 360));
+    rig.doc.setDesign(DesignFrame{1280, 720, true});
+    using Pts = std::vector<QPoint>;
+    const auto points = [&] { return PointsOf(rig.shape().Settings.Points); };
+
+    rig.placeLine({{100, 100}, {300, 100}});
+    ASSERT_EQ(rig.doc.count(), 1);
+    EXPECT_EQ(points(), (Pts{{200, 200}, {600, 200}}));
+    // Drawn where it was clicked, and nowhere far from it.
+    ed.RefreshPreview();
+    const QRect drawn = DrawnBox(ed.editorFrame());
+    EXPECT_TRUE(drawn.contains(QPoint(100, 100)) && drawn.contains(QPoint(300, 100)))
+        << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    EXPECT_LT(drawn.height(), 24);
+
+    // Picked on the line as shown (unmapped, (200, 100) would miss the design's line at y 200)
+    // and dragged by half the design's pixels; a handle moves its own point where it shows.
+    rig.drag({200, 100}, {250, 130});
+    EXPECT_EQ(points(), (Pts{{300, 260}, {700, 260}}));
+    rig.drag({350, 130}, {360, 150});
+    EXPECT_EQ(points(), (Pts{{300, 260}, {720, 300}}));
+
+    // Drawn as designed again, the design's pixels are the display's.
+    rig.doc.setDesign(DesignFrame{1280, 720, false});
+    rig.drag({150, 130}, {160, 130});
+    EXPECT_EQ(points(), (Pts{{300, 260}, {720, 300}}));  // nothing shows at (150, 130) now
+    rig.drag({300, 260}, {310, 260});
+    EXPECT_EQ(points()[0], QPoint(310, 260));
 }
 
 TEST(ShapeEditor, KeyFramesOfAShapeAreDrawnBetweenTheKeysAsTheEditorShowedThem) {
