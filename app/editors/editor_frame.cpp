@@ -634,7 +634,7 @@ void EditorFrameForm::Pause_ButtonClick() { pausePlayback(); }
 // The time cursor, the clock, the still (and the position knob) follow the frame at `time`.
 void EditorFrameForm::followFrame(int64_t time, bool moveKnob) {
     if (moveKnob) placeKnobFromFrame(time);
-    CursorX = CursorOfFrame(time, EditDuration, timeLineWidth());
+    CursorX = CursorOfFrame(time, EditDuration, minuteScale());
     CursorTicks = TicksOfFrame(time);
     scrollToCursor();
     PaintTimeLine();
@@ -949,11 +949,11 @@ void EditorFrameForm::updateKeyButtons() {
     DEL_KEY->setEnabled(false);
     PRV_KEY->setEnabled(false);
     NEXT_KEY->setEnabled(false);
-    const int W = timeLineWidth();
     const int n = layer_access::Read(*layer).KeyCount;
     int current = -1;
     for (int s = 0; s < n; ++s) {
-        if (PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, W) == CursorX) current = s;
+        if (PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, minuteScale()) == CursorX)
+            current = s;
     }
     layer_access::SetKeyIndex(*layer, current);
     if (current < 0) return;
@@ -973,7 +973,8 @@ void EditorFrameForm::PaintTimeLine() {
     if (const TLayer* layer = ownLayer(); layer && EditDuration > 0) {
         const layer_access::Common c = layer_access::Read(*layer);
         for (int s = 0; s < c.KeyCount; ++s)
-            keys.push_back(PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, W));
+            keys.push_back(
+                PixelOfTime(layer_access::KeyTime(*layer, s), EditDuration, minuteScale()));
         current = c.KeyIndex;
     }
     timeLine_->setMarks(CursorX, std::move(keys), current);
@@ -1000,7 +1001,8 @@ void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
         if (!layer) return;
         const int n = layer_access::Read(*layer).KeyCount;
         for (int s = n - 1; s >= 0; --s) {
-            const int h = OffsetOfTime(layer_access::KeyTime(*layer, s), EditDuration, W);
+            const int h =
+                OffsetOfTime(layer_access::KeyTime(*layer, s), EditDuration, minuteScale());
             if (!OverKey(h, pos)) continue;
             loadKey(s);
             x = h + kTimeLineMargin;
@@ -1020,7 +1022,7 @@ void EditorFrameForm::timeLinePress(QPoint pos, bool shift) {
     CursorX = x;
     CursorTicks = TicksOfPixel(x, Context.shared->MinuteScale);
     PaintTimeLine();
-    SeekAndShow(TimeOfPixel(x, EditDuration, W));
+    SeekAndShow(TimeOfPixel(x, EditDuration, minuteScale()));
 }
 
 void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
@@ -1032,7 +1034,8 @@ void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
         } else if (const TLayer* layer = ownLayer(); layer && EditDuration > 0) {
             const int n = layer_access::Read(*layer).KeyCount;
             for (int s = n - 1; s >= 0; --s) {
-                const int h = OffsetOfTime(layer_access::KeyTime(*layer, s), EditDuration, W);
+                const int h =
+                    OffsetOfTime(layer_access::KeyTime(*layer, s), EditDuration, minuteScale());
                 if (OverKey(h, pos)) {
                     timeCursor_ = TimeCursor::Hand;
                     break;
@@ -1051,13 +1054,13 @@ void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
         PlaceCursor(nx);
         LastMouse = pos;
         PaintTimeLine();
-        if (OnTimedPart(pos.x(), W)) SeekAndShow(TimeOfPixel(pos.x(), EditDuration, W));
+        if (OnTimedPart(pos.x(), W)) SeekAndShow(TimeOfPixel(pos.x(), EditDuration, minuteScale()));
     } else if (timeCursor_ == TimeCursor::Hand) {
         const TLayer* layer = ownLayer();
         if (!layer) return;
         const int key = layer_access::Read(*layer).KeyIndex;
         if (key < 0) return;
-        const int h = OffsetOfTime(layer_access::KeyTime(*layer, key), EditDuration, W);
+        const int h = OffsetOfTime(layer_access::KeyTime(*layer, key), EditDuration, minuteScale());
         if (!KeyMayMoveBy(h, dx, W)) return;
         PlaceCursor(CursorX + dx);
         const int64_t t = cursorTime();
@@ -1073,7 +1076,7 @@ void EditorFrameForm::timeLineMove(QPoint pos, bool buttonDown) {
         }
         PaintTimeLine();
         LastMouse = pos;
-        if (OnTimedPart(pos.x(), W)) SeekAndShow(TimeOfPixel(pos.x(), EditDuration, W));
+        if (OnTimedPart(pos.x(), W)) SeekAndShow(TimeOfPixel(pos.x(), EditDuration, minuteScale()));
     }
 }
 
@@ -1118,7 +1121,7 @@ void EditorFrameForm::DEL_KEYClick() {
 void EditorFrameForm::jumpToKey(int key) {
     const TLayer* layer = ownLayer();
     if (!layer || key < 0 || key >= layer_access::Read(*layer).KeyCount) return;
-    const int x = PixelOfTime(layer_access::KeyTime(*layer, key), EditDuration, timeLineWidth());
+    const int x = PixelOfTime(layer_access::KeyTime(*layer, key), EditDuration, minuteScale());
     timeCursor_ = TimeCursor::Hand;
     timeLinePress(QPoint(x, 46), false);
     timeLineRelease();

@@ -16,6 +16,9 @@ int64_t Scale(int64_t value, int64_t num, int64_t den) {
     return RoundEven(static_cast<long double>(value) * num / den);
 }
 
+// The time one pixel of the line stands for.
+int64_t MicrosPerPixel(bool minuteScale) { return minuteScale ? 1200000 : 20000; }
+
 }  // namespace
 
 int TimeLineWidth(int64_t duration, bool minuteScale) {
@@ -24,19 +27,18 @@ int TimeLineWidth(int64_t duration, bool minuteScale) {
     return int(RoundEven(units * kPixelsPerUnit)) + 2 * kTimeLineMargin;
 }
 
-int OffsetOfTime(int64_t time, int64_t duration, int width) {
+int OffsetOfTime(int64_t time, int64_t duration, bool minuteScale) {
     if (duration <= 0) return 0;
-    return int(Scale(time, width - 2 * kTimeLineMargin, duration));
+    return int(Scale(time, 1, MicrosPerPixel(minuteScale)));
 }
 
-int PixelOfTime(int64_t time, int64_t duration, int width) {
-    return kTimeLineMargin + OffsetOfTime(time, duration, width);
+int PixelOfTime(int64_t time, int64_t duration, bool minuteScale) {
+    return kTimeLineMargin + OffsetOfTime(time, duration, minuteScale);
 }
 
-int64_t TimeOfPixel(int x, int64_t duration, int width) {
-    const int span = width - 2 * kTimeLineMargin;
-    if (duration <= 0 || span <= 0) return 0;
-    return Scale(x - kTimeLineMargin, duration, span);
+int64_t TimeOfPixel(int x, int64_t duration, bool minuteScale) {
+    if (duration <= 0) return 0;
+    return std::clamp<int64_t>(KeyTimeOfOffset(x - kTimeLineMargin, minuteScale), 0, duration);
 }
 
 double TicksOfPixel(int x, bool minuteScale) {
@@ -50,7 +52,7 @@ int64_t TimeOfTicks(double ticks, int64_t duration) {
 }
 
 int64_t KeyTimeOfOffset(int offset, bool minuteScale) {
-    return int64_t(offset) * (minuteScale ? 1200000 : 20000);
+    return int64_t(offset) * MicrosPerPixel(minuteScale);
 }
 
 int CursorAfterScaleSwitch(int cursorX, bool toMinuteScale) {
@@ -86,9 +88,8 @@ int RulerFirst(int scroll) {
     return first > 0 ? first - 1 : first;
 }
 
-int CursorOfFrame(int64_t time, int64_t duration, int width) {
-    if (duration <= 0) return kTimeLineMargin;
-    return kTimeLineMargin + int(int64_t(width - 2 * kTimeLineMargin) * time / duration);
+int CursorOfFrame(int64_t time, int64_t duration, bool minuteScale) {
+    return PixelOfTime(time, duration, minuteScale);
 }
 
 double TicksOfFrame(int64_t time) { return kPixelsPerUnit * double(time) / 1000000.0; }

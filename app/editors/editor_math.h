@@ -30,12 +30,19 @@ inline constexpr int kRulerSegments = 23;
 
 // Width of the whole time line for a video `duration` long.
 int TimeLineWidth(int64_t duration, bool minuteScale);
-// Pixel of a time on a time line `width` wide.
-int PixelOfTime(int64_t time, int64_t duration, int width);
-// Offset of a time from the left margin: round((width - 20) x time / duration).
-int OffsetOfTime(int64_t time, int64_t duration, int width);
-// Time under pixel `x`.
-int64_t TimeOfPixel(int x, int64_t duration, int width);
+// Every pixel of the line stands for the same time as a tick of the cursor (1/50 second, or
+// 1.2 seconds on the minutes scale), so a key made at the cursor is drawn under it and a click
+// seeks to the time a key made there takes. The line's width is rounded to whole pixels; had
+// the pixels been stretched over it instead (width - 20 pixels for the whole duration), a
+// 10-second video on the minutes scale would put the cursor at 4.8 s on the mark of a key at
+// 5 s and seek to 5 s.
+//
+// Pixel of a time.
+int PixelOfTime(int64_t time, int64_t duration, bool minuteScale);
+// Offset of a time from the left margin: the time in the scale's ticks, rounded.
+int OffsetOfTime(int64_t time, int64_t duration, bool minuteScale);
+// Time under pixel `x`, within the video.
+int64_t TimeOfPixel(int x, int64_t duration, bool minuteScale);
 // The cursor's time in ticks of 1/50 second for pixel `x`.
 double TicksOfPixel(int x, bool minuteScale);
 // The time a layer is drawn at, and a new key gets, for the cursor at `ticks`.
@@ -63,8 +70,8 @@ int ScrollForCursor(int scroll, int boxWidth, int cursorX);
 // The ruler number of the first segment drawn for a scroll position.
 int RulerFirst(int scroll);
 
-// The playback cursor from a frame's time stamp: 10 + (width - 20) x time / duration.
-int CursorOfFrame(int64_t time, int64_t duration, int width);
+// The playback cursor from a frame's time stamp: the pixel of that time.
+int CursorOfFrame(int64_t time, int64_t duration, bool minuteScale);
 // Ticks from a frame's time stamp.
 double TicksOfFrame(int64_t time);
 

@@ -32,15 +32,14 @@ TEST(EditorMath, TimeLine) {
         {36000 * kSec, 36000 * kSec, false, 1800010},  // ten hours: no 32-bit overflow
     };
     for (const Case& c : cases) {
-        const int w = TimeLineWidth(c.duration, c.minutes);
-        EXPECT_EQ(PixelOfTime(c.time, c.duration, w), c.pixel) << c.time;
-        EXPECT_EQ(TimeOfPixel(c.pixel, c.duration, w), c.time) << c.pixel;
+        EXPECT_EQ(PixelOfTime(c.time, c.duration, c.minutes), c.pixel) << c.time;
+        EXPECT_EQ(TimeOfPixel(c.pixel, c.duration, c.minutes), c.time) << c.pixel;
     }
     // A video of no length: everything maps to the start and nothing divides by zero.
-    EXPECT_EQ(PixelOfTime(5 * kSec, 0, 20), 10);
-    EXPECT_EQ(TimeOfPixel(300, 0, 20), 0);
+    EXPECT_EQ(PixelOfTime(5 * kSec, 0, false), 10);
+    EXPECT_EQ(TimeOfPixel(300, 0, true), 0);
     EXPECT_EQ(TimeOfTicks(50, 0), 0);
-    EXPECT_EQ(CursorOfFrame(kSec, 0, 20), 10);
+    EXPECT_EQ(CursorOfFrame(kSec, 0, false), 10);
 
     // Ticks of 1/50 second, the time a layer is drawn at, and key times set from a pixel.
     EXPECT_EQ(TicksOfPixel(110, true), 6000);
@@ -56,7 +55,47 @@ TEST(EditorMath, TimeLine) {
     EXPECT_EQ(CursorAfterScaleSwitch(10, true), 10);
 
     // Playback places the cursor from a frame's time stamp.
-    EXPECT_EQ(CursorOfFrame(60 * kSec, twoMinutes, 6020), 3010);
+    EXPECT_EQ(CursorOfFrame(60 * kSec, twoMinutes, false), 3010);
+}
+
+// The cursor, the keys and the seek agree on every pixel: a key made at the cursor's time is
+// drawn under the cursor, a click on its mark seeks to its time, and playback at a key's time
+// puts the cursor on its mark, whatever the video's length. Before, the pixels were stretched
+// over the rounded width while the cursor's time went by ticks: a 10-second video on the
+// minutes scale drew the line 8 pixels long for 8.33, so the cursor on a key's mark stood at
+// 4.8 s while the click sought 5 s.
+TEST(EditorMath, CursorKeysAndSeekAgreeOnEveryPixel) {
+    const struct {
+        int64_t duration;
+        bool minutes;
+    } lines[] = {{10 * kSec, false}, {10 * kSec, true},         {60 * kSec, false},
+                 {60 * kSec, true},  {10030000, false},         {10030000, true},
+                 {61700000, true},   {3 * 60 * kSec + 7, true}, {4 * kSec + 10000, false}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(std::to_string(l.duration) + (l.minutes ? " minutes" : " seconds"));
+        const int w = TimeLineWidth(l.duration, l.minutes);
+        for (int x = kTimeLineMargin; x <= w - kTimeLineMargin; ++x) {
+            const int64_t keyTime = TimeOfTicks(TicksOfPixel(x, l.minutes), l.duration);
+            if (keyTime > l.duration) break;  // the half pixel past the end
+            ASSERT_EQ(PixelOfTime(keyTime, l.duration, l.minutes), x) << x;
+            ASSERT_EQ(TimeOfPixel(x, l.duration, l.minutes), keyTime) << x;
+            ASSERT_EQ(CursorOfFrame(keyTime, l.duration, l.minutes), x) << x;
+            ASSERT_EQ(KeyTimeOfOffset(x - kTimeLineMargin, l.minutes), keyTime) << x;
+        }
+        // A key at any time (5.03 s, made on the other scale) is drawn at the pixel nearest to
+        // it, and the ruler's second or minute marks stand 50 pixels apart from the margin.
+        const int64_t unit = l.minutes ? 60 * kSec : kSec;
+        EXPECT_EQ(PixelOfTime(unit, l.duration, l.minutes), kTimeLineMargin + kPixelsPerUnit);
+        if (l.duration > 5030000) {
+            const int at = PixelOfTime(5030000, l.duration, l.minutes);
+            const int64_t there = TimeOfPixel(at, l.duration, l.minutes);
+            EXPECT_LE(std::abs(there - 5030000), (l.minutes ? 1200000 : 20000) / 2);
+        }
+        // The end of the video is on the line, and a click past it seeks no further.
+        EXPECT_LE(PixelOfTime(l.duration, l.duration, l.minutes), w - kTimeLineMargin);
+        EXPECT_EQ(TimeOfPixel(w + 100, l.duration, l.minutes), l.duration);
+        EXPECT_EQ(TimeOfPixel(0, l.duration, l.minutes), 0);
+    }
 }
 
 TEST(EditorMath, TimeLineHitsAndLimits) {
