@@ -158,31 +158,23 @@ QStringList InstallRun::finish() {
             };
             DesktopEntrySpec program = ProgramEntrySpec(folder_, folder_ + kIconFile);
             program.installFolder = folder_;
+            const auto link = [this](const QString& name, const QString& exec, const QString& url,
+                                     const QString& working) {
+                DesktopEntrySpec e;
+                e.name = name;
+                e.exec = exec;
+                e.url = url;
+                e.workingFolder = working;
+                e.installFolder = folder_;
+                return e;
+            };
             const Made made[] = {
                 {kWebEntry,
-                 {kProductName + QStringLiteral(" on the web"),
-                  {},
-                  {},
-                  choices_.productPage,
-                  {},
-                  {},
-                  folder_}},
+                 link(kProductName + QStringLiteral(" on the web"), {}, choices_.productPage, {})},
                 {kUninstallEntry,
-                 {QStringLiteral("Uninstall"),
-                  {},
-                  folder_ + kUninstaller,
-                  {},
-                  folder_,
-                  {},
-                  folder_}},
-                {kHelpEntry,
-                 {QStringLiteral("Help"),
-                  {},
-                  {},
-                  QUrl::fromLocalFile(folder_ + kHelpFile).toString(),
-                  {},
-                  {},
-                  folder_}},
+                 link(QStringLiteral("Uninstall"), folder_ + kUninstaller, {}, folder_)},
+                {kHelpEntry, link(QStringLiteral("Help"), {},
+                                  QUrl::fromLocalFile(folder_ + kHelpFile).toString(), {})},
                 {kProgramEntry, program},
             };
             QStringList paths;

@@ -680,7 +680,7 @@ void EditorFrameForm::finishDrag() {
     }
 }
 
-bool EditorFrameForm::eventFilter(QObject* watched, QEvent* event) {
+bool EditorFrameForm::eventFilter(QObject* /*watched*/, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && undoKey(static_cast<QKeyEvent*>(event))) {
         return true;  // undo and redo act on the watermark, also from inside the text boxes

@@ -430,7 +430,6 @@ void Teffect_form::EffectButtonClick(int tag) {
 void Teffect_form::SliderMoved(int position) {
     scrubber_->pause();
     Slider->setKnobLeft(position);
-    AppState& state = Form.State;
     const int value = EffectValueFromPosition(selected_, Slider->knobLeft());
     change([&](EffectSettings& s) { EffectValue(s, selected_) = value; });
     showValue();

@@ -423,7 +423,9 @@ title=End
         const QStringList languages =
             Probe(out, "stream_tags=language", "a").split('\n', Qt::KeepEmptyParts);
         EXPECT_EQ(Probe(out, "stream=index", "a").split('\n').size(), c.languages.size());
-        if (!c.languages.first().isEmpty()) EXPECT_EQ(languages, c.languages);
+        if (!c.languages.first().isEmpty()) {
+            EXPECT_EQ(languages, c.languages);
+        }
         EXPECT_EQ(Probe(out, "stream=codec_name", "s:0"), c.subtitles);
         if (*c.subtitles) {
             // The lines and their times came through the conversion.

@@ -65,7 +65,9 @@ TEST(CliConventions, HelpVersionAndUsageErrors) {
         }
         if (*c.err) {
             EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
-            if (c.status == 2 && !c.args.isEmpty()) EXPECT_TRUE(r.err.contains("--help' for more"));
+            if (c.status == 2 && !c.args.isEmpty()) {
+                EXPECT_TRUE(r.err.contains("--help' for more"));
+            }
         }
     }
 

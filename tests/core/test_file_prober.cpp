@@ -60,7 +60,9 @@ TEST(FileProber, RecordsComeInOrderAndACancelDropsTheRest) {
         SCOPED_TRACE(i);
         EXPECT_EQ(told[i].path, asked[int(i)]);
         EXPECT_EQ(told[i].listed, i != 3);
-        if (i != 3) EXPECT_EQ(told[i].width, 96);
+        if (i != 3) {
+            EXPECT_EQ(told[i].width, 96);
+        }
     }
     EXPECT_FALSE(told[3].why.isEmpty());
     EXPECT_EQ(finished.count(), 1);

@@ -20,7 +20,7 @@ inline EditorContext OneClipContext(WatermarkDocument& doc, platform::Dialogs& d
                                     const QString& programFolder = QString()) {
     EditorContext context{doc, dialogs, programFolder, dataFolder, LinkedMedia(), {}, {}};
     if (!clip.isEmpty()) {
-        context.video = [clip, duration] { return std::optional(EditedVideo{clip, duration}); };
+        context.video = [clip, duration] { return std::optional(EditedVideo{clip, duration, {}}); };
     }
     context.closing = [] { return false; };
     context.shared->MinuteScale = false;

@@ -321,9 +321,10 @@ TEST(ImageEditor, TileAutoSizeAndUnreadablePictures) {
         ASSERT_EQ(rig.dialogs.messages().size(), 1u) << cell;
         EXPECT_TRUE(rig.dialogs.messages()[0].text.contains(user))
             << rig.dialogs.messages()[0].text.toStdString();
-        if (cell == 2)
+        if (cell == 2) {
             EXPECT_TRUE(rig.dialogs.messages()[0].text.contains("an animation of 4000x4000 pixels"))
                 << rig.dialogs.messages()[0].text.toStdString();
+        }
         EXPECT_EQ(rig.layer().FileName, good);
         EXPECT_EQ(rig.layer().Settings.WidthPercent, before.WidthPercent);
         EXPECT_EQ(ed.currentPicture(), picture);

@@ -628,7 +628,9 @@ TEST(TextEditor, AnEditAtATimeWithoutAKeyAddsOne) {
             const TTextLayer& keysBefore = static_cast<const TTextLayer&>(*copy);
             const double before = e.field(rig.layer().Settings);
             const double otherBefore = e.other(rig.layer().Settings);
-            if (state == BetweenKeys) ASSERT_DOUBLE_EQ(rig.layer().Settings.X, 40);  // half way
+            if (state == BetweenKeys) {  // half way
+                ASSERT_DOUBLE_EQ(rig.layer().Settings.X, 40);
+            }
 
             e.edit();
             const double want = e.expected(before);

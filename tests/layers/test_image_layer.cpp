@@ -83,7 +83,9 @@ TEST(ImageLoad, TiffTgaAndWebPPicturesLoad) {
         SCOPED_TRACE(format);
         const QString name = TempDir() + "/picture." + format;
         // Lossless, so the colours come back as they were written.
-        if (QByteArray(format) != "tga") ASSERT_TRUE(argb.save(name, format, 100));
+        if (QByteArray(format) != "tga") {
+            ASSERT_TRUE(argb.save(name, format, 100));
+        }
         TImageLayer layer(QImage(), name, QImage());
         ASSERT_EQ(layer.Picture.size(), QSize(4, 2));
         EXPECT_EQ(layer.Picture.pixel(0, 0), qRgb(200, 100, 50));

@@ -54,8 +54,9 @@ TEST(SmallScreen, FixedWindowsFitANetbookAndKeepEveryButtonInReach) {
         w.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window)) << w.name;
         // A window that fits keeps its size; a taller one takes what the screen has.
-        if (w.designed.height() <= free.height() - 48)
+        if (w.designed.height() <= free.height() - 48) {
             EXPECT_EQ(w.window->size(), w.designed) << w.name;
+        }
         EXPECT_TRUE(free.contains(w.window->geometry())) << w.name;
         EXPECT_LE(w.window->height(), free.height() - 48) << w.name;
         EXPECT_EQ(ButtonsOutOfReach(w.window).join(", ").toStdString(), "") << w.name;
