@@ -1,17 +1,10 @@
 #include "core/file_prober.h"
 
-#include <QMetaObject>
 #include <exception>
 
 #include "core/probe.h"
+#include "core/queued_call.h"
 #include "ffpack/decoder.h"
-
-namespace {
-std::mutex& HandOverMutex() {
-    static std::mutex m;
-    return m;
-}
-}  // namespace
 
 FileProber::FileProber(std::unique_ptr<ffpack::Decoder> decoder, QObject* parent)
     : QObject(parent), decoder_(std::move(decoder)) {
@@ -75,17 +68,7 @@ void FileProber::run() {
         done_.push_back(std::move(r));
         if (posted_) continue;  // the call already on its way takes this one too
         posted_ = true;
-        // Qt hands the call over inside its event queue, out of the thread checker's sight; the
-        // call is posted under a plain mutex that it takes before it reads anything, even its
-        // own captures, so the hand-over is one the checker sees (as media's PostCall does).
-        std::lock_guard handOver(HandOverMutex());
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                { std::lock_guard posted(HandOverMutex()); }
-                deliver();
-            },
-            Qt::QueuedConnection);
+        PostQueuedCall(this, [this] { deliver(); });
     }
 }
 

@@ -1,17 +1,10 @@
 #include "core/frame_scrubber.h"
 
-#include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 
+#include "core/queued_call.h"
 #include "ffpack/decoder.h"
-
-namespace {
-std::mutex& HandOverMutex() {
-    static std::mutex m;
-    return m;
-}
-}  // namespace
 
 bool SeekAndDecode(ffpack::Decoder& decoder, int64_t time, int64_t duration) {
     if (decoder.seek(time) && decoder.decodeNextFrame()) return true;
@@ -125,17 +118,7 @@ void FrameScrubber::publish(Delivery d) {
     waiting_ = std::move(d);
     if (posted_) return;
     posted_ = true;
-    // The call Qt keeps for the window's thread is made here and read there inside Qt, out of
-    // the thread checker's sight; so it is posted under a lock that the call takes before it
-    // reads anything it carries. What the delivery carries goes through mutex_.
-    std::lock_guard handOver(HandOverMutex());
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            { std::lock_guard posted(HandOverMutex()); }
-            deliver();
-        },
-        Qt::QueuedConnection);
+    PostQueuedCall(this, [this] { deliver(); });
 }
 
 void FrameScrubber::deliver() {
